@@ -11,5 +11,6 @@
 #include "zorva/tbl.h"
 #include "zorva/gpc.h"
 #include "zorva/xfa.h"
+#include "zorva/rpt.h"
 
 #endif

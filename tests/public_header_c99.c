@@ -165,6 +165,26 @@ static int MeasuresTimeStampRequest(void) {
     return tsaBuildRequest(digest, sizeof digest, 1, NULL, 0, NULL, 0, &length) == -1 && length == 59;
 }
 
+/* The report records keep the layout hosts compile against. */
+typedef char kRptErrorInfoSize[sizeof(ZorvaRptErrorInfo) == 596 && offsetof(ZorvaRptErrorInfo, hint) == 340 ? 1 : -1];
+typedef char kRptCValueSize[sizeof(ZorvaRptCValue) == 32 && offsetof(ZorvaRptCValue, d) == 16 ? 1 : -1];
+
+/* A C host opens a report definition from memory and closes it again. */
+static int OpensReport(void) {
+    static const char kXml[] = "<report name=\"C99\"><bands><band kind=\"title\" height=\"10\"/></bands></report>";
+    ZorvaRptErrorInfo info;
+    int32_t major = -1, minor = -1, patch = -1;
+    void* engine = rptCreateEngineA(NULL, NULL);
+    void* report = rptOpenReportMem(engine, kXml, (int32_t)(sizeof kXml - 1));
+    int ok = engine != 0 && report == 0 && rptGetLastError(engine, &info) == -1 && info.code == 2002;
+    report = rptOpenReportMem(engine, "<report/>", 9);
+    ok = ok && report != 0 && rptSetParamInt(report, "n", 1) == -1 && rptGetPageCount(report) == 0;
+    ok = ok && rptRender(report) == 0 && rptGetLastError(engine, &info) == -1 && info.code == 9999;
+    ok = ok && rptCloseReport(report) == -1 && rptGetPageCount(report) == -1 && rptDeleteEngine(engine) == -1;
+    ok = ok && rptGetVersion(&major, &minor, &patch) == -1 && major == 0 && minor == 1 && patch == 0;
+    return ok;
+}
+
 static int LastFlags(void* pdf) {
     ZorvaErrLogRecord record;
     int32_t count = pdfGetErrLogMessageCount(pdf);
@@ -193,6 +213,7 @@ int main(void) {
     ok = ok && RendersPageOne(pdf);
     ok = ok && ParsesPageOne(pdf);
     ok = ok && MeasuresTimeStampRequest();
+    ok = ok && OpensReport();
     ok = ok && pdfSetPDFVersion(pdf, kClaim) == -1 && pdfGetPDFVersion(pdf) == ZORVA_PDFV_1_7;
     ok = ok && pdfCheckConformance(pdf, ZORVA_CT_PDFUA_1 + 1, 0, 0, 0, 0) == -1;
     pdfDeletePDF(pdf);

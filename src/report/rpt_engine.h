@@ -1,0 +1,89 @@
+#pragma once
+
+// The objects behind the report handles. An engine holds what a host sets
+// up once for many reports: for now its last error. A render job is one
+// opened report: its compiled form, its parameters and the laid-out
+// document of its last run. A job names its engine by handle, not by
+// pointer, so a job that outlives its engine finds it gone instead of
+// touching freed memory.
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/zorva_memory.h"
+#include "report/rpt_compiler.h"
+#include "report/rpt_error.h"
+#include "report/rpt_lir.h"
+#include "report/rpt_value.h"
+
+namespace zorva {
+
+class TRptEngine : public ZObject {
+public:
+    TRptEngine() = default;
+    ~TRptEngine() override;
+
+    TRptErrorSink errors;
+};
+
+class TRptRenderJob : public ZObject {
+public:
+    // A run parameter as the host set it.
+    struct TJobParam {
+        std::string name;
+        TRptValue value;
+    };
+
+    TRptRenderJob(const void* engineHandle, std::unique_ptr<TRptCompiledReport> report);
+    ~TRptRenderJob() override;
+
+    // The job's engine while it is registered; null once it is deleted.
+    TRptEngine* Engine() const;
+    const void* EngineHandle() const { return engineHandle_; }
+
+    // Replaces the value of a parameter whose name matches in any ASCII
+    // letter case (keeping its first spelling), else appends one.
+    void SetParam(const std::string& name, const TRptValue& value);
+    const std::vector<TJobParam>& Params() const { return params_; }
+
+    // Runs the layout and keeps its document. Running is not available in
+    // this version: it throws ERptDataError 9999.
+    void Render();
+    // Each renders first when the job never ran, then writes its output.
+    void Export(int32_t target, const std::string& path);
+    void Preview(const std::string& title);
+    void Print(const std::string& printer, const std::string& options);
+
+    // Pages of the last successful run; 0 before the first.
+    int32_t PageCount() const;
+
+    const TRptCompiledReport& Report() const { return *report_; }
+    const std::string& BaseDir() const { return baseDir_; }
+    // The directory of the report file, ending with its separator.
+    void SetBaseDir(const std::string& dir) { baseDir_ = dir; }
+
+private:
+    const void* engineHandle_;
+    std::unique_ptr<TRptCompiledReport> report_;
+    std::vector<TJobParam> params_;
+    std::unique_ptr<TRptLirDoc> document_;
+    std::string baseDir_;
+};
+
+// The error store of the calling thread before (or without) a live engine;
+// starts empty and ends with the thread.
+TRptError& RptBootError();
+
+// The hint every error stored from an exception carries.
+extern const char* const kRptJobErrorHint;
+
+// Turns an exception into the engine's last error (category "api"): the
+// code an ERptExprError, ERptDataError or ERptFormatError carries, else
+// 9999; the context is `context`, followed by ": " and a format error's own
+// context when it has one. Nothing happens for a null engine.
+void RptStoreJobError(TRptEngine* engine, const std::string& context, const std::exception& e);
+
+}  // namespace zorva

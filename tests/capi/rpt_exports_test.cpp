@@ -1,0 +1,529 @@
+// The report exports as a host sees them: engines and reports by handle,
+// definitions opened from files and memory, every failure told through
+// rptGetLastError with its code, context and message.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/oracle.h"
+#include "zorva/rpt.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunPython;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const char kHint[] = "See the error code range in the ZorvaReport reference.";
+
+// Runs tests/report/make_zrpc.py, the independent writer of compiled reports.
+void MakeZrpc(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {ZORVA_SOURCE_DIR "/tests/report/make_zrpc.py"};
+    all.insert(all.end(), args.begin(), args.end());
+    RunPython("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')",
+              all);
+}
+
+ZorvaRptErrorInfo LastError(void* engine) {
+    ZorvaRptErrorInfo info;
+    std::memset(&info, 0x7F, sizeof info);
+    EXPECT_EQ(rptGetLastError(engine, &info), -1);
+    return info;
+}
+
+std::string Quote(const ZorvaRptErrorInfo& e) {
+    return std::to_string(e.code) + " [" + e.category + "] [" + e.context + "] [" + e.message + "] [" +
+           e.hint + "]";
+}
+
+const char kReportXml[] =
+    "<report name='Invoice'><datasources><ds alias='main' provider='csv'/></datasources><bands>"
+    "<band kind='detail' data='main' height='8'><text name='amount' w='40'>{{Amount}}</text></band>"
+    "<band kind='summary'><text w='40'>Total: {{Sum(Amount)}} EUR</text></band></bands></report>";
+
+class RptExportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_ = rptCreateEngineA(nullptr, nullptr);
+        ASSERT_NE(engine_, nullptr);
+    }
+    void TearDown() override {
+        if (engine_) {
+            EXPECT_EQ(rptDeleteEngine(engine_), -1);
+        }
+    }
+    void* OpenMem(const std::string& bytes) {
+        return rptOpenReportMem(engine_, bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+    // Builds a .zrpc with the helper; args follow the output path.
+    std::string Zrpc(const std::string& name, std::vector<std::string> args) {
+        const std::string path = dir_.Path(name);
+        args.insert(args.begin(), path);
+        MakeZrpc(args);
+        return path;
+    }
+    std::string XmlFile() {
+        const std::string path = dir_.Path("invoice.zrpt");
+        WriteFile(path, kReportXml);
+        return path;
+    }
+    void ExpectError(int32_t code, const std::string& context, const std::string& message, const char* what) {
+        const ZorvaRptErrorInfo e = LastError(engine_);
+        EXPECT_EQ(e.code, code) << what << ": " << Quote(e);
+        EXPECT_STREQ(e.category, "api") << what;
+        EXPECT_EQ(std::string(e.context), context) << what;
+        EXPECT_EQ(std::string(e.message), message) << what;
+        EXPECT_STREQ(e.hint, kHint) << what;
+    }
+
+    void* engine_ = nullptr;
+    TempDir dir_;
+};
+
+TEST(RptExports, VersionIsZeroOneZero) {
+    int32_t major = -1, minor = -1, patch = -1;
+    EXPECT_EQ(rptGetVersion(&major, &minor, &patch), -1);
+    EXPECT_EQ(major, 0);
+    EXPECT_EQ(minor, 1);
+    EXPECT_EQ(patch, 0);
+    EXPECT_EQ(rptGetVersion(nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(rptGetVersion(nullptr, &minor, nullptr), -1);
+}
+
+TEST(RptExports, BootErrorOfANewThreadIsEmpty) {
+    ZorvaRptErrorInfo info;
+    std::memset(&info, 0x7F, sizeof info);
+    int32_t result = 0;
+    std::thread([&] { result = rptGetLastError(nullptr, &info); }).join();
+    EXPECT_EQ(result, -1);
+    const ZorvaRptErrorInfo zero{};
+    EXPECT_EQ(std::memcmp(&info, &zero, sizeof info), 0);
+    EXPECT_EQ(rptGetLastError(nullptr, nullptr), 0);
+}
+
+TEST(RptExports, BootErrorBelongsToItsThread) {
+    void* engine = rptCreateEngineA(nullptr, nullptr);
+    ASSERT_EQ(rptDeleteEngine(engine), -1);
+    EXPECT_EQ(rptOpenReportMem(engine, "<report/>", 9), nullptr);
+    EXPECT_EQ(LastError(nullptr).code, 9001);
+    int32_t other = -1;
+    std::thread([&] { other = LastError(nullptr).code; }).join();
+    EXPECT_EQ(other, 0);
+    // A new engine clears the thread's boot error.
+    void* fresh = rptCreateEngineW(nullptr, nullptr);
+    EXPECT_EQ(LastError(nullptr).code, 0);
+    EXPECT_EQ(rptDeleteEngine(fresh), -1);
+}
+
+TEST(RptExports, DeletedOrForeignEngineHandles) {
+    void* engine = rptCreateEngine(nullptr, "unused");
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(rptDeleteEngine(engine), -1);
+    EXPECT_EQ(rptDeleteEngine(engine), 0);
+    EXPECT_EQ(rptDeleteEngine(nullptr), 0);
+
+    const ZorvaRptErrorInfo e = LastError(engine);
+    EXPECT_EQ(e.code, 9001);
+    EXPECT_STREQ(e.category, "api");
+    EXPECT_STREQ(e.context, "rptGetLastError");
+    EXPECT_STREQ(e.message, "The engine handle is not valid.");
+    EXPECT_STREQ(e.hint, "Pass a live engine handle, or nil for the thread's boot error.");
+
+    // Opening with a dead engine writes 9001 into the boot error.
+    EXPECT_EQ(rptOpenReportMem(engine, "<report/>", 9), nullptr);
+    const ZorvaRptErrorInfo boot = LastError(nullptr);
+    EXPECT_EQ(boot.code, 9001);
+    EXPECT_STREQ(boot.context, "rptOpenReport");
+    EXPECT_STREQ(boot.message, "The engine handle is not valid.");
+    EXPECT_STREQ(boot.hint, "Pass a live handle returned by rptCreateEngine.");
+
+    // A missing file with a dead engine stores nothing.
+    void* fresh = rptCreateEngineA(nullptr, nullptr);
+    EXPECT_EQ(rptOpenReportA(engine, "/nonexistent/dir/x.zrpt"), nullptr);
+    EXPECT_EQ(LastError(nullptr).code, 0);
+    // A report handle is no engine, an engine handle no report.
+    void* report = rptOpenReportMem(fresh, "<report/>", 9);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(rptDeleteEngine(report), 0);
+    EXPECT_EQ(rptCloseReport(fresh), 0);
+    EXPECT_EQ(rptGetPageCount(fresh), -1);
+    EXPECT_EQ(LastError(report).code, 9001);
+    EXPECT_EQ(rptCloseReport(report), -1);
+    EXPECT_EQ(rptDeleteEngine(fresh), -1);
+}
+
+TEST_F(RptExportsTest, OpensDefinitionFilesAndMemory) {
+    const std::string path = XmlFile();
+    for (void* report :
+         {rptOpenReportA(engine_, path.c_str()), rptOpenReport(engine_, path.c_str()), OpenMem(kReportXml)}) {
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(rptGetPageCount(report), 0);
+        EXPECT_EQ(rptCloseReport(report), -1);
+        EXPECT_EQ(rptGetPageCount(report), -1);
+        EXPECT_EQ(rptCloseReport(report), 0);
+    }
+    EXPECT_EQ(LastError(engine_).code, 0);
+}
+
+TEST_F(RptExportsTest, OpensAWidePathByItsUtf8Name) {
+    const std::string path = dir_.Path("r\xC3\xA9sum\xC3\xA9.zrpt");
+    WriteFile(path, kReportXml);
+    std::u16string wide;
+    for (const char c : dir_.Path("r")) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    wide += u"\u00E9sum\u00E9.zrpt";
+    void* report = rptOpenReportW(engine_, reinterpret_cast<const uint16_t*>(wide.c_str()));
+    ASSERT_NE(report, nullptr) << Quote(LastError(engine_));
+    EXPECT_EQ(rptCloseReport(report), -1);
+    EXPECT_EQ(rptOpenReportW(engine_, nullptr), nullptr);
+}
+
+TEST_F(RptExportsTest, UnreadablePathsFailWithFileNotFound) {
+    const std::string folder = dir_.Path("folder.zrpt");
+    const std::string fifo = dir_.Path("fifo.zrpt");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO without a writer must not block the open.
+    for (const std::string& path : {dir_.Path("missing.zrpt"), folder, fifo, std::string()}) {
+        EXPECT_EQ(rptOpenReportA(engine_, path.c_str()), nullptr) << path;
+        const ZorvaRptErrorInfo e = LastError(engine_);
+        EXPECT_EQ(e.code, 2001) << path;
+        EXPECT_STREQ(e.context, "rptOpenReport");
+        EXPECT_EQ(std::string(e.message), "Report file not found: " + path);
+        EXPECT_STREQ(e.hint, "Check the path; both .zrpt and .zrpc are accepted.");
+    }
+    EXPECT_EQ(rptOpenReportA(engine_, nullptr), nullptr);
+    EXPECT_STREQ(LastError(engine_).message, "Report file not found: ");
+}
+
+TEST_F(RptExportsTest, MemoryWithoutBytesIsRefusedSilently) {
+    EXPECT_EQ(rptOpenReportMem(engine_, "<report/>", 0), nullptr);
+    EXPECT_EQ(rptOpenReportMem(engine_, "<report/>", -5), nullptr);
+    EXPECT_EQ(rptOpenReportMem(engine_, nullptr, 9), nullptr);
+    EXPECT_EQ(LastError(engine_).code, 0);
+}
+
+TEST_F(RptExportsTest, DefinitionErrorsReachTheHost) {
+    const std::string source = "<datasources><ds alias='main'/></datasources>";
+    struct Case {
+        const char* what;
+        std::string xml;
+        int32_t code;
+        const char* context;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an unknown element",
+         "<report><bands><band kind='summary' "
+         "name='Body'><text/><line/><shape/><label/></band></bands></report>",
+         2002, "rptOpenReport: Body[3]", "Unknown element <label>"},
+        {"an unknown band kind", "<report><bands><band kind='title'/></bands></report>", 2002,
+         "rptOpenReport: bands[0]", "Unknown band kind \"title\""},
+        {"a wrong root", "<reports/>", 2002, "rptOpenReport: reports", "Root element must be <report>"},
+        {"XML cut inside the root's start tag", std::string(kReportXml).substr(0, 15), 2001, "rptOpenReport",
+         ".zrpt XML parse error"},
+        {"text that is no XML", "ZRP", 2001, "rptOpenReport", ".zrpt XML parse error"},
+        {"two band names",
+         "<report><bands><band kind='summary' name='Detail'/><band kind='summary' name='detail'/>"
+         "</bands></report>",
+         2104, "rptOpenReport: band \"detail\"", "Duplicate name \"detail\" at band \"detail\""},
+        {"a detail band without data",
+         "<report>" + source +
+             "<bands><band kind='pageheader'/><band kind='summary'/><band kind='detail'/>"
+             "</bands></report>",
+         2101, "rptOpenReport: band #2 (detail)", "band #2 (detail): detail band requires data="},
+        {"an unterminated tag",
+         "<report><bands><band kind='summary'><text name='t'>Total {{Sum(x)</text></band></bands></report>",
+         2102, "rptOpenReport: element \"t\"", "element \"t\": Unterminated {{ }} interpolation"},
+        {"an empty tag", "<report><bands><band kind='summary'><text>{{ }}</text></band></bands></report>",
+         2102, "rptOpenReport", "Empty {{ }} interpolation"},
+        {"a newer tag language", "<report tagLangVersion='3'/>", 2007, "rptOpenReport: report",
+         "Tag language version 3 unsupported (max 1)"},
+        {"an undefined style",
+         "<report><bands><band kind='summary'><text name='t' style='x'/></band></bands></report>", 2103,
+         "rptOpenReport: element \"t\"", "element \"t\": style \"x\" not defined"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OpenMem(c.xml), nullptr) << c.what;
+        ExpectError(c.code, c.context, c.message, c.what);
+    }
+}
+
+TEST_F(RptExportsTest, TruncatedDefinitionsOpenOrFailWithADefinitionCode) {
+    const std::string xml = kReportXml;
+    for (size_t n = 1; n < xml.size(); ++n) {
+        void* report = OpenMem(xml.substr(0, n));
+        if (report) {
+            EXPECT_EQ(rptCloseReport(report), -1);
+            continue;
+        }
+        const int32_t code = LastError(engine_).code;
+        EXPECT_TRUE((code >= 2001 && code <= 2007) || (code >= 2101 && code <= 2104)) << n << ": " << code;
+    }
+}
+
+TEST_F(RptExportsTest, InvalidUtf8InDefinitionsIsRepairedBeforeReading) {
+    void* report = OpenMem(
+        "<report name='\xC3'><bands><band kind='summary'><text>\xFF{{1}}</text></band>"
+        "</bands></report>");
+    ASSERT_NE(report, nullptr) << Quote(LastError(engine_));
+    EXPECT_EQ(rptCloseReport(report), -1);
+}
+
+TEST_F(RptExportsTest, OpensCompiledReportsDeflatedOrStored) {
+    const std::string xml = XmlFile();
+    for (const bool deflate : {true, false}) {
+        std::vector<std::string> args = {"ROMX:file:" + xml, "META:text:Invoice"};
+        if (deflate) args.insert(args.begin(), "--deflate");
+        const std::string path = Zrpc(deflate ? "deflated.zrpc" : "stored.zrpc", args);
+        void* fromFile = rptOpenReportA(engine_, path.c_str());
+        ASSERT_NE(fromFile, nullptr) << Quote(LastError(engine_));
+        void* fromMemory = OpenMem(ReadFile(path));
+        ASSERT_NE(fromMemory, nullptr) << Quote(LastError(engine_));
+        EXPECT_EQ(rptCloseReport(fromFile), -1);
+        EXPECT_EQ(rptCloseReport(fromMemory), -1);
+    }
+    // The same bytes behind any other magic are read as XML, and fail as such.
+    std::string bytes = ReadFile(dir_.Path("stored.zrpc"));
+    bytes[0] = 'X';
+    EXPECT_EQ(OpenMem(bytes), nullptr);
+    EXPECT_EQ(LastError(engine_).code, 2001);
+}
+
+TEST_F(RptExportsTest, DamagedCompiledReportsFailWithTheirCodes) {
+    const std::string romx = "ROMX:file:" + XmlFile();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int32_t code;
+        const char* context;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a changed META byte",
+         {"--deflate", romx, "META:text:Invoice", "--flip", "1"},
+         2004,
+         "rptOpenReport: META",
+         "Chunk \"META\" CRC mismatch (corrupted or tampered file)"},
+        {"a newer major version",
+         {"--version", "2.0", romx},
+         2005,
+         "rptOpenReport",
+         "Report file version 2.0 requires a newer runtime (max 1.x)"},
+        {"no ROMX", {"META:text:Invoice"}, 2006, "rptOpenReport: ROMX", "Required ROMX chunk missing"},
+        {"a chunk table claiming more chunks",
+         {"--count", "3", romx},
+         2003,
+         "rptOpenReport",
+         "Truncated chunk table"},
+        {"a chunk claiming more bytes than exist",
+         {romx, "--stored", "0=5000"},
+         2003,
+         "rptOpenReport",
+         "Truncated chunk \"ROMX\""},
+        {"a chunk claiming 2 GB",
+         {"--deflate", romx, "--stored", "0=2147483648"},
+         2003,
+         "rptOpenReport",
+         "Truncated chunk \"ROMX\""},
+        {"a chunk inflating far beyond its raw size",
+         {"--deflate", "ROMX:zeros:16777216", "--raw", "0=64"},
+         2004,
+         "rptOpenReport: ROMX",
+         "Chunk \"ROMX\" size mismatch after decompression"},
+        {"a damaged deflate stream",
+         {"--deflate", romx, "--damage", "0"},
+         2004,
+         "rptOpenReport: ROMX",
+         "Chunk \"ROMX\" size mismatch after decompression"},
+        {"a report the compiler refuses",
+         {"ROMX:text:<report><bands><band kind='summary' height='0'/></bands></report>"},
+         2101,
+         "rptOpenReport: band #0 (summary)",
+         "band #0 (summary): height must be > 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Zrpc("damaged.zrpc", c.args);
+        EXPECT_EQ(rptOpenReportA(engine_, path.c_str()), nullptr) << c.what;
+        ExpectError(c.code, c.context, c.message, c.what);
+        EXPECT_EQ(OpenMem(ReadFile(path)), nullptr) << c.what;
+        ExpectError(c.code, c.context, c.message, c.what);
+    }
+    // Fifteen bytes are too few for the header.
+    EXPECT_EQ(OpenMem("ZRPC\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00"), nullptr);
+    ExpectError(2003, "rptOpenReport", "Not a compiled ZorvaReport file (ZRPC magic missing)", "15 bytes");
+}
+
+TEST_F(RptExportsTest, RandomBytesAfterTheMagicFailCleanly) {
+    uint32_t state = 777;
+    for (int round = 0; round < 100; ++round) {
+        std::string bytes = "ZRPC\x01";
+        for (int i = 0; i < round * 5; ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes += static_cast<char>(state >> 24);
+        }
+        EXPECT_EQ(OpenMem(bytes), nullptr) << round;
+        const ZorvaRptErrorInfo e = LastError(engine_);
+        EXPECT_TRUE(e.code >= 2003 && e.code <= 2006) << round << ": " << Quote(e);
+    }
+}
+
+TEST_F(RptExportsTest, ParametersAreSetOnLiveReports) {
+    void* report = OpenMem(kReportXml);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(rptSetParamStrA(report, "x", nullptr), -1);
+    EXPECT_EQ(rptSetParamStrA(report, "Customer", "ACME"), -1);
+    EXPECT_EQ(rptSetParamStr(report, "CUSTOMER", "\xC3\xA9"), -1);
+    const uint16_t wide[] = {0x20AC, 0};
+    EXPECT_EQ(rptSetParamStrW(report, "w", wide), -1);
+    EXPECT_EQ(rptSetParamStrW(report, "w", nullptr), -1);
+    EXPECT_EQ(rptSetParamNum(report, "n", 2.5), -1);
+    EXPECT_EQ(rptSetParamInt(report, "", INT64_MIN), -1);  // an empty name is a name
+    EXPECT_EQ(rptSetParamStrA(report, nullptr, "v"), 0);
+    EXPECT_EQ(rptSetParamNum(report, nullptr, 1), 0);
+    EXPECT_EQ(rptSetParamInt(report, nullptr, 1), 0);
+    EXPECT_EQ(rptSetParamStrW(report, nullptr, wide), 0);
+    EXPECT_EQ(LastError(engine_).code, 0);
+    EXPECT_EQ(rptCloseReport(report), -1);
+    EXPECT_EQ(rptSetParamStrA(report, "x", "y"), 0);
+    EXPECT_EQ(rptSetParamInt(nullptr, "x", 1), 0);
+}
+
+TEST_F(RptExportsTest, RunningAndOutputsAreNotAvailableYet) {
+    void* report = OpenMem(kReportXml);
+    ASSERT_NE(report, nullptr);
+    const char* message = "Running reports is not available in this version";
+    const uint16_t path[] = {'o', '.', 'p', 'd', 'f', 0};
+    const uint16_t empty[] = {0};
+    EXPECT_EQ(rptRender(report), 0);
+    ExpectError(9999, "rptRender", message, "render");
+    EXPECT_EQ(rptGetPageCount(report), 0);
+    EXPECT_EQ(rptExportA(report, ZORVA_RPT_EXPORT_PDF, dir_.Path("o.pdf").c_str()), 0);
+    ExpectError(9999, "rptExport", message, "export");
+    EXPECT_EQ(rptPreviewA(report, nullptr), 0);
+    ExpectError(9999, "rptPreview", message, "preview");
+    EXPECT_EQ(rptPrintA(report, "printer", nullptr), 0);
+    ExpectError(9999, "rptPrint", message, "print");
+    EXPECT_EQ(rptPreviewW(report, nullptr), 0);
+    EXPECT_EQ(rptPreview(report, "title"), 0);
+    EXPECT_EQ(rptExportW(report, 11, path), 0);
+    EXPECT_EQ(rptExport(report, 100, "o.pdf"), 0);
+    EXPECT_EQ(rptPrintW(report, path, nullptr), 0);
+    EXPECT_EQ(rptPrint(report, "p", "o"), 0);
+    ExpectError(9999, "rptPrint", message, "print");
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("o.pdf")));
+
+    // Missing paths and printers fail before anything runs and store nothing.
+    void* clean = rptCreateEngineA(nullptr, nullptr);
+    void* other = rptOpenReportMem(clean, kReportXml, static_cast<int32_t>(sizeof kReportXml - 1));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(rptExportA(other, 0, ""), 0);
+    EXPECT_EQ(rptExportA(other, 0, nullptr), 0);
+    EXPECT_EQ(rptExportW(other, 0, nullptr), 0);
+    EXPECT_EQ(rptExportW(other, 0, empty), 0);
+    EXPECT_EQ(rptPrintA(other, "", "x"), 0);
+    EXPECT_EQ(rptPrintA(other, nullptr, nullptr), 0);
+    EXPECT_EQ(rptPrintW(other, nullptr, nullptr), 0);
+    EXPECT_EQ(rptPrintW(other, empty, nullptr), 0);
+    EXPECT_EQ(LastError(clean).code, 0);
+    EXPECT_EQ(rptCloseReport(other), -1);
+    EXPECT_EQ(rptDeleteEngine(clean), -1);
+
+    EXPECT_EQ(rptRender(report), 0);
+    EXPECT_EQ(rptCloseReport(report), -1);
+    EXPECT_EQ(rptRender(report), 0);
+    EXPECT_EQ(rptExportA(report, 0, "o.pdf"), 0);
+    EXPECT_EQ(rptGetPageCount(nullptr), -1);
+}
+
+int32_t Callback(void*, const ZorvaRptCValue*, int32_t, ZorvaRptCValue*) { return 0; }
+int32_t Exporter(void*, void*, const char*) { return 0; }
+
+TEST_F(RptExportsTest, RegistrationsCheckTheirArgumentsThenAreNotAvailableYet) {
+    ZorvaRptProviderVTable table{};
+    const uint16_t plugin[] = {'p', '.', 's', 'o', 0};
+    const uint16_t empty[] = {0};
+    // Argument checks fail silently.
+    EXPECT_EQ(rptRegisterProviderA(engine_, nullptr, &table, nullptr), 0);
+    EXPECT_EQ(rptRegisterProvider(engine_, "p", nullptr, nullptr), 0);
+    EXPECT_EQ(rptRegisterFunctionA(engine_, nullptr, 0, 1, Callback, nullptr), 0);
+    EXPECT_EQ(rptRegisterFunctionA(engine_, "", 0, 1, Callback, nullptr), 0);
+    EXPECT_EQ(rptRegisterFunction(engine_, "f", 0, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(rptRegisterExporter(engine_, 99, Exporter, nullptr), 0);
+    EXPECT_EQ(rptRegisterExporter(engine_, 100, nullptr, nullptr), 0);
+    EXPECT_EQ(rptLoadPluginA(engine_, nullptr), 0);
+    EXPECT_EQ(rptLoadPluginA(engine_, ""), 0);
+    EXPECT_EQ(rptLoadPluginW(engine_, nullptr), 0);
+    EXPECT_EQ(rptLoadPluginW(engine_, empty), 0);
+    EXPECT_EQ(LastError(engine_).code, 0);
+
+    struct Case {
+        const char* context;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"rptRegisterProvider", rptRegisterProviderA(engine_, "CSV", &table, nullptr)},
+        {"rptRegisterFunction", rptRegisterFunctionA(engine_, "Twice", 1, 1, Callback, nullptr)},
+        {"rptRegisterExporter", rptRegisterExporter(engine_, 100, Exporter, nullptr)},
+        {"rptLoadPlugin", rptLoadPluginW(engine_, plugin)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, 0) << c.context;
+    const ZorvaRptErrorInfo e = LastError(engine_);
+    EXPECT_EQ(e.code, 9999);
+    EXPECT_STREQ(e.context, "rptLoadPlugin");
+    EXPECT_STREQ(e.message, "Loading plugins is not available in this version");
+    EXPECT_EQ(rptRegisterExporter(engine_, 200, Exporter, nullptr), 0);
+    ExpectError(9999, "rptRegisterExporter", "Registering custom exporters is not available in this version",
+                "exporter");
+
+    // A dead engine: 0, nothing stored anywhere.
+    void* dead = rptCreateEngineA(nullptr, nullptr);
+    ASSERT_EQ(rptDeleteEngine(dead), -1);
+    EXPECT_EQ(rptRegisterProviderA(dead, "p", &table, nullptr), 0);
+    EXPECT_EQ(rptRegisterFunctionA(dead, "f", 0, 0, Callback, nullptr), 0);
+    EXPECT_EQ(rptRegisterExporter(dead, 100, Exporter, nullptr), 0);
+    EXPECT_EQ(rptLoadPlugin(dead, "p.so"), 0);
+    EXPECT_EQ(LastError(nullptr).code, 0);
+}
+
+TEST(RptExports, AReportWhoseEngineIsGoneFailsWithoutTouchingIt) {
+    void* engine = rptCreateEngineA(nullptr, nullptr);
+    void* report = rptOpenReportMem(engine, kReportXml, static_cast<int32_t>(sizeof kReportXml - 1));
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(rptDeleteEngine(engine), -1);
+    // Fill the freed memory with new engines, as a reused address would.
+    std::vector<void*> others;
+    for (int i = 0; i < 8; ++i) others.push_back(rptCreateEngineA(nullptr, nullptr));
+
+    struct Case {
+        const char* context;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"rptRender", rptRender(report)},
+        {"rptExport", rptExportA(report, 0, "out.pdf")},
+        {"rptPreview", rptPreviewA(report, "t")},
+        {"rptPrint", rptPrintA(report, "p", "")},
+        {"rptSetParamStr", rptSetParamStrA(report, "x", "y")},
+        {"rptSetParamInt", rptSetParamInt(report, "x", 1)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, 0) << c.context;
+    const ZorvaRptErrorInfo boot = LastError(nullptr);
+    EXPECT_EQ(boot.code, 9001);
+    EXPECT_STREQ(boot.category, "api");
+    EXPECT_STREQ(boot.context, "rptSetParamInt");
+    for (void* other : others) EXPECT_EQ(LastError(other).code, 0);
+
+    EXPECT_EQ(rptGetPageCount(report), 0);
+    EXPECT_EQ(rptCloseReport(report), -1);
+    for (void* other : others) EXPECT_EQ(rptDeleteEngine(other), -1);
+}
+
+}  // namespace
