@@ -105,7 +105,10 @@ void WriteStyle(const TRptStyle& style, XmlNode& node) {
 
 }  // namespace
 
-std::unique_ptr<TRptReport> RptReportFromXml(const std::string& xml) {
+std::unique_ptr<TRptReport> RptReportFromXml(const std::string& text) {
+    // Editors often save UTF-8 with a byte-order mark; it is no part of the XML.
+    const bool bom = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string xml = bom ? text.substr(3) : text;
     std::vector<TFirstAttrValue> firstValues;
     if (!XmlWellFormed(xml, firstValues)) FmtErr(kErrParse, "", ".zrpt XML parse error");
     const std::unique_ptr<XmlNode> root = XmlParse(xml);

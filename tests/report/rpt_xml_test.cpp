@@ -189,6 +189,8 @@ TEST(ReportXmlDocument, TheRootIsKnownByItsLocalNameInAnyCase) {
                    "<report tagLangVersion=\"2\"/>\n<!-- end -->\n")
                   ->tagLangVersion,
               2);
+    // A byte-order mark, as editors write one, is not part of the document.
+    EXPECT_EQ(Read("\xEF\xBB\xBF<?xml version=\"1.0\"?><report name=\"C\"/>")->name, "C");
 }
 
 TEST(ReportXmlDocument, UnreadableTextAndAWrongRootAreRefused) {
