@@ -121,9 +121,11 @@ TXfaValue FnXfaRound(XfaFcArgs args) {
     const double x = XfaFcAsFloat(v);
     int32_t d = 0;
     if (args.size() > 1) {
+        // A double holds 15 to 17 significant digits: more digits either way
+        // change nothing, so any count, however large, clamps to +-15.
         const double digits = std::trunc(XfaFcAsFloat(args[1]));
         const int64_t wide = IntegralToInt64(digits);
-        d = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
+        d = static_cast<int32_t>(std::clamp<int64_t>(wide, -15, 15));
     }
     if (d == 0) {
         if (v.kind == kXfaVInteger) return XfaVInt(v.integer);
@@ -131,10 +133,7 @@ TXfaValue FnXfaRound(XfaFcArgs args) {
     }
     // y stays a double: below 2^53 it equals the 64-bit integer the rounding
     // names, above it x·f is already whole, so huge values keep their size.
-    // Digits beyond what a double holds leave x as it is; so many negative
-    // digits that 10^d underflows to zero round everything to zero.
     const double f = std::pow(10.0, d);
-    if (f == 0) return XfaVFloat(0);
     if (!std::isfinite(x * f)) return XfaVFloat(x);
     const double y = RoundHalfAway(x * f);
     return XfaVFloat(y / f);

@@ -27,17 +27,34 @@ bool IsNameByte(char c) { return IsNameStart(c) || IsDigit(c); }
 // and stray non-ASCII bytes all separate tokens.
 bool IsSkipped(char c) { return static_cast<int8_t>(c) <= 32; }
 
+// A name of up to eight bytes packed into one integer, so that matching it
+// against the keywords costs integer compares, not string compares.
+constexpr uint64_t PackName(std::string_view name) {
+    uint64_t packed = 0;
+    for (char c : name) packed = packed << 8 | static_cast<uint8_t>(c);
+    return packed;
+}
+
+constexpr std::array<uint64_t, kKeywords.size()> PackKeywords() {
+    std::array<uint64_t, kKeywords.size()> packed{};
+    for (size_t i = 0; i < kKeywords.size(); ++i) packed[i] = PackName(kKeywords[i]);
+    return packed;
+}
+
+constexpr std::array<uint64_t, kKeywords.size()> kPackedKeywords = PackKeywords();
+
 int32_t KeywordKind(std::string_view name) {
     if (name.size() < 2 || name.size() > 8) return kFcTokIdent;
-    // Every name is looked up: fold into a buffer on the stack, no string.
-    char upper[8];
-    for (size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    // Every name is looked up: folded and packed, no string is built. Names
+    // of different lengths cannot collide: no keyword starts with a zero byte
+    // and names hold no zero bytes.
+    uint64_t packed = 0;
+    for (char c : name) {
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        packed = packed << 8 | static_cast<uint8_t>(upper);
     }
-    const std::string_view folded(upper, name.size());
-    for (size_t i = 0; i < kKeywords.size(); ++i)
-        if (kKeywords[i].size() == folded.size() && kKeywords[i] == folded) return kFcTokAnd + static_cast<int32_t>(i);
+    for (size_t i = 0; i < kPackedKeywords.size(); ++i)
+        if (kPackedKeywords[i] == packed) return kFcTokAnd + static_cast<int32_t>(i);
     return kFcTokIdent;
 }
 

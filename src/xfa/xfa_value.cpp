@@ -69,6 +69,56 @@ TXfaFcNode::~TXfaFcNode() {
     }
 }
 
+namespace {
+
+// Address sanitizer builds skip the pool so that it still sees every free.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kNodePoolCap = 0;
+#else
+constexpr size_t kNodePoolCap = 4096;  // about 1 MiB of nodes per thread at most
+#endif
+
+struct TNodePool {
+    std::vector<void*> blocks;
+    ~TNodePool() {
+        for (void* block : blocks) ::operator delete(block);
+    }
+};
+
+TNodePool& NodePool() {
+    thread_local TNodePool pool;
+    return pool;
+}
+
+}  // namespace
+
+void* TXfaFcNode::operator new(std::size_t size) {
+    if (size == sizeof(TXfaFcNode)) {
+        TNodePool& pool = NodePool();
+        if (!pool.blocks.empty()) {
+            void* block = pool.blocks.back();
+            pool.blocks.pop_back();
+            return block;
+        }
+    }
+    return ::operator new(size);
+}
+
+void TXfaFcNode::operator delete(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    if (size == sizeof(TXfaFcNode)) {
+        TNodePool& pool = NodePool();
+        if (pool.blocks.size() < kNodePoolCap) {
+            try {
+                pool.blocks.push_back(block);
+                return;
+            } catch (...) {  // no room to remember it: give it back
+            }
+        }
+    }
+    ::operator delete(block);
+}
+
 void TXfaFcNode::Add(std::unique_ptr<TXfaFcNode> child) {
     if (child) children.push_back(std::move(child));
 }

@@ -127,6 +127,11 @@ struct TXfaFcNode {
     // Appends and takes ownership; null is ignored.
     void Add(std::unique_ptr<TXfaFcNode> child);
 
+    // Nodes come from a small per-thread pool: a form compiles many short
+    // scripts, and each makes and frees hundreds of these large nodes.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     int32_t kind = 0;
     int32_t position = 0;  // 1-based byte offset of the construct's first token
     TXfaValue value;

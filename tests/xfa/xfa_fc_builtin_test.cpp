@@ -139,7 +139,8 @@ TEST(XfaFcBuiltin, IntegerRangeEdgesNeitherTrapNorLeaveTheRange) {
         {"Ceil", {I(kMax)}, I(kMax), "integers are exact past 2^53"},
         {"Max", {I(kMax), I(kMax - 1)}, I(kMax), "integers compare exactly"},
         {"Round", {F(2.5), F(1e12)}, F(2.5), "more digits than a double holds"},
-        {"Round", {F(2.5), F(-1e12)}, F(0), "10^d underflows"},
+        {"Round", {F(2.5), F(-1e12)}, F(0), "digits clamp to -15"},
+        {"Round", {F(0.1234567890123456), F(40)}, F(0.123456789012346), "40 digits round as 15"},
     });
 }
 
