@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -88,8 +89,10 @@ void OpenClose(benchmark::State& state, const char* form, const std::string& pat
     void* engine = rptCreateEngineA(nullptr, nullptr);
     for (auto _ : state) {
         long firstKiB = 0;
+        double fastest = 1e9;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kOpens; ++i) {
+            const auto before = std::chrono::steady_clock::now();
             void* report = rptOpenReportA(engine, path.c_str());
             if (!report) {
                 ZorvaRptErrorInfo info;
@@ -99,6 +102,9 @@ void OpenClose(benchmark::State& state, const char* form, const std::string& pat
                 return;
             }
             rptCloseReport(report);
+            fastest = std::min(
+                fastest,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
             if (i == 0) firstKiB = ResidentKiB();
         }
         const double ms =
@@ -106,12 +112,13 @@ void OpenClose(benchmark::State& state, const char* form, const std::string& pat
             kOpens;
         const long lastKiB = ResidentKiB();
         state.counters["ms_per_open"] = ms;
+        state.counters["ms_fastest"] = fastest;
         state.counters["rss_first_KiB"] = static_cast<double>(firstKiB);
         state.counters["rss_last_KiB"] = static_cast<double>(lastKiB);
         std::printf(
-            "%s: %.3f ms per open; resident %ld KiB after the first close, %ld KiB after the %dth (%+ld "
-            "KiB)\n",
-            form, ms, firstKiB, lastKiB, kOpens, lastKiB - firstKiB);
+            "%s: %.3f ms per open and close (fastest %.3f ms); resident %ld KiB after the first close, "
+            "%ld KiB after the %dth (%+ld KiB)\n",
+            form, ms, fastest, firstKiB, lastKiB, kOpens, lastKiB - firstKiB);
     }
     rptDeleteEngine(engine);
 }

@@ -3,6 +3,7 @@
 // the engine's last error, or to the thread's boot error where no live
 // engine is known.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <exception>
@@ -54,8 +55,8 @@ TRptEngine* EngineOf(const TRptRenderJob& job, const char* context) {
     return engine;
 }
 
-// Stores what was thrown on the engine: standard exceptions as the Part of
-// the job's error, anything else not at all.
+// Stores what was thrown as the engine's last error: standard exceptions
+// only; anything else fails the call without a word.
 void StoreCurrent(TRptEngine* engine, const char* context) noexcept {
     try {
         throw;
@@ -122,6 +123,12 @@ bool StartsWithMagic(const std::string& bytes) {
     return bytes.size() >= 4 && bytes.compare(0, 4, "ZRPC") == 0;
 }
 
+// ASCII is valid UTF-8 as it stands; only other text needs the repairing copy.
+bool IsAscii(const std::string& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 void* OpenReportCore(void* engineHandle, const std::string& bytes, const std::string& baseDir) noexcept {
     TRptEngine* engine = nullptr;
     try {
@@ -131,8 +138,13 @@ void* OpenReportCore(void* engineHandle, const std::string& bytes, const std::st
                          "Pass a live handle returned by rptCreateEngine.");
             return nullptr;
         }
-        std::unique_ptr<TRptCompiledReport> compiled =
-            StartsWithMagic(bytes) ? RptCompileFromBlob(bytes) : RptCompileFromXml(RptUtf8Sanitize(bytes));
+        std::unique_ptr<TRptCompiledReport> compiled;
+        if (StartsWithMagic(bytes))
+            compiled = RptCompileFromBlob(bytes);
+        else if (IsAscii(bytes))
+            compiled = RptCompileFromXml(bytes);
+        else
+            compiled = RptCompileFromXml(RptUtf8Sanitize(bytes));
         auto job = std::make_unique<TRptRenderJob>(engine->Handle(), std::move(compiled));
         if (!baseDir.empty()) job->SetBaseDir(baseDir);
         void* handle = const_cast<void*>(GHandleTable()->Register(job.get()));
