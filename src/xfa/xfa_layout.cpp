@@ -92,6 +92,16 @@ const XfaNode* FirstValueChild(const XfaNode& node) {
     return node.value->children.front().get();
 }
 
+// A box of `node` (or an empty one) with its page and top-left corner.
+TXfaLayoutBox BoxAt(const XfaNode* node, int32_t page, double x, double y) {
+    TXfaLayoutBox box;
+    box.node = node;
+    box.page = page;
+    box.x = x;
+    box.y = y;
+    return box;
+}
+
 TXfaLayoutBox LayoutNodeCore(LayoutPass& pass, const XfaNode* node, double x, double y, XmlNode* dataRoot,
                              XmlNode* dataContext, int32_t page, bool bound);
 std::vector<TXfaLayoutBox> FlowChildren(LayoutPass& pass, const XfaNode* container, double x, double y,
@@ -160,12 +170,8 @@ TXfaLayoutBox LayoutNodeCore(LayoutPass& pass, const XfaNode* node, double x, do
                              XmlNode* dataContext, int32_t page, bool bound) {
     DepthGuard guard(pass);
     pass.CountBox();
-    TXfaLayoutBox box;
-    box.page = page;
-    box.x = x;
-    box.y = y;
+    TXfaLayoutBox box = BoxAt(node, page, x, y);
     if (!node) return box;
-    box.node = node;
 
     const bool fieldOrDraw = node->cls == TXfaClass::Field || node->cls == TXfaClass::Draw;
     double w = fieldOrDraw ? kDefaultFieldW : 0;
@@ -315,12 +321,8 @@ TXfaLayoutBox RowChildren(LayoutPass& pass, const XfaNode* row, double x, double
                           int32_t page) {
     DepthGuard guard(pass);
     pass.CountBox();
-    TXfaLayoutBox box;
-    box.page = page;
-    box.x = x;
-    box.y = y;
+    TXfaLayoutBox box = BoxAt(row, page, x, y);
     if (!row) return box;
-    box.node = row;
     const double rx = x + Pt(row->x);
     const double ry = y + Pt(row->y);
     XmlNode* context = XfaResolveContainerChildCtx(row, dataRoot, dataContext);

@@ -15,6 +15,7 @@
 #include "support/last_message.h"
 #include "support/oracle.h"
 #include "xfa/xfa_engine.h"
+#include "xfa/xfa_form_support.h"
 #include "zorva.h"
 
 namespace {
@@ -25,13 +26,8 @@ using testsupport::RunPython;
 using testsupport::RunTool;
 using testsupport::Start;
 
-std::string Fixture(const std::string& name) {
-    return ReadFile(std::string(ZORVA_SOURCE_DIR) + "/tests/xfa/forms/" + name);
-}
-
-void AddPacket(void* pdf, const char* name, const std::string& bytes) {
-    ASSERT_GE(pdfCreateXFAStreamA(pdf, name, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
-}
+using xfatest::AddPacket;
+using xfatest::Fixture;
 
 // Records named "row" with a label and a price, under list/body.
 std::string RowData(const char* root, int rows) {

@@ -12,6 +12,7 @@
 
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
+#include "xfa/xfa_form_support.h"
 #include "zorva.h"
 
 namespace {
@@ -21,13 +22,8 @@ using testsupport::ReadFile;
 using testsupport::RunTool;
 using testsupport::Start;
 
-std::string Fixture(const std::string& name) {
-    return ReadFile(std::string(ZORVA_SOURCE_DIR) + "/tests/xfa/forms/" + name);
-}
-
-void AddPacket(void* pdf, const char* name, const std::string& bytes) {
-    ASSERT_GE(pdfCreateXFAStreamA(pdf, name, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
-}
+using xfatest::AddPacket;
+using xfatest::Fixture;
 
 // Renders the scripted fixture with the script switch as given and returns
 // the page text pdftotext -layout reads from the saved file.
