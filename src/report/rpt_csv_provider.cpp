@@ -34,9 +34,12 @@ char RptCsvDetectDelim(const std::string& text) {
             quoted = !quoted;
         } else if (!quoted) {
             if (c == '\r' || c == '\n') break;
-            if (c == ',') ++commas;
-            else if (c == ';') ++semicolons;
-            else if (c == '\t') ++tabs;
+            if (c == ',')
+                ++commas;
+            else if (c == ';')
+                ++semicolons;
+            else if (c == '\t')
+                ++tabs;
         }
     }
     if (semicolons > commas && semicolons > tabs) return ';';
@@ -134,7 +137,8 @@ IPtr<IRptCursor> TRptCsvProvider::Open(const std::string& source, const std::str
         std::vector<std::string> cells;
         for (size_t c = 0; c < width; ++c) {
             cells.clear();
-            for (size_t r = first; r < last; ++r) cells.push_back(c < table[r].size() ? table[r][c] : std::string());
+            for (size_t r = first; r < last; ++r)
+                cells.push_back(c < table[r].size() ? table[r][c] : std::string());
             fields[c].kind = RptInferKind(cells);
         }
     }

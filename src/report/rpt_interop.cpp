@@ -36,12 +36,18 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 TRptValue RptValueFromC(const TRptCValue& cvalue) {
     switch (cvalue.kind) {
-        case kRptVBool: return RVBool(cvalue.b != 0);
-        case kRptVInt: return RVInt(cvalue.i);
-        case kRptVFloat: return RVFloat(cvalue.d);
-        case kRptVDate: return RVDate(cvalue.d);
-        case kRptVStr: return RVStr(cvalue.s ? std::string(cvalue.s) : std::string());
-        default: return RVNull();
+        case kRptVBool:
+            return RVBool(cvalue.b != 0);
+        case kRptVInt:
+            return RVInt(cvalue.i);
+        case kRptVFloat:
+            return RVFloat(cvalue.d);
+        case kRptVDate:
+            return RVDate(cvalue.d);
+        case kRptVStr:
+            return RVStr(cvalue.s ? std::string(cvalue.s) : std::string());
+        default:
+            return RVNull();
     }
 }
 
@@ -116,7 +122,8 @@ TRptValue RptCellValue(const std::string& text, TRptValueKind kind) {
             if (TryStrToDateTime(t, d)) return RVDate(d);
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return RVStr(text);
 }

@@ -76,7 +76,8 @@ bool TRptSpoolCursor::Fetch() {
 TRptValue TRptSpoolCursor::GetValue(int32_t column) {
     if (position_ < 0 || position_ >= count_) throw ERptDataError(4006, "GetValue outside a fetched row");
     const auto& row = rows_[static_cast<size_t>(position_)];
-    if (column < 0 || static_cast<size_t>(column) >= schema_.size() || static_cast<size_t>(column) >= row.size())
+    if (column < 0 || static_cast<size_t>(column) >= schema_.size() ||
+        static_cast<size_t>(column) >= row.size())
         throw ERptDataError(4004, "Field index out of range");
     return row[static_cast<size_t>(column)];
 }
@@ -91,7 +92,8 @@ void TRptSpoolCursor::AppendRow(const std::vector<TRptValue>& values) {
     // Rows of another width are cut or padded with nulls, so every stored row
     // matches the schema and reads stay in bounds.
     std::vector<TRptValue>& slot = rows_[static_cast<size_t>(count_)];
-    slot.assign(values.begin(), values.begin() + static_cast<ptrdiff_t>(std::min(values.size(), schema_.size())));
+    slot.assign(values.begin(),
+                values.begin() + static_cast<ptrdiff_t>(std::min(values.size(), schema_.size())));
     slot.resize(schema_.size());
     ++count_;
 }

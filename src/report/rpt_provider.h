@@ -15,8 +15,8 @@
 namespace zorva {
 
 struct TRptFieldDef {
-    std::string name;                  // UTF-8
-    TRptValueKind kind = kRptVNull;    // null: each value carries its own kind
+    std::string name;                // UTF-8
+    TRptValueKind kind = kRptVNull;  // null: each value carries its own kind
 };
 
 struct TRptParam {

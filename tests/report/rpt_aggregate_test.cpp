@@ -15,12 +15,18 @@ using namespace zorva;
 // A value as "kind:content", so one string states both kind and value.
 std::string Show(const TRptValue& v) {
     switch (v.kind) {
-        case kRptVNull: return "null";
-        case kRptVBool: return v.boolean ? "bool:true" : "bool:false";
-        case kRptVInt: return "int:" + std::to_string(v.integer);
-        case kRptVFloat: return "float:" + std::to_string(v.number);
-        case kRptVDate: return "date:" + std::to_string(v.number);
-        case kRptVStr: return "str:[" + v.text + "]";
+        case kRptVNull:
+            return "null";
+        case kRptVBool:
+            return v.boolean ? "bool:true" : "bool:false";
+        case kRptVInt:
+            return "int:" + std::to_string(v.integer);
+        case kRptVFloat:
+            return "float:" + std::to_string(v.number);
+        case kRptVDate:
+            return "date:" + std::to_string(v.number);
+        case kRptVStr:
+            return "str:[" + v.text + "]";
     }
     return "?";
 }
@@ -63,15 +69,18 @@ TEST(Aggregator, ResultsOfEveryKind) {
          {"float:3.000000", "int:1", "int:1", "float:1.000000", "int:3", "int:1", "int:1", "int:2"}},
         {"ties keep the earlier value",
          {RVInt(5), RVFloat(5.0), RVInt(2), RVFloat(2.0)},
-         {"float:14.000000", "int:2", "int:5", "float:3.500000", "int:4", "int:5", "float:2.000000", "int:4"}},
+         {"float:14.000000", "int:2", "int:5", "float:3.500000", "int:4", "int:5", "float:2.000000",
+          "int:4"}},
     };
     for (const Case& c : cases) EXPECT_EQ(AllResults(c.values), c.expected) << c.name;
 }
 
 TEST(Aggregator, TextsConcatenateAndCompareBytewise) {
     const std::vector<TRptValue> texts = {RVStr("b"), RVStr("B"), RVStr("b")};
-    const std::pair<TRptAggKind, const char*> cases[] = {
-        {kRptAggSum, "str:[bBb]"}, {kRptAggMin, "str:[B]"}, {kRptAggMax, "str:[b]"}, {kRptAggDistinct, "int:2"}};
+    const std::pair<TRptAggKind, const char*> cases[] = {{kRptAggSum, "str:[bBb]"},
+                                                         {kRptAggMin, "str:[B]"},
+                                                         {kRptAggMax, "str:[b]"},
+                                                         {kRptAggDistinct, "int:2"}};
     for (const auto& [kind, expected] : cases) {
         TRptAggregator agg(kind);
         for (const auto& v : texts) agg.Update(v);
@@ -109,8 +118,10 @@ TEST(Aggregator, MixingKindsRaisesAtTheFirstMixedRow) {
     EXPECT_EQ(Show(avg.Value()), "float:1.500000");
     // Kinds that neither add nor compare take any mixture.
     const std::vector<TRptValue> mixed = {RVInt(3), RVStr("x"), RVBool(true), RVStr("x")};
-    const std::pair<TRptAggKind, const char*> calm[] = {
-        {kRptAggCount, "int:4"}, {kRptAggFirst, "int:3"}, {kRptAggLast, "str:[x]"}, {kRptAggDistinct, "int:3"}};
+    const std::pair<TRptAggKind, const char*> calm[] = {{kRptAggCount, "int:4"},
+                                                        {kRptAggFirst, "int:3"},
+                                                        {kRptAggLast, "str:[x]"},
+                                                        {kRptAggDistinct, "int:3"}};
     for (const auto& [kind, expected] : calm) {
         TRptAggregator agg(kind);
         for (const auto& v : mixed) agg.Update(v);

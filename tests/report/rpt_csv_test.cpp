@@ -1,5 +1,3 @@
-#include "report/rpt_csv_provider.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/rpt_csv_provider.h"
 #include "report/rpt_error.h"
 #include "support/oracle.h"
 
@@ -18,12 +17,18 @@ using Table = std::vector<std::vector<std::string>>;
 // A value as "kind:content", so one string states both kind and value.
 std::string Show(const TRptValue& v) {
     switch (v.kind) {
-        case kRptVNull: return "null";
-        case kRptVBool: return v.boolean ? "bool:true" : "bool:false";
-        case kRptVInt: return "int:" + std::to_string(v.integer);
-        case kRptVFloat: return "float:" + std::to_string(v.number);
-        case kRptVDate: return "date:" + std::to_string(v.number);
-        case kRptVStr: return "str:[" + v.text + "]";
+        case kRptVNull:
+            return "null";
+        case kRptVBool:
+            return v.boolean ? "bool:true" : "bool:false";
+        case kRptVInt:
+            return "int:" + std::to_string(v.integer);
+        case kRptVFloat:
+            return "float:" + std::to_string(v.number);
+        case kRptVDate:
+            return "date:" + std::to_string(v.number);
+        case kRptVStr:
+            return "str:[" + v.text + "]";
     }
     return "?";
 }
@@ -39,7 +44,8 @@ Read ReadAll(const std::string& source, const std::string& query, const std::vec
     IPtr<IRptCursor> cursor = provider.Open(source, query, params);
     Read r;
     const auto schema = cursor->Schema();
-    for (const auto& f : schema) r.fields += (r.fields.empty() ? "" : ",") + f.name + ":" + std::to_string(f.kind);
+    for (const auto& f : schema)
+        r.fields += (r.fields.empty() ? "" : ",") + f.name + ":" + std::to_string(f.kind);
     while (cursor->Fetch()) {
         std::string row;
         for (size_t c = 0; c < schema.size(); ++c)
@@ -67,14 +73,14 @@ TEST(CsvDelimiter, DetectedFromTheFirstLineOutsideQuotes) {
         char expected;
     };
     const Case cases[] = {
-        {"a;b;c,d", ';'},          // two semicolons against one comma
-        {"a;b,c", ','},            // a tie goes to the comma
+        {"a;b;c,d", ';'},  // two semicolons against one comma
+        {"a;b,c", ','},    // a tie goes to the comma
         {"a\tb", '\t'},
-        {"a\tb;c", ','},           // tab and semicolon tie, neither beats the comma
-        {"\"x,y,z\";b", ';'},      // commas inside quotes do not count
-        {"a;b\nc,d,e,f", ';'},     // only the first line counts
+        {"a\tb;c", ','},        // tab and semicolon tie, neither beats the comma
+        {"\"x,y,z\";b", ';'},   // commas inside quotes do not count
+        {"a;b\nc,d,e,f", ';'},  // only the first line counts
         {"a\r;;;,b", ','},
-        {"\"a\nb,c,d\";e\n", ';'}, // a line end inside quotes does not end the line
+        {"\"a\nb,c,d\";e\n", ';'},  // a line end inside quotes does not end the line
         {"", ','},
         {"plain", ','},
     };
@@ -98,7 +104,7 @@ TEST(CsvParse, RowsAndCells) {
         {",", ',', {{"", ""}}},
         {"a\rb\r", ',', {{"a"}, {"b"}}},
         {"\xEF\xBB\xBFh;i", ';', {{"h", "i"}}},
-        {" a , b ", ',', {{" a ", " b "}}},        // cells are not trimmed
+        {" a , b ", ',', {{" a ", " b "}}},  // cells are not trimmed
         {"a;b,c", ';', {{"a", "b,c"}}},
         {"", ',', {}},
         {"\n\n\r\n", ',', {}},
@@ -130,16 +136,21 @@ TEST(CsvProvider, ReadsInlineTextWithOptions) {
         {"TEXT:a\tb\n1\t2", "noheader, delim=tab", "F1:5,F2:5", {"str:[a]|str:[b]", "str:[1]|str:[2]"}},
         {"TEXT:a\tb\n1\t2", "NOHEADER delim=TAB", "F1:5,F2:5", {"str:[a]|str:[b]", "str:[1]|str:[2]"}},
         {"text:1,2,3\n4,5,6", "noheader", "F1:2,F2:2,F3:2", {"int:1|int:2|int:3", "int:4|int:5|int:6"}},
-        {"text:a;b\n1;2", "delim=", "a:2,b:2", {"int:1|int:2"}},        // an empty delim= changes nothing
-        {"text:a|b\n1|2", "delim=|x delim=|", "a:2,b:2", {"int:1|int:2"}},  // the last one wins, first byte counts
+        {"text:a;b\n1;2", "delim=", "a:2,b:2", {"int:1|int:2"}},  // an empty delim= changes nothing
+        {"text:a|b\n1|2",
+         "delim=|x delim=|",
+         "a:2,b:2",
+         {"int:1|int:2"}},  // the last one wins, first byte counts
         {"text:a;b\n1;2", "  delim=;  ,, raw ", "a:5,b:5", {"str:[1]|str:[2]"}},
         {"text: n ,  v\n 12 , \n   ,x", "raw", "n:5,v:5", {"str:[ 12 ]|null", "null|str:[x]"}},
         {"text:n,m\n1,\n2,\n ,", "", "n:2,m:5", {"int:1|null", "int:2|null", "null|null"}},
         {"text:a,b,c\n1\n2,3,4,5", "", "a:2,b:2,c:2", {"int:1|null|null", "int:2|int:3|int:4"}},
         {"text:h1,h2", "", "h1:5,h2:5", {}},
-        {"text:b,f,d\ntrue,1.5,2024-01-31\nFALSE,2,", "", "b:1,f:3,d:4",
+        {"text:b,f,d\ntrue,1.5,2024-01-31\nFALSE,2,",
+         "",
+         "b:1,f:3,d:4",
          {"bool:true|float:1.500000|date:45322.000000", "bool:false|float:2.000000|null"}},
-        {"text:,a,a\n1,2,3", "", ":2,a:2,a:2", {"int:1|int:2|int:3"}},  // empty and repeated names stay
+        {"text:,a,a\n1,2,3", "", ":2,a:2,a:2", {"int:1|int:2|int:3"}},      // empty and repeated names stay
         {"text:q:r\n:Code", "delim=:sep", "q:5,r:5", {"null|str:[Code]"}},  // the first byte after "="
     };
     for (const Case& c : cases) {
@@ -150,7 +161,8 @@ TEST(CsvProvider, ReadsInlineTextWithOptions) {
 }
 
 TEST(CsvProvider, QueryTakesRunParameters) {
-    const Read r = ReadAll("text:a;b\n1;2", "delim=:SEP :mode", {{"sep", RVStr(";")}, {"mode", RVStr("raw")}});
+    const Read r =
+        ReadAll("text:a;b\n1;2", "delim=:SEP :mode", {{"sep", RVStr(";")}, {"mode", RVStr("raw")}});
     EXPECT_EQ(r.fields, "a:5,b:5");
     EXPECT_EQ(r.rows, (std::vector<std::string>{"str:[1]|str:[2]"}));
 }

@@ -14,12 +14,18 @@ using namespace zorva;
 // A value as "kind:content", so one string states both kind and value.
 std::string Show(const TRptValue& v) {
     switch (v.kind) {
-        case kRptVNull: return "null";
-        case kRptVBool: return v.boolean ? "bool:true" : "bool:false";
-        case kRptVInt: return "int:" + std::to_string(v.integer);
-        case kRptVFloat: return "float:" + std::to_string(v.number);
-        case kRptVDate: return "date:" + std::to_string(v.number);
-        case kRptVStr: return "str:[" + v.text + "]";
+        case kRptVNull:
+            return "null";
+        case kRptVBool:
+            return v.boolean ? "bool:true" : "bool:false";
+        case kRptVInt:
+            return "int:" + std::to_string(v.integer);
+        case kRptVFloat:
+            return "float:" + std::to_string(v.number);
+        case kRptVDate:
+            return "date:" + std::to_string(v.number);
+        case kRptVStr:
+            return "str:[" + v.text + "]";
     }
     return "?";
 }
@@ -110,7 +116,9 @@ TEST(CellTyping, InferredKindOfAColumn) {
         {{"true", "1"}, kRptVStr},
         {{}, kRptVStr},
         {{"", "  "}, kRptVStr},
-        {{"\xC2\xA0" "1"}, kRptVStr},  // a high byte is never trimmed
+        {{"\xC2\xA0"
+          "1"},
+         kRptVStr},  // a high byte is never trimmed
         {{"99999999999999999999"}, kRptVFloat},
     };
     for (const Case& c : cases) {
