@@ -12,6 +12,8 @@
 
 namespace zorva {
 
+// The kinds of aggregate an expression can call, by the names it calls
+// them with.
 enum TRptAggKind : int32_t {
     kRptAggSum = 0,
     kRptAggMin = 1,

@@ -63,19 +63,6 @@ struct TRptExprProgram {
     std::string source;                   // the text compiled; canonical text for an argument program
 };
 
-// The kinds of aggregate an expression can call, by the names it calls
-// them with.
-enum TRptAggKind : int32_t {
-    kRptAggSum = 0,
-    kRptAggMin = 1,
-    kRptAggMax = 2,
-    kRptAggAvg = 3,
-    kRptAggCount = 4,
-    kRptAggFirst = 5,
-    kRptAggLast = 6,
-    kRptAggDistinct = 7,  // DISTINCT and COUNTDISTINCT
-};
-
 // Takes over inline aggregate calls: the data context turns each into an
 // aggregate field whose running value the program reads as a field.
 class IRptAggResolver {
