@@ -6,6 +6,7 @@
 
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
+#include "report/rpt_data_context.h"
 #include "report/rpt_error.h"
 
 namespace zorva {
@@ -74,6 +75,18 @@ std::string RptTagSnippetToExpr(const std::string& tag) {
 
 bool StartsTextCI(const std::string& prefix, const std::string& s) {
     return s.size() >= prefix.size() && dstr::SameText(std::string_view(s).substr(0, prefix.size()), prefix);
+}
+
+std::string RptTagExpand(const std::string& s, TRptDataContext* ctx, int version) {
+    const std::vector<std::string> segments = RptTagSplit(s, version);
+    std::string out;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (i % 2 == 0)
+            out += segments[i];
+        else
+            out += AsStrV(ctx->Eval(RptTagSnippetToExpr(segments[i])));
+    }
+    return out;
 }
 
 }  // namespace zorva

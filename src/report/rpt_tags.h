@@ -9,6 +9,8 @@
 
 namespace zorva {
 
+class TRptDataContext;
+
 // The segments of s: literal text at even positions, the raw content of a
 // tag at odd ones, so always an odd count (one literal for a text without
 // tags). Throws ERptExprError 2007 for a tag language version other than 1
@@ -22,5 +24,10 @@ std::string RptTagSnippetToExpr(const std::string& tag);
 
 // True when s begins with prefix, ASCII letters compared in any case.
 bool StartsTextCI(const std::string& prefix, const std::string& s);
+
+// s with every tag replaced by the text of its value, each tag evaluated
+// once through ctx (not null). Splitter, compile and evaluation errors pass
+// through.
+std::string RptTagExpand(const std::string& s, TRptDataContext* ctx, int version);
 
 }  // namespace zorva
