@@ -18,9 +18,9 @@ bool AggKindOf(const std::string& name, TRptAggKind& kind) {
     static const struct {
         const char* name;
         TRptAggKind kind;
-    } kKinds[] = {{"SUM", kRptAggSum},     {"MIN", kRptAggMin},     {"MAX", kRptAggMax},
-                  {"AVG", kRptAggAvg},     {"COUNT", kRptAggCount}, {"FIRST", kRptAggFirst},
-                  {"LAST", kRptAggLast},   {"DISTINCT", kRptAggDistinct}, {"COUNTDISTINCT", kRptAggDistinct}};
+    } kKinds[] = {{"SUM", kRptAggSum},   {"MIN", kRptAggMin},           {"MAX", kRptAggMax},
+                  {"AVG", kRptAggAvg},   {"COUNT", kRptAggCount},       {"FIRST", kRptAggFirst},
+                  {"LAST", kRptAggLast}, {"DISTINCT", kRptAggDistinct}, {"COUNTDISTINCT", kRptAggDistinct}};
     for (const auto& k : kKinds) {
         if (dstr::SameText(k.name, name)) {
             kind = k.kind;
@@ -45,9 +45,11 @@ TRptDataContext::~TRptDataContext() = default;
 
 void TRptDataContext::SetUserFuncs(IRptFuncTable* funcs) { userFuncs_ = funcs; }
 
-TRptDataset* TRptDataContext::AddDataset(const std::string& alias, IPtr<IRptCursor> cursor, bool makeDefault) {
+TRptDataset* TRptDataContext::AddDataset(const std::string& alias, IPtr<IRptCursor> cursor,
+                                         bool makeDefault) {
     for (const std::string& a : aliases_)
-        if (dstr::SameText(a, alias)) throw ERptDataError(4002, "Dataset alias \"" + alias + "\" already in use");
+        if (dstr::SameText(a, alias))
+            throw ERptDataError(4002, "Dataset alias \"" + alias + "\" already in use");
     // Beyond this a field reference could not name the dataset.
     if (datasets_.size() >= kMaxDatasets) throw ERptDataError(4002, "Too many datasets");
     auto dataset = std::make_unique<TRptDataset>(this, std::move(cursor));

@@ -109,7 +109,8 @@ TRptValue TRptDataset::GetFieldValue(int32_t index) {
     }
     i -= schema_.size();
     if (i < calcFields_.size()) {
-        if (calcBusy_[i]) throw ERptDataError(4004, "Circular calculated field \"" + calcFields_[i].name + "\"");
+        if (calcBusy_[i])
+            throw ERptDataError(4004, "Circular calculated field \"" + calcFields_[i].name + "\"");
         calcBusy_[i] = true;
         try {
             TRptValue v = context_->EvalProgram(*calcFields_[i].program);
@@ -145,7 +146,8 @@ void TRptDataset::AddCalcField(const std::string& name, const std::string& expre
 
 void TRptDataset::AddAggregate(const std::string& name, TRptAggKind kind, const std::string& expression) {
     std::unique_ptr<TRptExprProgram> program = CompileForField(name, expression);
-    aggFields_.push_back(TAggField{name, std::make_unique<TRptAggregator>(kind), std::move(program), kind, {}, 0});
+    aggFields_.push_back(
+        TAggField{name, std::make_unique<TRptAggregator>(kind), std::move(program), kind, {}, 0});
 }
 
 int32_t TRptDataset::AddAggregateProg(const std::string& name, TRptAggKind kind,

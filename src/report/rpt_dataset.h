@@ -66,8 +66,9 @@ public:
     void AddAggregate(const std::string& name, TRptAggKind kind, const std::string& expression);
     // Takes over program (not null); no duplicate check. Returns the new
     // field's index.
-    int32_t AddAggregateProg(const std::string& name, TRptAggKind kind, std::unique_ptr<TRptExprProgram> program,
-                             const std::string& inlineText, int32_t scope);
+    int32_t AddAggregateProg(const std::string& name, TRptAggKind kind,
+                             std::unique_ptr<TRptExprProgram> program, const std::string& inlineText,
+                             int32_t scope);
     // The aggregate field of that kind, byte-equal text and scope, or -1.
     int32_t FindInlineAgg(TRptAggKind kind, const std::string& inlineText, int32_t scope) const;
 

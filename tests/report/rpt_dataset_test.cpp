@@ -1,3 +1,5 @@
+#include "report/rpt_dataset.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "report/rpt_csv_provider.h"
 #include "report/rpt_data_context.h"
-#include "report/rpt_dataset.h"
 #include "report/rpt_error.h"
 #include "support/oracle.h"
 
@@ -181,8 +182,8 @@ TEST(Dataset, ScopedResetSparesLowerAndUnscopedAggregates) {
     const std::vector<int32_t> scopes = {-1, 0, 1, 2};
     std::vector<int32_t> fields;
     for (int32_t scope : scopes)
-        fields.push_back(ds->AddAggregateProg("S" + std::to_string(scope + 1), kRptAggSum, ctx.CompileExpr("N"),
-                                              "N", scope));
+        fields.push_back(ds->AddAggregateProg("S" + std::to_string(scope + 1), kRptAggSum,
+                                              ctx.CompileExpr("N"), "N", scope));
     EXPECT_EQ(fields, (std::vector<int32_t>{1, 2, 3, 4}));
     ASSERT_TRUE(ds->Fetch());
     ASSERT_TRUE(ds->Fetch());
