@@ -83,6 +83,8 @@ std::string RptTagExpand(const std::string& s, TRptDataContext* ctx, int version
     for (size_t i = 0; i < segments.size(); ++i) {
         if (i % 2 == 0)
             out += segments[i];
+        else if (!ctx)
+            throw ERptDataError(4004, "No data context for text tags");
         else
             out += AsStrV(ctx->Eval(RptTagSnippetToExpr(segments[i])));
     }

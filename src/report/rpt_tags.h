@@ -26,8 +26,8 @@ std::string RptTagSnippetToExpr(const std::string& tag);
 bool StartsTextCI(const std::string& prefix, const std::string& s);
 
 // s with every tag replaced by the text of its value, each tag evaluated
-// once through ctx (not null). Splitter, compile and evaluation errors pass
-// through.
+// once through ctx. A tag without a context raises ERptDataError 4004;
+// splitter, compile and evaluation errors pass through.
 std::string RptTagExpand(const std::string& s, TRptDataContext* ctx, int version);
 
 }  // namespace zorva

@@ -263,6 +263,8 @@ TEST(TagExpand, SplitterAndExpressionErrorsPassThrough) {
         }
     }
     EXPECT_EQ(s.ctx.EvalDepth(), 0);
+    EXPECT_EQ(RptTagExpand("plain {{{{", nullptr, 1), "plain {{");
+    ExpectDataError([] { RptTagExpand("{{1}}", nullptr, 1); }, 4004, "No data context for text tags");
 }
 
 }  // namespace
