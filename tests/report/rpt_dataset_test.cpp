@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "report/rpt_csv_provider.h"
@@ -234,10 +236,12 @@ TEST(Dataset, SumOverCsvWithNullsMatchesAnIndependentSum) {
     ds->AddAggregate("Rows", kRptAggCount, "Amount");
     while (ds->Fetch()) {
     }
-    EXPECT_EQ(std::to_string(AsFloatV(ds->ValueByName("Total"))).substr(0, 7) + " " +
-                  std::to_string(AsIntV(ds->ValueByName("Rows"))),
-              std::to_string(std::stod(expected.substr(0, expected.find(' ')))).substr(0, 7) +
-                  expected.substr(expected.find(' ')));
+    const size_t blank = expected.find(' ');
+    ASSERT_NE(blank, std::string::npos) << expected;
+    double sum = 0;
+    ASSERT_EQ(std::from_chars(expected.data(), expected.data() + blank, sum).ec, std::errc());
+    EXPECT_DOUBLE_EQ(AsFloatV(ds->ValueByName("Total")), sum);
+    EXPECT_EQ(std::to_string(AsIntV(ds->ValueByName("Rows"))), expected.substr(blank + 1));
 }
 
 }  // namespace
