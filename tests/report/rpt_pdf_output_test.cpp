@@ -1,0 +1,238 @@
+// A hand-built laid-out report exported to PDF and judged by qpdf, poppler
+// and zbar.
+
+#include "report/rpt_pdf_output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "report/rpt_lir.h"
+#include "report/rpt_measure.h"
+#include "report/rpt_model.h"
+#include "support/oracle.h"
+#include "zorva/document.h"
+#include "zorva/text.h"
+
+namespace zorva {
+namespace {
+
+using testsupport::RunTool;
+
+constexpr double kPtPerMm = 72 / 25.4;
+
+TRptLirNode TextNode(double x, double y, double w, double h, const std::string& text,
+                     const TRptStyle* style) {
+    return RptLirTextNode(x, y, w, h, text, style, true);
+}
+
+// Uncompressed content of every page, as qpdf writes it in QDF form.
+std::string QdfContent(const std::string& pdf, testsupport::TempDir& dir) {
+    const std::string out = dir.Path("qdf.pdf");
+    RunTool({"qpdf", "--qdf", "--object-streams=disable", pdf, out});
+    return testsupport::ReadFile(out);
+}
+
+std::string PdfInfo(const std::string& pdf) { return RunTool({"pdfinfo", pdf}).output; }
+
+TEST(RptPdfOutput, TwoPagesOfTextShapesLinesAndBarcode) {
+    testsupport::TempDir dir;
+    TRptLirDoc doc;
+    doc.pageWidth = 210;
+    doc.pageHeight = 297;
+    auto style = std::make_unique<TRptStyle>();
+    style->fontSize = 12;
+    TRptStyle* s = doc.AdoptOwned(std::move(style));
+    auto red = std::make_unique<TRptStyle>();
+    red->backColor = 0x0000FF;  // byte 0 is red
+    TRptStyle* filled = doc.AdoptOwned(std::move(red));
+
+    TRptLirPage* p1 = doc.NewPage();
+    p1->Add(TextNode(20, 20, 120, 8, "Łukasz Żółć", s));
+    p1->Add(TextNode(20, 30, 120, 8, "Ελένη", s));
+    p1->Add(RptLirRectNode(20, 50, 60, 20, nullptr, kRptShapeRectangle));
+    p1->Add(RptLirRectNode(100, 150, 20, 10, filled, kRptShapeRectangle));
+    TRptLirNode dashed = RptLirLineNode(20, 200, 190, 200, nullptr);
+    dashed.dash = kRptDashDash;
+    dashed.lineWidth = 0.5;
+    p1->Add(dashed);
+    TRptLirNode dotted = RptLirLineNode(20, 210, 190, 210, nullptr);
+    dotted.dash = kRptDashDot;
+    dotted.lineWidth = 0.1;
+    p1->Add(dotted);
+    TRptLirNode unknown = RptLirBlankNode();
+    unknown.kind = 7;
+    p1->Add(unknown);
+    TRptLirNode emptyImage = RptLirBlankNode();
+    emptyImage.kind = kRptLirImage;
+    p1->Add(emptyImage);
+
+    TRptLirPage* p2 = doc.NewPage();
+    p2->Add(TextNode(20, 20, 150, 8, "Second page Ελένη", nullptr));
+    TRptLirNode code = RptLirBlankNode();
+    code.kind = kRptLirBarcode;
+    code.barcodeType = 3;  // not QR: still drawn as a QR code
+    code.text = "RPT-0042 order";
+    code.x = 40;
+    code.y = 60;
+    code.w = 60;
+    code.h = 60;
+    p2->Add(code);
+
+    const std::string path = dir.Path("report.pdf");
+    std::string message;
+    ASSERT_TRUE(RptExportPdfFile(doc, path, message)) << message;
+
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+    const std::string info = PdfInfo(path);
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    // 210 x 297 mm = 595.28 x 841.89 pt.
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595\\.2[78]\\d* x 841\\.8[89]\\d* pts")))
+        << info;
+
+    const std::string page1 = RunTool({"pdftotext", "-enc", "UTF-8", "-f", "1", "-l", "1", path, "-"}).output;
+    EXPECT_NE(page1.find("Łukasz Żółć"), std::string::npos) << page1;
+    EXPECT_NE(page1.find("Ελένη"), std::string::npos) << page1;
+    const std::string page2 = RunTool({"pdftotext", "-enc", "UTF-8", "-f", "2", "-l", "2", path, "-"}).output;
+    EXPECT_NE(page2.find("Second page Ελένη"), std::string::npos) << page2;
+    EXPECT_EQ(page1.find('?'), std::string::npos) << "no character may turn into a question mark: " << page1;
+
+    // The filled rectangle at 100..120 mm x 150..160 mm is red; the outlined one is white inside.
+    testsupport::Picture pic;
+    ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, 72, pic));
+    auto pixel = [&](double xmm, double ymm) {
+        const int x = static_cast<int>(xmm * kPtPerMm), y = static_cast<int>(ymm * kPtPerMm);
+        const size_t at =
+            (static_cast<size_t>(y) * static_cast<size_t>(pic.width) + static_cast<size_t>(x)) * 3;
+        return std::vector<int>{pic.rgb.at(at), pic.rgb.at(at + 1), pic.rgb.at(at + 2)};
+    };
+    EXPECT_EQ(pixel(110, 155), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(pixel(97, 155), (std::vector<int>{255, 255, 255})) << "nothing is filled left of the rectangle";
+    EXPECT_EQ(pixel(50, 60), (std::vector<int>{255, 255, 255}))
+        << "a rectangle without fill is only outlined";
+
+    // Dash patterns: dashed 0.5 mm wide uses unit 1.417 pt (4.5 d, 2.8 d); a
+    // dotted line of 0.1 mm uses the unit 0.6 (0.6, 1.32) with round caps.
+    const std::string qdf = QdfContent(path, dir);
+    EXPECT_TRUE(std::regex_search(qdf, std::regex("\\[6\\.37\\d* 3\\.96\\d*\\] 0 d"))) << "dashed pattern";
+    EXPECT_TRUE(std::regex_search(qdf, std::regex("\\[0\\.6\\d* 1\\.32\\d*\\] 0 d"))) << "dotted pattern";
+    EXPECT_TRUE(std::regex_search(qdf, std::regex("\\b1 J\\b"))) << "round caps for dots";
+
+    // The barcode of page 2 reads back as a QR code.
+    const std::string png = dir.Path("p2");
+    ASSERT_EQ(
+        RunTool({"pdftoppm", "-png", "-r", "150", "-f", "2", "-l", "2", "-singlefile", path, png}).status, 0);
+    const testsupport::ToolResult zbar = RunTool({"zbarimg", "-q", png + ".png"});
+    EXPECT_NE(zbar.output.find("QR-Code:RPT-0042 order"), std::string::npos) << zbar.output;
+
+    const std::string fonts = RunTool({"pdffonts", path}).output;
+    EXPECT_NE(fonts.find("yes"), std::string::npos) << "fonts are embedded: " << fonts;
+}
+
+TEST(RptPdfOutput, EmptyDocumentAndInMemoryOutput) {
+    TRptLirDoc doc;
+    doc.pageWidth = 100;
+    doc.pageHeight = 50;
+    void* pdf = nullptr;
+    std::string message;
+    ASSERT_TRUE(RptExportPdfCore(doc, "", &pdf, message)) << message;
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(pdfGetPageCount(pdf), 0);
+    EXPECT_NE(pdfCloseFile(pdf), 0);
+    uint32_t size = 0;
+    const uint8_t* bytes = pdfGetBuffer(pdf, &size);
+    ASSERT_NE(bytes, nullptr);
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("empty.pdf");
+    testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
+    pdfFreePDF(pdf);
+    pdfDeletePDF(pdf);
+    const testsupport::ToolResult pages = RunTool({"qpdf", "--show-npages", path});
+    EXPECT_EQ(pages.output, "0\n");
+}
+
+TEST(RptPdfOutput, UnwritablePathFailsWithTheOutputMessage) {
+    TRptLirDoc doc;
+    doc.pageWidth = 100;
+    doc.pageHeight = 50;
+    doc.NewPage();
+    const std::string path = "/nonexistent-dir/sub/out.pdf";
+    std::string message;
+    void* pdf = reinterpret_cast<void*>(1);
+    const bool ok = RptExportPdfCore(doc, path, &pdf, message);
+    if (!ok) {
+        EXPECT_EQ(message, "Cannot create output file " + path);
+        EXPECT_EQ(pdf, nullptr);
+    } else {
+        // The file is only opened when written: the close must fail then.
+        EXPECT_NE(pdf, nullptr);
+        pdfFreePDF(pdf);
+        pdfDeletePDF(pdf);
+        std::string fileMessage;
+        EXPECT_FALSE(RptExportPdfFile(doc, path, fileMessage));
+        EXPECT_EQ(fileMessage, "pdfCloseFile failed");
+    }
+}
+
+// The measurer and the output agree: a text element as tall as the measurer
+// says wraps into exactly as many lines as it counted, and none is lost.
+TEST(RptPdfOutput, MeasuredGreekTextWrapsWhereTheMeasurerCounted) {
+    const std::string text = "Ελένη Ελένη Ελένη Ελένη";
+    TRptStyle style;
+    style.padLeft = style.padRight = 0;
+    style.padTop = 0;
+
+    // The natural width of the text, to size the elements around it.
+    void* probe = pdfNewPDF();
+    ASSERT_NE(probe, nullptr);
+    pdfCreateNewPDFA(probe, nullptr);
+    pdfAppend(probe);
+    const std::u16string name = u"Helvetica";
+    pdfSetFontExW(probe, reinterpret_cast<const uint16_t*>(name.c_str()), 0, 0, 2, 10);
+    const std::u16string t16 = u"Ελένη Ελένη Ελένη Ελένη";
+    const double naturalPt = pdfGetTextWidthW(probe, reinterpret_cast<const uint16_t*>(t16.c_str()));
+    pdfFreePDF(probe);
+    pdfDeletePDF(probe);
+    ASSERT_GT(naturalPt, 0);
+
+    struct Case {
+        double fraction;  // element width as a part of the natural width
+        int lines;
+    } cases[] = {{1.2, 1}, {0.6, 2}};  // 0.6: two words fit a line, three do not
+    testsupport::TempDir dir;
+    TRptPdfMeasurer measurer;
+    for (const Case& c : cases) {
+        const double wmm = naturalPt * c.fraction / kPtPerMm;
+        const double h = measurer.MeasureHeight(text, wmm, &style, true);
+        EXPECT_NEAR(h, c.lines * 4.2336, 1e-9) << c.fraction;
+
+        TRptLirDoc doc;
+        doc.pageWidth = 210;
+        doc.pageHeight = 297;
+        doc.NewPage()->Add(TextNode(10, 10, wmm, h, text, &style));
+        const std::string path = dir.Path("greek.pdf");
+        std::string message;
+        ASSERT_TRUE(RptExportPdfFile(doc, path, message)) << message;
+        const std::vector<testsupport::BBoxWord> words = testsupport::PdftotextBBoxWords(path, 1);
+        std::set<long> rows;
+        int count = 0;
+        for (const auto& w : words) {
+            EXPECT_EQ(w.text, "Ελένη");
+            ++count;
+            rows.insert(std::lround(w.yMin));
+            EXPECT_LE(w.yMax, (10 + h) * kPtPerMm + 1) << "text stays inside the measured element";
+        }
+        EXPECT_EQ(count, 4) << "every word is drawn at fraction " << c.fraction;
+        EXPECT_EQ(static_cast<int>(rows.size()), c.lines) << "fraction " << c.fraction;
+    }
+}
+
+}  // namespace
+}  // namespace zorva
