@@ -236,3 +236,89 @@ TEST(RptPdfOutput, MeasuredGreekTextWrapsWhereTheMeasurerCounted) {
 
 }  // namespace
 }  // namespace zorva
+
+namespace zorva {
+namespace {
+
+// The content of page n (1-based) from qpdf's QDF form.
+std::string PageContent(const std::string& qdf, int n) {
+    const std::string mark = "%% Contents for page " + std::to_string(n);
+    const size_t at = qdf.find(mark);
+    if (at == std::string::npos) return {};
+    const size_t end = qdf.find("endstream", at);
+    return qdf.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST(RptPdfOutput, FontsAlignmentShapesAndClippedContinuation) {
+    testsupport::TempDir dir;
+    TRptLirDoc doc;
+    doc.pageWidth = 210;
+    doc.pageHeight = 297;
+    auto odd = std::make_unique<TRptStyle>();
+    odd->hAlign = static_cast<TRptHAlign>(5);
+    TRptStyle* oddAlign = doc.AdoptOwned(std::move(odd));
+    auto right = std::make_unique<TRptStyle>();
+    right->hAlign = kRptHAlignRight;
+    TRptStyle* rightAlign = doc.AdoptOwned(std::move(right));
+    auto shape = std::make_unique<TRptStyle>();
+    shape->backColor = 0x00FF00;
+    shape->borderWidth = 0.5;
+    shape->borderColor = 0;
+    TRptStyle* filledBordered = doc.AdoptOwned(std::move(shape));
+
+    TRptLirPage* p1 = doc.NewPage();
+    p1->Add(TextNode(20, 20, 150, 8, "Leftword", oddAlign));
+    p1->Add(TextNode(20, 30, 150, 8, "Rightword", rightAlign));
+    p1->Add(RptLirRectNode(20, 100, 40, 20, filledBordered, kRptShapeEllipse));
+    // The second line of a two-line block whose first line was shown before.
+    TRptLirNode rest = TextNode(20, 150, 150, 4.2336, "Hiddenline\nShownline", nullptr);
+    rest.textSkip = 4.2336;
+    p1->Add(rest);
+    TRptLirPage* p2 = doc.NewPage();
+    p2->Add(TextNode(20, 20, 150, 8, "Again", oddAlign));
+
+    const std::string path = dir.Path("misc.pdf");
+    std::string message;
+    ASSERT_TRUE(RptExportPdfFile(doc, path, message)) << message;
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(path, &report)) << report;
+
+    const std::string qdf = QdfContent(path, dir);
+    const std::string c1 = PageContent(qdf, 1);
+    ASSERT_FALSE(c1.empty());
+    // Ellipse with fill and border: filled and stroked in one operator.
+    EXPECT_TRUE(std::regex_search(c1, std::regex("\\bB\\b"))) << c1;
+    EXPECT_TRUE(std::regex_search(c1, std::regex("\\bre\\s+W\\s+n\\b"))) << "the continuation is clipped";
+
+    const std::vector<testsupport::BBoxWord> words = testsupport::PdftotextBBoxWords(path, 1);
+    auto find = [&](const std::string& t) {
+        for (const auto& w : words)
+            if (w.text == t) return w;
+        return testsupport::BBoxWord{};
+    };
+    const double padL = (20 + 0.5) * kPtPerMm, padR = (20 + 150 - 0.5) * kPtPerMm;
+    EXPECT_NEAR(find("Leftword").xMin, padL, 1.5) << "an unknown alignment is left";
+    EXPECT_NEAR(find("Rightword").xMax, padR, 1.5) << "right alignment";
+    const auto shown = find("Shownline");
+    ASSERT_FALSE(shown.text.empty());
+    EXPECT_NEAR(shown.yMin, 150 * kPtPerMm, 2.5) << "the shown line starts at the node's top";
+    // Nothing of the skipped line shows above the node: the clip cuts it off.
+    testsupport::Picture pic;
+    ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, 100, pic));
+    const double px = 100 / 25.4;
+    int inked = 0;
+    for (int y = static_cast<int>(145.5 * px); y < static_cast<int>(149.5 * px); ++y)
+        for (int x = static_cast<int>(20 * px); x < static_cast<int>(60 * px); ++x) {
+            const size_t at =
+                (static_cast<size_t>(y) * static_cast<size_t>(pic.width) + static_cast<size_t>(x)) * 3;
+            if (pic.rgb.at(at) < 200) ++inked;
+        }
+    EXPECT_EQ(inked, 0) << "the skipped line is clipped away";
+    const auto hidden = find("Hiddenline");
+    if (!hidden.text.empty()) {
+        EXPECT_LT(hidden.yMax, 150 * kPtPerMm + 1) << "the skipped line lies above the node";
+    }
+}
+
+}  // namespace
+}  // namespace zorva
