@@ -158,27 +158,16 @@ TEST(RptPdfOutput, EmptyDocumentAndInMemoryOutput) {
     EXPECT_EQ(pages.output, "0\n");
 }
 
-TEST(RptPdfOutput, UnwritablePathFailsWithTheOutputMessage) {
+TEST(RptPdfOutput, UnwritablePathFailsWhenTheFileIsWritten) {
+    // The output file is only opened when the document is written, so the
+    // close reports the failure.
     TRptLirDoc doc;
     doc.pageWidth = 100;
     doc.pageHeight = 50;
     doc.NewPage();
-    const std::string path = "/nonexistent-dir/sub/out.pdf";
     std::string message;
-    void* pdf = reinterpret_cast<void*>(1);
-    const bool ok = RptExportPdfCore(doc, path, &pdf, message);
-    if (!ok) {
-        EXPECT_EQ(message, "Cannot create output file " + path);
-        EXPECT_EQ(pdf, nullptr);
-    } else {
-        // The file is only opened when written: the close must fail then.
-        EXPECT_NE(pdf, nullptr);
-        pdfFreePDF(pdf);
-        pdfDeletePDF(pdf);
-        std::string fileMessage;
-        EXPECT_FALSE(RptExportPdfFile(doc, path, fileMessage));
-        EXPECT_EQ(fileMessage, "pdfCloseFile failed");
-    }
+    EXPECT_FALSE(RptExportPdfFile(doc, "/nonexistent-dir/sub/out.pdf", message));
+    EXPECT_EQ(message, "pdfCloseFile failed");
 }
 
 // The measurer and the output agree: a text element as tall as the measurer
