@@ -7,6 +7,7 @@
 
 #include "report/rpt_csv_provider.h"
 #include "report/rpt_error.h"
+#include "report/report_support.h"
 #include "support/oracle.h"
 
 namespace {
@@ -14,24 +15,7 @@ namespace {
 using namespace zorva;
 using Table = std::vector<std::vector<std::string>>;
 
-// A value as "kind:content", so one string states both kind and value.
-std::string Show(const TRptValue& v) {
-    switch (v.kind) {
-        case kRptVNull:
-            return "null";
-        case kRptVBool:
-            return v.boolean ? "bool:true" : "bool:false";
-        case kRptVInt:
-            return "int:" + std::to_string(v.integer);
-        case kRptVFloat:
-            return "float:" + std::to_string(v.number);
-        case kRptVDate:
-            return "date:" + std::to_string(v.number);
-        case kRptVStr:
-            return "str:[" + v.text + "]";
-    }
-    return "?";
-}
+using rpttest::Show;
 
 // The schema as "name:kind,..." and every row as "value|value".
 struct Read {

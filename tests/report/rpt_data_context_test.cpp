@@ -10,20 +10,13 @@
 #include "report/rpt_error.h"
 #include "report/rpt_tags.h"
 
+#include "report/report_support.h"
+
 namespace {
 
 using namespace zorva;
 
-template <class F>
-void ExpectDataError(F&& f, int32_t code, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "no error, expected " << code << " " << message;
-    } catch (const ERptDataError& e) {
-        EXPECT_EQ(e.code, code);
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
+using rpttest::ExpectDataError;
 
 IPtr<IRptCursor> Csv(const std::string& text) {
     TRptCsvProvider provider;

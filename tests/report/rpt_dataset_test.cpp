@@ -10,22 +10,14 @@
 #include "report/rpt_csv_provider.h"
 #include "report/rpt_data_context.h"
 #include "report/rpt_error.h"
+#include "report/report_support.h"
 #include "support/oracle.h"
 
 namespace {
 
 using namespace zorva;
 
-template <class F>
-void ExpectDataError(F&& f, int32_t code, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "no error, expected " << code << " " << message;
-    } catch (const ERptDataError& e) {
-        EXPECT_EQ(e.code, code);
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
+using rpttest::ExpectDataError;
 
 // Integers 1..count in one column "N", readable once only.
 class ForwardOnlyCursor : public IRptCursor {

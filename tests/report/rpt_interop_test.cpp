@@ -7,28 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "report/report_support.h"
+
 namespace {
 
 using namespace zorva;
 
-// A value as "kind:content", so one string states both kind and value.
-std::string Show(const TRptValue& v) {
-    switch (v.kind) {
-        case kRptVNull:
-            return "null";
-        case kRptVBool:
-            return v.boolean ? "bool:true" : "bool:false";
-        case kRptVInt:
-            return "int:" + std::to_string(v.integer);
-        case kRptVFloat:
-            return "float:" + std::to_string(v.number);
-        case kRptVDate:
-            return "date:" + std::to_string(v.number);
-        case kRptVStr:
-            return "str:[" + v.text + "]";
-    }
-    return "?";
-}
+using rpttest::Show;
 
 TEST(HostValueRecords, LayoutMatchesTheHostInterface) {
     EXPECT_EQ(sizeof(TRptCValue), 32u);

@@ -7,6 +7,8 @@
 
 #include "report/rpt_error.h"
 
+#include "report/report_support.h"
+
 namespace {
 
 using namespace zorva;
@@ -40,16 +42,7 @@ std::string OpenedTag(TRptProviderRegistry& registry, const std::string& name) {
     return cursor->GetValue(0).text;
 }
 
-template <class F>
-void ExpectDataError(F&& f, int32_t code, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "no error, expected " << code << " " << message;
-    } catch (const ERptDataError& e) {
-        EXPECT_EQ(e.code, code);
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
+using rpttest::ExpectDataError;
 
 TEST(ProviderRegistry, SameNameInAnyCaseReplacesAndKeepsFirstSpelling) {
     TRptProviderRegistry registry;
