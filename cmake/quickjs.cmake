@@ -56,8 +56,10 @@ target_compile_definitions(zorva_quickjs PRIVATE _GNU_SOURCE CONFIG_VERSION="${z
 # Third-party code: its warnings are not ours to fix.
 target_compile_options(zorva_quickjs PRIVATE -w)
 if(ZORVA_SANITIZE)
-  # The engine hands memcpy a null pointer with length 0 on every evaluation.
-  target_compile_options(zorva_quickjs PRIVATE -fno-sanitize=nonnull-attribute)
+  # The engine hands memcpy a null pointer with length 0 on every evaluation,
+  # and packs opcodes by shifting into the sign bit of an int, which GCC
+  # defines as two's complement and only the shift check reports.
+  target_compile_options(zorva_quickjs PRIVATE -fno-sanitize=nonnull-attribute -fno-sanitize=shift)
 endif()
 target_include_directories(zorva_quickjs SYSTEM INTERFACE $<BUILD_INTERFACE:${ZORVA_QJS_DIR}>)
 target_link_libraries(zorva_quickjs PRIVATE m Threads::Threads)

@@ -454,9 +454,9 @@ TEST(XfaFcParse, NestingPastTheLimitFailsAtTheOpeningToken) {
         {Repeat("-(f(not ", 100), 1 + 64 * 8, msg.c_str()},
         {Repeat("if (1) then ", 200) + "x = " + Repeat("(", 100), 200 * 12 + 4 + 57, msg.c_str()},
     });
-    // Long flat sequences are not nesting.
-    const Outcome chain = Parse("x = 1" + Repeat(" + 1", 5000));
-    EXPECT_EQ(chain.kind, 0) << chain.message;
+    // Long flat sequences are not nesting. The chain's tree is 5,000 levels
+    // deep, too deep for the recursive dump of these tests: parse it only.
+    EXPECT_NO_THROW(XfaFcParse("x = 1" + Repeat(" + 1", 5000)));
     const Outcome args = Parse("f(" + Repeat("1, ", 5000) + "1)");
     EXPECT_EQ(args.kind, 0) << args.message;
 }
