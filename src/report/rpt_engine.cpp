@@ -2,18 +2,29 @@
 
 #include <utility>
 
+#include "foundation/number_text.h"
 #include "foundation/strings.h"
+#include "report/rpt_csv_provider.h"
+#include "report/rpt_measure.h"
+#include "report/rpt_pdf_output.h"
+#include "report/rpt_session.h"
 
 namespace zorva {
 
 namespace {
 
-// What every run and output answers until the layout run exists.
-constexpr const char* kNotAvailable = "Running reports is not available in this version";
+// What the outputs that do not exist yet answer.
+constexpr const char* kNotAvailable = " is not available in this version";
+
+// Targets of the file formats, image, preview and print outputs to come.
+constexpr int32_t kLastBuiltInTarget = 10;
+constexpr int32_t kFirstCustomTarget = 100;
 
 }  // namespace
 
 const char* const kRptJobErrorHint = "See the error code range in the ZorvaReport reference.";
+
+TRptEngine::TRptEngine() { providers.RegisterProvider(IPtr<IRptDataProvider>(new TRptCsvProvider())); }
 
 TRptEngine::~TRptEngine() = default;
 
@@ -34,21 +45,42 @@ void TRptRenderJob::SetParam(const std::string& name, const TRptValue& value) {
     params_.push_back(TJobParam{name, value});
 }
 
-void TRptRenderJob::Render() { throw ERptDataError(9999, kNotAvailable); }
+void TRptRenderJob::Render() {
+    TRptEngine* engine = Engine();
+    if (!engine) throw ERptDataError(9001, "Invalid engine handle");
+    TRptPdfMeasurer measurer;
+    std::unique_ptr<TRptLirDoc> fresh;
+    {
+        TRptSession session(report_.get(), &engine->providers, nullptr, &measurer);
+        if (!baseDir_.empty()) session.SetBaseDir(baseDir_);
+        for (const TJobParam& p : params_) session.SetParam(p.name, p.value);
+        fresh = session.Run();
+    }
+    document_ = std::move(fresh);
+}
 
-void TRptRenderJob::Export(int32_t, const std::string&) {
+void TRptRenderJob::Export(int32_t target, const std::string& path) {
     if (!document_) Render();
-    throw ERptDataError(9999, kNotAvailable);
+    if (target == 0) {
+        std::string message;
+        if (!RptExportPdfFile(*document_, path, message)) throw ERptDataError(9999, "PDF export: " + message);
+        return;
+    }
+    if (target > 0 && target <= kLastBuiltInTarget)
+        throw ERptDataError(9999, "Export target " + IntToStr(target) + kNotAvailable);
+    // No custom exporter can be registered in this version.
+    (void)kFirstCustomTarget;
+    throw ERptDataError(9002, "Unknown export target " + IntToStr(target));
 }
 
 void TRptRenderJob::Preview(const std::string&) {
     if (!document_) Render();
-    throw ERptDataError(9999, kNotAvailable);
+    throw ERptDataError(9999, std::string("Report preview") + kNotAvailable);
 }
 
 void TRptRenderJob::Print(const std::string&, const std::string&) {
     if (!document_) Render();
-    throw ERptDataError(9999, kNotAvailable);
+    throw ERptDataError(9999, std::string("Report printing") + kNotAvailable);
 }
 
 int32_t TRptRenderJob::PageCount() const {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The objects behind the report handles. An engine holds what a host sets
-// up once for many reports: for now its last error. A render job is one
+// up once for many reports: its data providers and its last error. A render job is one
 // opened report: its compiled form, its parameters and the laid-out
 // document of its last run. A job names its engine by handle, not by
 // pointer, so a job that outlives its engine finds it gone instead of
@@ -17,16 +17,19 @@
 #include "report/rpt_compiler.h"
 #include "report/rpt_error.h"
 #include "report/rpt_lir.h"
+#include "report/rpt_provider.h"
 #include "report/rpt_value.h"
 
 namespace zorva {
 
 class TRptEngine : public ZObject {
 public:
-    TRptEngine() = default;
+    // Registers the built-in "csv" provider.
+    TRptEngine();
     ~TRptEngine() override;
 
     TRptErrorSink errors;
+    TRptProviderRegistry providers;
 };
 
 class TRptRenderJob : public ZObject {
@@ -49,10 +52,12 @@ public:
     void SetParam(const std::string& name, const TRptValue& value);
     const std::vector<TJobParam>& Params() const { return params_; }
 
-    // Runs the layout and keeps its document. Running is not available in
-    // this version: it throws ERptDataError 9999.
+    // Runs the layout and keeps its document; a failed run keeps the
+    // document of the last successful one.
     void Render();
     // Each renders first when the job never ran, then writes its output.
+    // Export target 0 writes a PDF file; the other file formats, preview and
+    // printing are not available in this version (9999).
     void Export(int32_t target, const std::string& path);
     void Preview(const std::string& title);
     void Print(const std::string& printer, const std::string& options);
