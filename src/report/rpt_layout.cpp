@@ -153,6 +153,7 @@ void TRptSession::EmitBand(int32_t band) {
         return;
     }
     const double colX = ColX();
+    const double top = curY_;
     double maxSub = 0;
     for (size_t k = 0; k < b.elements.size(); ++k) {
         const int32_t ki = static_cast<int32_t>(k);
@@ -206,8 +207,10 @@ void TRptSession::EmitBand(int32_t band) {
         Stamp(node, b, e);
         curPage_->Add(node);
     }
+    // A subreport leaves the cursor at its end; the band still takes at
+    // least its own height from where it began.
     if (maxSub > 0)
-        curY_ = maxSub > curY_ + H ? maxSub : curY_ + H;
+        curY_ = maxSub > top + H ? maxSub : top + H;
     else
         curY_ += H;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -396,34 +397,104 @@ TEST_F(RptExportsTest, ParametersAreSetOnLiveReports) {
     EXPECT_EQ(rptSetParamInt(nullptr, "x", 1), 0);
 }
 
-TEST_F(RptExportsTest, RunningAndOutputsAreNotAvailableYet) {
-    void* report = OpenMem(kReportXml);
-    ASSERT_NE(report, nullptr);
-    const char* message = "Running reports is not available in this version";
-    const uint16_t path[] = {'o', '.', 'p', 'd', 'f', 0};
-    const uint16_t empty[] = {0};
-    EXPECT_EQ(rptRender(report), 0);
-    ExpectError(9999, "rptRender", message, "render");
-    EXPECT_EQ(rptGetPageCount(report), 0);
-    EXPECT_EQ(rptExportA(report, ZORVA_RPT_EXPORT_PDF, dir_.Path("o.pdf").c_str()), 0);
-    ExpectError(9999, "rptExport", message, "export");
-    EXPECT_EQ(rptPreviewA(report, nullptr), 0);
-    ExpectError(9999, "rptPreview", message, "preview");
-    EXPECT_EQ(rptPrintA(report, "printer", nullptr), 0);
-    ExpectError(9999, "rptPrint", message, "print");
-    EXPECT_EQ(rptPreviewW(report, nullptr), 0);
-    EXPECT_EQ(rptPreview(report, "title"), 0);
-    EXPECT_EQ(rptExportW(report, 11, path), 0);
-    EXPECT_EQ(rptExport(report, 100, "o.pdf"), 0);
-    EXPECT_EQ(rptPrintW(report, path, nullptr), 0);
-    EXPECT_EQ(rptPrint(report, "p", "o"), 0);
-    ExpectError(9999, "rptPrint", message, "print");
-    EXPECT_FALSE(std::filesystem::exists(dir_.Path("o.pdf")));
+// A report over a CSV file of three amounts.
+std::string OrdersXml(const std::string& csvPath, const std::string& query = "") {
+    return "<report><datasources><datasource alias='o' provider='csv' conn='" + csvPath + "' query='" + query +
+           "'/></datasources><bands><band kind='detail' data='o' height='8'><text w='40'>{{Amount}}</text></band>"
+           "<band kind='summary' height='8'><text w='60'>Total: {{SUM(Amount)}} EUR</text></band></bands></report>";
+}
 
-    // Missing paths and printers fail before anything runs and store nothing.
+TEST_F(RptExportsTest, RendersAndExportsAPdfThatKeepsTheLastGoodRun) {
+    const std::string csv = dir_.Path("orders.csv");
+    WriteFile(csv, "Amount\n1.25\n2.5\n3\n");
+    void* report = OpenMem(OrdersXml(csv));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(rptGetPageCount(report), 0) << "nothing rendered yet";
+    ASSERT_EQ(rptRender(report), -1) << Quote(LastError(engine_));
+    EXPECT_EQ(rptGetPageCount(report), 1);
+    const std::string pdf = dir_.Path("orders.pdf");
+    ASSERT_EQ(rptExportA(report, ZORVA_RPT_EXPORT_PDF, pdf.c_str()), -1) << Quote(LastError(engine_));
+    std::string check;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(pdf, &check)) << check;
+    const std::vector<std::string> words = testsupport::PdftotextRawWords(pdf, 1, 1);
+    for (const char* w : {"1.25", "2.5", "3", "Total:", "6.75", "EUR"})
+        EXPECT_NE(std::find(words.begin(), words.end(), std::string(w)), words.end()) << w;
+
+    // The data goes away: the run fails, the host learns why, and the
+    // document of the last good run is still there to export.
+    std::filesystem::remove(csv);
+    EXPECT_EQ(rptRender(report), 0);
+    ExpectError(4002, "rptRender", "CSV file not found: " + csv, "render without data");
+    EXPECT_EQ(rptGetPageCount(report), 1);
+    const std::string again = dir_.Path("again.pdf");
+    EXPECT_EQ(rptExportA(report, 0, again.c_str()), -1);
+    EXPECT_TRUE(testsupport::QpdfCheckClean(again));
+
+    // Other outputs are told apart from unknown targets.
+    struct Target {
+        int32_t target;
+        int32_t code;
+        std::string message;
+    };
+    const Target targets[] = {
+        {1, 9999, "Export target 1 is not available in this version"},
+        {10, 9999, "Export target 10 is not available in this version"},
+        {11, 9002, "Unknown export target 11"},
+        {-1, 9002, "Unknown export target -1"},
+        {100, 9002, "Unknown export target 100"},
+    };
+    for (const Target& t : targets) {
+        EXPECT_EQ(rptExportA(report, t.target, dir_.Path("o.out").c_str()), 0) << t.target;
+        ExpectError(t.code, "rptExport", t.message, "export");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("o.out")));
+    EXPECT_EQ(rptPreviewA(report, nullptr), 0);
+    ExpectError(9999, "rptPreview", "Report preview is not available in this version", "preview");
+    EXPECT_EQ(rptPrintA(report, "printer", nullptr), 0);
+    ExpectError(9999, "rptPrint", "Report printing is not available in this version", "print");
+    EXPECT_EQ(rptCloseReport(report), -1);
+}
+
+TEST_F(RptExportsTest, CsvProblemsReachTheHostFromRender) {
+    const std::string good = dir_.Path("good.csv");
+    WriteFile(good, "Amount\n1\n");
+    const std::string empty = dir_.Path("empty.csv");
+    WriteFile(empty, "");
+    struct Case {
+        std::string conn;
+        std::string query;
+        int32_t code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {good, "header", 4003, "CSV: unknown option \"header\" (delim= noheader raw)"},
+        {empty, "", 4008, "CSV: no data rows"},
+        {dir_.Path("none.csv"), "", 4002, "CSV file not found: " + dir_.Path("none.csv")},
+        {dir_.Path(""), "", 4002, "CSV file not found: " + dir_.Path("")},
+    };
+    for (const Case& c : cases) {
+        void* report = OpenMem(OrdersXml(c.conn, c.query));
+        ASSERT_NE(report, nullptr) << c.message;
+        EXPECT_EQ(rptRender(report), 0) << c.message;
+        ExpectError(c.code, "rptRender", c.message, c.message.c_str());
+        EXPECT_EQ(rptGetPageCount(report), 0);
+        EXPECT_EQ(rptCloseReport(report), -1);
+    }
+    // Sources of providers still to come fail by name.
+    void* json = OpenMem("<report><datasources><datasource alias='j' provider='json' conn='x'/></datasources>"
+                         "</report>");
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(rptRender(json), 0);
+    EXPECT_EQ(LastError(engine_).code, 4001);
+    EXPECT_NE(std::string(LastError(engine_).message).find("json"), std::string::npos);
+    EXPECT_EQ(rptCloseReport(json), -1);
+}
+
+TEST_F(RptExportsTest, MissingPathsAndPrintersFailBeforeAnythingRuns) {
     void* clean = rptCreateEngineA(nullptr, nullptr);
     void* other = rptOpenReportMem(clean, kReportXml, static_cast<int32_t>(sizeof kReportXml - 1));
     ASSERT_NE(other, nullptr);
+    const uint16_t empty[] = {0};
     EXPECT_EQ(rptExportA(other, 0, ""), 0);
     EXPECT_EQ(rptExportA(other, 0, nullptr), 0);
     EXPECT_EQ(rptExportW(other, 0, nullptr), 0);
@@ -436,10 +507,8 @@ TEST_F(RptExportsTest, RunningAndOutputsAreNotAvailableYet) {
     EXPECT_EQ(rptCloseReport(other), -1);
     EXPECT_EQ(rptDeleteEngine(clean), -1);
 
-    EXPECT_EQ(rptRender(report), 0);
-    EXPECT_EQ(rptCloseReport(report), -1);
-    EXPECT_EQ(rptRender(report), 0);
-    EXPECT_EQ(rptExportA(report, 0, "o.pdf"), 0);
+    EXPECT_EQ(rptRender(other), 0) << "a closed report";
+    EXPECT_EQ(rptExportA(other, 0, "o.pdf"), 0);
     EXPECT_EQ(rptGetPageCount(nullptr), -1);
 }
 
