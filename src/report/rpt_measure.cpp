@@ -1,7 +1,5 @@
 #include "report/rpt_measure.h"
 
-#include <cmath>
-
 #include "foundation/number_text.h"
 #include "foundation/unicode_text.h"
 #include "zorva/document.h"
@@ -59,8 +57,10 @@ void TRptPdfMeasurer::EnsureFont(const TRptStyle* style) {
     const std::string name = style ? style->fontName : std::string("Helvetica");
     const double size = style ? style->fontSize : 10.0;
     const std::u16string name16 = RptUtf8ToUtf16(name);
+    // Embedding selects the font program the PDF output draws with; without it a
+    // standard font name would be measured with other metrics. Nothing is written.
     // A font that cannot be loaded leaves the previous one active; measuring goes on with it.
-    pdfSetFontExW(pdf_, reinterpret_cast<const uint16_t*>(name16.c_str()), RptFontWord(style), 0, 2, size);
+    pdfSetFontExW(pdf_, reinterpret_cast<const uint16_t*>(name16.c_str()), RptFontWord(style), 1, 2, size);
     fontKey_ = std::move(key);
 }
 
@@ -69,38 +69,21 @@ double TRptPdfMeasurer::MeasureHeight(const std::string& text, double width, con
     const double lineHeight = RptLineHeight(style);
     if (!pdf_ || text.empty() || !wrap) return lineHeight;
     EnsureFont(style);
-    std::string key = fontKey_ + "|" + FloatToFixedInv(width, 6) + "|" + text;
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-
     double usable = width * kPtPerMm;
     if (style) usable -= (style->padLeft + style->padRight) * kPtPerMm;
     if (!(usable >= 1.0)) usable = 1.0;
+    // Keyed by the usable width: two styles with one font but other padding wrap differently.
+    std::string key = fontKey_ + "|" + FloatToFixedInv(usable, 6) + "|" + text;
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
 
-    int64_t lines = 0;
-    size_t start = 0;
-    for (;;) {
-        const size_t lf = text.find('\n', start);
-        const size_t end = lf == std::string::npos ? text.size() : lf;
-        std::string segment;
-        segment.reserve(end - start);
-        for (size_t i = start; i < end; ++i)
-            if (text[i] != '\r') segment.push_back(text[i]);
-        if (segment.empty()) {
-            ++lines;
-        } else {
-            // Measured as UTF-16, the same text the output draws, so no character is lost.
-            const std::u16string s16 = RptUtf8ToUtf16(segment);
-            ++widthQueries_;
-            const double w = pdfGetTextWidthW(pdf_, reinterpret_cast<const uint16_t*>(s16.c_str()));
-            const double q = w / usable;
-            if (q > 0 && std::isfinite(q)) {
-                const double whole = std::floor(q);
-                lines += TruncToInt64(whole) + (q > whole ? 1 : 0);
-            }
-        }
-        if (lf == std::string::npos) break;
-        start = lf + 1;
-    }
+    // The flow that draws the text breaks lines at blanks and line feeds and
+    // never cuts a word, so its own wrapping counts the lines here: a count
+    // of width over usable width comes out a line short whenever a word
+    // moves down whole.
+    const std::u16string s16 = RptUtf8ToUtf16(text);
+    ++widthQueries_;
+    const int64_t lines =
+        pdfGetWrappedTextLineCountW(pdf_, reinterpret_cast<const uint16_t*>(s16.c_str()), usable);
     if (cache_.size() >= kCacheLimit) cache_.clear();
     const double height = lineHeight * static_cast<double>(lines < 1 ? 1 : lines);
     cache_.emplace(std::move(key), height);

@@ -25,8 +25,8 @@ std::string RptFontKey(const TRptStyle* style);
 // Height of one line in millimetres: size x 1.2 x 0.3528 (10 without a style).
 double RptLineHeight(const TRptStyle* style);
 
-// Measures with the same font metrics as the PDF output, in a private
-// in-memory document that is never written.
+// Measures with the same font and the same line wrapping as the PDF output,
+// in a private in-memory document that is never written.
 class TRptPdfMeasurer final : public IRptTextMeasurer {
 public:
     TRptPdfMeasurer();
@@ -37,7 +37,7 @@ public:
     double MeasureHeight(const std::string& text, double width, const TRptStyle* style, bool wrap) override;
     void EnsureFont(const TRptStyle* style);
 
-    // How many width queries went to the document: repeated measurements come from the cache.
+    // How many measurements went to the document: repeated ones come from the cache.
     int64_t WidthQueries() const { return widthQueries_; }
     size_t CacheSize() const { return cache_.size(); }
 

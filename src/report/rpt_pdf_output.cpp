@@ -24,6 +24,18 @@ constexpr int32_t kPathOnly = 10;
 
 const uint16_t* U16(const std::u16string& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
 
+// Flowing text reads a backslash as the start of a command; doubled, it is
+// drawn as itself, so a report text shows as written and wraps as measured.
+std::u16string FlowLiteral(std::u16string text) {
+    for (size_t i = text.find(u'\\'); i != std::u16string::npos; i = text.find(u'\\', i + 2))
+        text.insert(i, 1, u'\\');
+    return text;
+}
+
+// A text that outgrows its node stops at the node's bottom instead of
+// running onto a page of its own, which would also take every later node.
+int32_t StopAtBoxEnd(void*, int32_t, double, double) { return -1; }
+
 void DrawText(void* pdf, const TRptLirNode& node, std::string& pageFontKey) {
     const TRptStyle* style = node.style;
     std::string key = RptFontKey(style);
@@ -42,7 +54,7 @@ void DrawText(void* pdf, const TRptLirNode& node, std::string& pageFontKey) {
         pdfSetFillColor(pdf, textColor);
     }
     // Drawn as UTF-16, the text the measurer measured, so no character is lost.
-    const std::u16string text = RptUtf8ToUtf16(node.text);
+    const std::u16string text = FlowLiteral(RptUtf8ToUtf16(node.text));
     int32_t align = 0;
     if (style && (style->hAlign == kRptHAlignCenter || style->hAlign == kRptHAlignRight ||
                   style->hAlign == kRptHAlignJustify))
@@ -53,7 +65,10 @@ void DrawText(void* pdf, const TRptLirNode& node, std::string& pageFontKey) {
         by += style->padTop;
         bw -= style->padLeft + style->padRight;
     }
-    const double bX = bx * kPtPerMm, bY = by * kPtPerMm, bW = bw * kPtPerMm;
+    const double bX = bx * kPtPerMm, bY = by * kPtPerMm;
+    // At least one point wide, as the measurer counts it: a narrower box would draw nothing.
+    double bW = bw * kPtPerMm;
+    if (!(bW >= 1.0)) bW = 1.0;
     if (node.textSkip > 0) {
         // The upper part was shown earlier: flow the whole block from higher up
         // and let the node's rectangle cut it off.
@@ -182,6 +197,7 @@ bool RptExportPdfCore(const TRptLirDoc& document, const std::string& path, void*
     }
     *pdfOut = pdf;
     pdfSetPageCoords(pdf, 1);
+    pdfSetOnPageBreakProc(pdf, nullptr, StopAtBoxEnd);
     const double pageW = document.pageWidth * kPtPerMm, pageH = document.pageHeight * kPtPerMm;
     for (int32_t i = 1; i <= document.PageCount(); ++i) {
         if (!pdfAppend(pdf)) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "report/rpt_model.h"
+#include "zorva/document.h"
+#include "zorva/text.h"
 
 namespace zorva {
 namespace {
@@ -40,28 +42,51 @@ TEST(RptMeasure, FontWordAndKey) {
     EXPECT_EQ(RptFontKey(&s), "Times-Roman|734003205|9.500000");
 }
 
-TEST(RptMeasure, PdfMeasurerCountsSegmentsAndWidthOverflow) {
+constexpr double kPtPerMm = 72 / 25.4;
+
+// Width in points of text in Helvetica 10 as the PDF output selects it.
+double TextWidthPt(const std::u16string& text) {
+    void* pdf = pdfNewPDF();
+    pdfCreateNewPDFA(pdf, nullptr);
+    pdfAppend(pdf);
+    pdfSetFontExW(pdf, reinterpret_cast<const uint16_t*>(u"Helvetica"), 0, 1, 2, 10);
+    const double w = pdfGetTextWidthW(pdf, reinterpret_cast<const uint16_t*>(text.c_str()));
+    pdfFreePDF(pdf);
+    pdfDeletePDF(pdf);
+    return w;
+}
+
+TEST(RptMeasure, PdfMeasurerCountsTheLinesWordWrappingGives) {
+    // Box widths are multiples of the word widths, so the breaks follow from
+    // the rule (break at blanks, never inside a word) whatever the metrics.
+    const double word = TextWidthPt(u"abc"), two = TextWidthPt(u"abc abc");
+    ASSERT_GT(word, 0);
+    ASSERT_GT(two, 2 * word);
     TRptPdfMeasurer m;
     struct Case {
         const char* text;
-        double width;  // mm, no style: no padding
+        double widthPt;  // no style: no padding
         int lines;
         const char* why;
     } cases[] = {
-        {"abc", 100, 1, "fits on one line"},
-        {"abc\n", 100, 2, "the empty segment after a final line feed counts a line"},
-        {"abc\r\n\r\ndef", 100, 3, "carriage returns are dropped, an empty segment counts one"},
-        // Helvetica: a 556, b 556, c 500 per 1000 -> 16.12 pt at size 10;
-        // 0.1 mm is below one point, so the usable width is 1 point.
-        {"abc", 0.1, 17, "a usable width below one point counts as one point"},
-        // 16.12 pt over 3 mm (8.504 pt) -> 1.9 -> 2 lines.
-        {"abc", 3, 2, "a partial line rounds up"},
+        {"abc", 300, 1, "fits on one line"},
+        {"abc\n", 300, 2, "the empty line after a final line feed counts"},
+        {"abc\r\n\r\ndef", 300, 3,
+         "a carriage return with its line feed ends one line; an empty line counts"},
+        {"abc\rdef", 300, 2, "a lone carriage return ends a line as well"},
+        {"abc", 0.1 * kPtPerMm, 1, "a word wider than the box, even below one point, is one line"},
+        {"abc abc abc abc", 1.9 * word, 4, "words move down whole: four lines, not 4 words / 1.9 rounded up"},
+        {"abc abc abc", two + 0.5, 2, "two words a line"},
+        {"abc    abc", two + 0.5, 1, "a run of blanks separates words as one blank does"},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(m.MeasureHeight(c.text, c.width, nullptr, true), c.lines * kLine10, 1e-9) << c.why;
+        EXPECT_NEAR(m.MeasureHeight(c.text, c.widthPt / kPtPerMm, nullptr, true), c.lines * kLine10, 1e-9)
+            << c.why;
 
-    TRptStyle padded;  // 0.5 mm padding each side: 3.1 mm leaves 2.1 mm = 5.95 pt -> 2.7 -> 3 lines
-    EXPECT_NEAR(m.MeasureHeight("abc", 3.1, &padded, true), 3 * kLine10, 1e-9);
+    TRptStyle padded;  // 0.5 mm each side comes off the width
+    const double mm = two / kPtPerMm + 0.5;
+    EXPECT_NEAR(m.MeasureHeight("abc abc", mm, nullptr, true), kLine10, 1e-9);
+    EXPECT_NEAR(m.MeasureHeight("abc abc", mm, &padded, true), 2 * kLine10, 1e-9);
 }
 
 TEST(RptMeasure, PdfMeasurerCachesAndEmptiesTheCacheWhenFull) {
@@ -74,6 +99,9 @@ TEST(RptMeasure, PdfMeasurerCachesAndEmptiesTheCacheWhenFull) {
     other.fontSize = 12;
     m.MeasureHeight("cached text", 40, &other, true);
     EXPECT_EQ(m.WidthQueries(), queries + 1) << "another font is another measurement";
+    TRptStyle padded;  // the same font as no style, less room
+    m.MeasureHeight("cached text", 40, &padded, true);
+    EXPECT_EQ(m.WidthQueries(), queries + 2) << "other padding is another measurement";
 
     for (int i = static_cast<int>(m.CacheSize()); i < 4096; ++i)
         m.MeasureHeight("t" + std::to_string(i), 40, nullptr, true);

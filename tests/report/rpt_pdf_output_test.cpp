@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/unicode_text.h"
 #include "report/rpt_lir.h"
 #include "report/rpt_measure.h"
 #include "report/rpt_model.h"
@@ -170,57 +171,149 @@ TEST(RptPdfOutput, UnwritablePathFailsWhenTheFileIsWritten) {
     EXPECT_EQ(message, "pdfCloseFile failed");
 }
 
-// The measurer and the output agree: a text element as tall as the measurer
-// says wraps into exactly as many lines as it counted, and none is lost.
-TEST(RptPdfOutput, MeasuredGreekTextWrapsWhereTheMeasurerCounted) {
-    const std::string text = "Ελένη Ελένη Ελένη Ελένη";
-    TRptStyle style;
-    style.padLeft = style.padRight = 0;
-    style.padTop = 0;
+// Width in points of text in the font the output selects for a style.
+class WidthProbe {
+public:
+    explicit WidthProbe(const TRptStyle& style) : pdf_(pdfNewPDF()) {
+        pdfCreateNewPDFA(pdf_, nullptr);
+        pdfAppend(pdf_);
+        const std::u16string name = RptUtf8ToUtf16(style.fontName);
+        pdfSetFontExW(pdf_, reinterpret_cast<const uint16_t*>(name.c_str()), 0, 1, 2, style.fontSize);
+    }
+    ~WidthProbe() {
+        pdfFreePDF(pdf_);
+        pdfDeletePDF(pdf_);
+    }
+    double operator()(const std::string& text) const {
+        const std::u16string t = RptUtf8ToUtf16(text);
+        return pdfGetTextWidthW(pdf_, reinterpret_cast<const uint16_t*>(t.c_str()));
+    }
 
-    // The natural width of the text, to size the elements around it.
-    void* probe = pdfNewPDF();
-    ASSERT_NE(probe, nullptr);
-    pdfCreateNewPDFA(probe, nullptr);
-    pdfAppend(probe);
-    const std::u16string name = u"Helvetica";
-    pdfSetFontExW(probe, reinterpret_cast<const uint16_t*>(name.c_str()), 0, 0, 2, 10);
-    const std::u16string t16 = u"Ελένη Ελένη Ελένη Ελένη";
-    const double naturalPt = pdfGetTextWidthW(probe, reinterpret_cast<const uint16_t*>(t16.c_str()));
-    pdfFreePDF(probe);
-    pdfDeletePDF(probe);
-    ASSERT_GT(naturalPt, 0);
+private:
+    void* pdf_;
+};
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (c == ' ' || c == '\n') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// The measurer and the output agree: a text element as tall as the measurer
+// says shows, in poppler's reading, every word in order on exactly the lines
+// the words wrap to, and nothing below the element.
+TEST(RptPdfOutput, MeasuredTextsShowEveryLineWhereTheMeasurerCounted) {
+    TRptStyle style;  // Helvetica 10, 0.5 mm padding on each side
+    style.padTop = 1;
+    const double sizePt = style.fontSize;
+    const WidthProbe width(style);
+    const double greek = width("Ελένη"), name = width("Łukasz Żółć");
+    ASSERT_GT(greek, 0);
+    ASSERT_GT(name, 0);
+    const double pad = (style.padLeft + style.padRight) * kPtPerMm;
 
     struct Case {
-        double fraction;  // element width as a part of the natural width
-        int lines;
-    } cases[] = {{1.2, 1}, {0.6, 2}};  // 0.6: two words fit a line, three do not
+        const char* why;
+        std::string text;
+        double usablePt;  // the box for the text, padding excluded
+        // Expected lines, top down: words wrap at blanks and never split, so
+        // the box widths below fix the breaks whatever the exact metrics.
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"four Greek words, one a line: two do not fit 1.9 words",
+         "Ελένη Ελένη Ελένη Ελένη",
+         1.9 * greek,
+         {"Ελένη", "Ελένη", "Ελένη", "Ελένη"}},
+        {"Polish name twice, one name a line",
+         "Łukasz Żółć Łukasz Żółć",
+         name + 1,
+         {"Łukasz Żółć", "Łukasz Żółć"}},
+        {"explicit line feeds and an empty line between",
+         "Ελένη\nŁukasz Żółć\n\nΕλένη",
+         3 * name,
+         {"Ελένη", "Łukasz Żółć", "", "Ελένη"}},
+        {"a leading empty line takes its room", "\nŁukasz", 3 * name, {"", "Łukasz"}},
+        {"a word wider than the box stays whole on one line", "ΕλένηΕλένηΕλένη", greek, {"ΕλένηΕλένηΕλένη"}},
+        {"an element narrower than its padding still shows its words, one a line",
+         "Ελένη Żółć",
+         -pad / 2,
+         {"Ελένη", "Żółć"}},
+        {"backslashes are text, not flow commands", "C:\\temp \\el# x", 3 * name, {"C:\\temp \\el# x"}},
+    };
+
     testsupport::TempDir dir;
     TRptPdfMeasurer measurer;
     for (const Case& c : cases) {
-        const double wmm = naturalPt * c.fraction / kPtPerMm;
-        const double h = measurer.MeasureHeight(text, wmm, &style, true);
-        EXPECT_NEAR(h, c.lines * 4.2336, 1e-9) << c.fraction;
+        SCOPED_TRACE(c.why);
+        const double wmm = (c.usablePt + pad) / kPtPerMm;
+        const double h = measurer.MeasureHeight(c.text, wmm, &style, true);
+        EXPECT_NEAR(h, static_cast<double>(c.lines.size()) * RptLineHeight(&style), 1e-9);
 
         TRptLirDoc doc;
         doc.pageWidth = 210;
         doc.pageHeight = 297;
-        doc.NewPage()->Add(TextNode(10, 10, wmm, h, text, &style));
-        const std::string path = dir.Path("greek.pdf");
+        doc.NewPage()->Add(TextNode(20, 20, wmm, h, c.text, &style));
+        const std::string path = dir.Path("measured.pdf");
         std::string message;
         ASSERT_TRUE(RptExportPdfFile(doc, path, message)) << message;
-        const std::vector<testsupport::BBoxWord> words = testsupport::PdftotextBBoxWords(path, 1);
-        std::set<long> rows;
-        int count = 0;
+        EXPECT_EQ(RunTool({"qpdf", "--show-npages", path}).output, "1\n");
+
+        // Poppler's words, grouped into lines by their distance below the
+        // first line: the flow steps one font size per line.
+        std::vector<testsupport::BBoxWord> words = testsupport::PdftotextBBoxWords(path, 1);
+        ASSERT_FALSE(words.empty());
+        std::stable_sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
+            return std::lround(a.yMin) != std::lround(b.yMin) ? a.yMin < b.yMin : a.xMin < b.xMin;
+        });
+        size_t firstLine = 0;
+        while (firstLine < c.lines.size() && c.lines[firstLine].empty()) ++firstLine;
+        const double firstTop = words.front().yMin - static_cast<double>(firstLine) * sizePt;
+        std::vector<std::string> shown(c.lines.size());
+        std::vector<std::string> order;
         for (const auto& w : words) {
-            EXPECT_EQ(w.text, "Ελένη");
-            ++count;
-            rows.insert(std::lround(w.yMin));
-            EXPECT_LE(w.yMax, (10 + h) * kPtPerMm + 1) << "text stays inside the measured element";
+            const long line = std::lround((w.yMin - firstTop) / sizePt);
+            ASSERT_GE(line, 0) << w.text;
+            ASSERT_LT(line, static_cast<long>(shown.size())) << "a line beyond the measured ones: " << w.text;
+            std::string& s = shown[static_cast<size_t>(line)];
+            s += (s.empty() ? "" : " ") + w.text;
+            order.push_back(w.text);
+            // Lines are a font size apart from below the top padding, so each
+            // stays inside the element but for the last one's descenders
+            // (under a quarter of the size in these fonts).
+            EXPECT_LE(w.yMax, (20 + style.padTop + h) * kPtPerMm + 0.25 * sizePt) << w.text;
+            EXPECT_LT(w.yMin, (20 + h) * kPtPerMm) << w.text;
         }
-        EXPECT_EQ(count, 4) << "every word is drawn at fraction " << c.fraction;
-        EXPECT_EQ(static_cast<int>(rows.size()), c.lines) << "fraction " << c.fraction;
+        EXPECT_EQ(shown, c.lines);
+        EXPECT_EQ(order, Words(c.text)) << "every word, in order, unchanged";
     }
+}
+
+// A text taller than its fixed element is cut at the element's bottom; it
+// never opens a page of its own that would take the later elements along.
+TEST(RptPdfOutput, OverlongTextStopsAtItsElement) {
+    TRptLirDoc doc;
+    doc.pageWidth = 210;
+    doc.pageHeight = 297;
+    TRptLirPage* page = doc.NewPage();
+    page->Add(TextNode(20, 20, 100, RptLineHeight(nullptr), "Firstline\nSecondline\nThirdline", nullptr));
+    page->Add(TextNode(20, 60, 100, 8, "Afterwards", nullptr));
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("overlong.pdf");
+    std::string message;
+    ASSERT_TRUE(RptExportPdfFile(doc, path, message)) << message;
+    EXPECT_EQ(RunTool({"qpdf", "--show-npages", path}).output, "1\n");
+    const std::string text = RunTool({"pdftotext", "-enc", "UTF-8", path, "-"}).output;
+    EXPECT_NE(text.find("Firstline"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Secondline"), std::string::npos) << text;
+    EXPECT_NE(text.find("Afterwards"), std::string::npos) << text;
 }
 
 }  // namespace
