@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/number_text.h"
 #include "report/rpt_error.h"
 #include "report/rpt_session.h"
 
@@ -56,6 +57,9 @@ double TRptSession::BandH(int32_t band) {
 }
 
 double TRptSession::OpenPage() {
+    // A band of absurd height would otherwise add pages until memory runs out.
+    if (doc_->PageCount() >= kRptMaxPages)
+        throw ERptDataError(9999, "Report layout: more than " + IntToStr(kRptMaxPages) + " pages");
     curPage_ = doc_->NewPage();
     column_ = 0;
     ctx_->SetVarValue(pageNoVar_, RVInt(curPage_->number));

@@ -27,6 +27,9 @@ namespace zorva {
 // main run; a deeper chain (or a report that names itself) fails with 5001.
 inline constexpr int32_t kRptMaxSubreportDepth = 8;
 
+// A run stops with an error rather than lay out more pages than this.
+inline constexpr int32_t kRptMaxPages = 100000;
+
 class TRptSession {
 public:
     struct TElemProgs {

@@ -317,6 +317,12 @@ TEST(ReportRun, APageWithoutBodyRoomStopsTheRun) {
               message);
 }
 
+TEST(ReportRun, AnEndlessBandStopsAtThePageLimit) {
+    EXPECT_EQ(RunError("<report><bands><band kind=\"detail\" height=\"1e300\"><text>x</text></band>"
+                       "</bands></report>"),
+              "9999 Report layout: more than 100000 pages");
+}
+
 class ReportSubreports : public ::testing::Test {
 protected:
     void SetUp() override {
