@@ -1516,13 +1516,7 @@ static void write_xfa_form(void) {
     pdfDeletePDF(pdf);
 }
 
-/* A banded report over 60 orders of two customers, held as CSV inside the
-   definition: written as hello-report.zrpt, run by the report engine and
-   exported to hello-report.pdf, whose first page is then rendered at 72
-   dots per inch into hello-report.ppm. Each customer's orders are one
-   group, headed by a filled blue bar and closed by its sum; the summary
-   counts the orders, and each page footer says "Page n of N". Amounts
-   never end in 0, as the report shows numbers without trailing zeros. */
+/* The report engine's last error, or the thread's with a null engine, on stderr. */
 static void report_failed(void* engine, const char* step) {
     ZorvaRptErrorInfo info;
     memset(&info, 0, sizeof info);
@@ -1530,6 +1524,13 @@ static void report_failed(void* engine, const char* step) {
     fprintf(stderr, "%s failed: error %d in %s: %s\n", step, (int)info.code, info.context, info.message);
 }
 
+/* A banded report over 60 orders of two customers, held as CSV inside the
+   definition: written as hello-report.zrpt, run by the report engine and
+   exported to hello-report.pdf, whose first page is then rendered at 72
+   dots per inch into hello-report.ppm. Each customer's orders are one
+   group, headed by a filled blue bar and closed by its sum; the summary
+   counts the orders, and each page footer says "Page n of N". Amounts
+   never end in 0, as the report shows numbers without trailing zeros. */
 static void write_report(void) {
     enum { ROWS = 60, FIRST_GROUP = 33, DPI = 72 };
     static const char* const customers[] = {
