@@ -1516,6 +1516,144 @@ static void write_xfa_form(void) {
     pdfDeletePDF(pdf);
 }
 
+/* The report engine's last error, or the thread's with a null engine, on stderr. */
+static void report_failed(void* engine, const char* step) {
+    ZorvaRptErrorInfo info;
+    memset(&info, 0, sizeof info);
+    rptGetLastError(engine, &info);
+    fprintf(stderr, "%s failed: error %d in %s: %s\n", step, (int)info.code, info.context, info.message);
+}
+
+/* A banded report over 60 orders of two customers, held as CSV inside the
+   definition: written as hello-report.zrpt, run by the report engine and
+   exported to hello-report.pdf, whose first page is then rendered at 72
+   dots per inch into hello-report.ppm. Each customer's orders are one
+   group, headed by a filled blue bar and closed by its sum; the summary
+   counts the orders, and each page footer says "Page n of N". Amounts
+   never end in 0, as the report shows numbers without trailing zeros. */
+static void write_report(void) {
+    enum { ROWS = 60, FIRST_GROUP = 33, DPI = 72 };
+    static const char* const customers[] = {
+        "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87", /* Łukasz Żółć */
+        "\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7"};      /* Ελένη */
+    static const char* const items[] = {"Pencils", "Paper", "Stapler", "Ink", "Folders", "Envelopes", "Tape"};
+    ZorvaRasterImg record;
+    void* engine;
+    void* report;
+    void* pdf;
+    FILE* f = fopen("hello-report.zrpt", "wb");
+    if (!f) return;
+    fputs(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<report name=\"Orders\">\n"
+        "  <page width=\"210\" height=\"297\" marginLeft=\"15\" marginTop=\"15\" marginRight=\"15\""
+        " marginBottom=\"15\"/>\n"
+        "  <datasources>\n"
+        "    <datasource alias=\"orders\" provider=\"csv\" conn=\"text:Customer,Order,Item,Amount",
+        f);
+    /* One row a line, the line feeds written as character references. */
+    for (int i = 0; i < ROWS; ++i) {
+        const int cents = 1000 + (i * 3779) % 48000 / 10 * 10 + i % 9 + 1;
+        fprintf(f, "&#10;%s,%d,%s,%d.%02d", customers[i < FIRST_GROUP ? 0 : 1], 24001 + i,
+                items[i % (int)(sizeof items / sizeof items[0])], cents / 100, cents % 100);
+    }
+    /* Colours are written as BBGGRR: the bar is red 0x33, green 0x66, blue 0xCC. */
+    fputs(
+        "\"/>\n"
+        "  </datasources>\n"
+        "  <styles>\n"
+        "    <style name=\"title\" fontSize=\"16\" bold=\"1\"/>\n"
+        "    <style name=\"head\" fontSize=\"10\" bold=\"1\"/>\n"
+        "    <style name=\"bar\" backColor=\"CC6633\"/>\n"
+        "    <style name=\"group\" fontSize=\"12\" bold=\"1\" textColor=\"FFFFFF\"/>\n"
+        "    <style name=\"row\" fontSize=\"10\"/>\n"
+        "    <style name=\"amount\" fontSize=\"10\" hAlign=\"right\"/>\n"
+        "    <style name=\"total\" fontSize=\"10\" bold=\"1\" hAlign=\"right\"/>\n"
+        "    <style name=\"footer\" fontSize=\"9\" hAlign=\"center\"/>\n"
+        "  </styles>\n"
+        "  <bands>\n"
+        "    <band kind=\"pageheader\" height=\"22\">\n"
+        "      <text x=\"0\" y=\"0\" w=\"180\" h=\"9\" style=\"title\">Orders by customer</text>\n"
+        "      <text x=\"0\" y=\"14\" w=\"60\" h=\"6\" style=\"head\">Customer</text>\n"
+        "      <text x=\"62\" y=\"14\" w=\"25\" h=\"6\" style=\"head\">Order</text>\n"
+        "      <text x=\"90\" y=\"14\" w=\"50\" h=\"6\" style=\"head\">Item</text>\n"
+        "      <text x=\"140\" y=\"14\" w=\"40\" h=\"6\" style=\"total\">Amount</text>\n"
+        "    </band>\n"
+        "    <band kind=\"groupheader\" group=\"Customer\" height=\"14\">\n"
+        "      <shape x=\"0\" y=\"2\" w=\"180\" h=\"9\" style=\"bar\"/>\n"
+        "      <text x=\"3\" y=\"3\" w=\"120\" h=\"7\" style=\"group\">{{Customer}}</text>\n"
+        "    </band>\n"
+        "    <band kind=\"detail\" data=\"orders\" height=\"8\">\n"
+        "      <text x=\"0\" y=\"1\" w=\"60\" h=\"6\" style=\"row\">{{Customer}}</text>\n"
+        "      <text x=\"62\" y=\"1\" w=\"25\" h=\"6\" style=\"row\">{{Order}}</text>\n"
+        "      <text x=\"90\" y=\"1\" w=\"50\" h=\"6\" style=\"row\">{{Item}}</text>\n"
+        "      <text x=\"140\" y=\"1\" w=\"40\" h=\"6\" style=\"amount\">{{Amount}}</text>\n"
+        "    </band>\n"
+        "    <band kind=\"groupfooter\" group=\"Customer\" height=\"12\">\n"
+        "      <text x=\"60\" y=\"2\" w=\"120\" h=\"6\" style=\"total\">Total {{Customer}}: "
+        "{{SUM(Amount)}}</text>\n"
+        "    </band>\n"
+        "    <band kind=\"summary\" height=\"10\">\n"
+        "      <text x=\"60\" y=\"2\" w=\"120\" h=\"6\" style=\"total\">Orders: {{COUNT()}}</text>\n"
+        "    </band>\n"
+        "    <band kind=\"pagefooter\" height=\"10\">\n"
+        "      <text x=\"0\" y=\"3\" w=\"180\" h=\"6\" style=\"footer\">Page {{PageNo}} of "
+        "{{TotalPages}}</text>\n"
+        "    </band>\n"
+        "  </bands>\n"
+        "</report>\n",
+        f);
+    if (fclose(f) != 0) return;
+
+    engine = rptCreateEngineA(NULL, NULL);
+    if (!engine) {
+        report_failed(NULL, "rptCreateEngine");
+        return;
+    }
+    report = rptOpenReportA(engine, "hello-report.zrpt");
+    if (!report)
+        report_failed(engine, "rptOpenReport");
+    else if (!rptRender(report))
+        report_failed(engine, "rptRender");
+    else if (!rptExportA(report, ZORVA_RPT_EXPORT_PDF, "hello-report.pdf"))
+        report_failed(engine, "rptExport");
+    else
+        printf("wrote hello-report.pdf with %d pages\n", (int)rptGetPageCount(report));
+    rptCloseReport(report);
+    rptDeleteEngine(engine);
+
+    /* Page 1 as pixels, the way merged.pdf's pages are drawn. */
+    pdf = pdfNewPDF();
+    if (!pdf) return;
+    pdfSetOnErrorProc(pdf, NULL, on_error);
+    pdfCreateNewPDFA(pdf, "");
+    if (pdfOpenImportFileA(pdf, "hello-report.pdf", 0, NULL) == 0) {
+        pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE);
+        void* page = pdfImportPDFFile(pdf) > 0 ? pdfGetPageObject(pdf, 1) : NULL;
+        float box[4];
+        if (page && pdfGetPageBBox(page, ZORVA_BOX_MEDIA, box)) {
+            const double width = box[2] > box[0] ? box[2] - box[0] : box[0] - box[2];
+            const double height = box[3] > box[1] ? box[3] - box[1] : box[1] - box[3];
+            const int32_t w = (int32_t)(width * DPI / 72 + 0.5), h = (int32_t)(height * DPI / 72 + 0.5);
+            uint8_t* rgb = w > 0 && h > 0 ? malloc((size_t)w * (size_t)h * 3) : NULL;
+            void* ras = rgb ? rasCreateRasterizer(pdf, 0, rgb, w, h, w * 3, ZORVA_RAS_RGB) : NULL;
+            memset(&record, 0, sizeof record);
+            record.structSize = (int32_t)sizeof record;
+            record.matrix[0] = record.matrix[3] = 1;
+            if (ras && pdfRenderPage(pdf, page, ras, &record) == -1 &&
+                (f = fopen("hello-report.ppm", "wb")) != NULL) {
+                fprintf(f, "P6\n%d %d\n255\n", (int)w, (int)h);
+                fwrite(rgb, 1, (size_t)w * (size_t)h * 3, f);
+                if (fclose(f) == 0) printf("wrote hello-report.ppm\n");
+            }
+            rasDeleteRasterizer(&ras);
+            free(rgb);
+        }
+        pdfCloseImportFile(pdf);
+    }
+    pdfDeletePDF(pdf);
+}
+
 int main(void) {
     const char* path = "hello.pdf";
     void* pdf = pdfNewPDF();
@@ -1580,5 +1718,6 @@ int main(void) {
     print_page_text();
     replace_page_text();
     if (ok) view_in_page_cache();
+    write_report();
     return ok ? 0 : 1;
 }

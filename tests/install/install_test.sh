@@ -89,6 +89,7 @@ for d in pc/run cm/run tree; do
   # each page of merged.pdf.
   left=$(cd "$work/$d" && ls -A | sort | tr '\n' ' ')
   want=$( (printf '%s\n' hello-aes256.pdf hello-images.pdf hello-images.ppm hello-page1.ppm hello-pdfa.pdf \
+    hello-report.pdf hello-report.ppm hello-report.zrpt \
     hello-signed.pdf hello-text.pdf hello-text.ppm hello-xfa.pdf hello.pdf merged.pdf viewer.ppm
     n=$(qpdf --show-npages "$work/$d/merged.pdf")
     for i in $(seq 1 "$n"); do echo "merged-$i.ppm"; done) | sort | tr '\n' ' ')
@@ -96,6 +97,7 @@ for d in pc/run cm/run tree; do
   qpdf --check "$work/$d/hello-images.pdf" >/dev/null || fail "$d/hello-images.pdf is not a valid file"
   qpdf --check "$work/$d/hello-xfa.pdf" >/dev/null || fail "$d/hello-xfa.pdf is not a valid file"
   qpdf --check "$work/$d/merged.pdf" >/dev/null || fail "$d/merged.pdf is not a valid file"
+  qpdf --check "$work/$d/hello-report.pdf" >/dev/null || fail "$d/hello-report.pdf is not a valid file"
   qpdf --check --password=reader "$work/$d/hello-aes256.pdf" >/dev/null || fail "$d/hello-aes256.pdf does not open with its password"
   qpdf --check "$work/$d/hello-signed.pdf" >/dev/null || fail "$d/hello-signed.pdf is not a valid file"
   signed=$(pdfsig -nocert "$work/$d/hello-signed.pdf" 2>&1) || true
@@ -123,6 +125,11 @@ print("%s: example vs mutool %.2f dB, mutool vs pdftoppm %.2f dB" % (os.path.bas
 sys.exit(0 if got >= 20 and got >= peers - 2 else 1)
 PY
 }
+# The report against its own definition: rows, group sums, page footers
+# and the group header's filled bar in pdftoppm's picture and the example's.
+report_pages=$(echo "$out_tree" | sed -n 's/^wrote hello-report\.pdf with \([0-9]*\) pages$/\1/p')
+[ -n "$report_pages" ] || fail "the example printed no page count for hello-report.pdf"
+report=$(python3 "$source/tests/install/check_report.py" "$work/tree" "$report_pages") || fail "$report"
 hello_pdf=$work/tree/hello.pdf
 figures=$(page_fidelity "$work/tree" hello-text) || fail "hello-text.ppm does not match the readers: $figures"
 image_figures=$(page_fidelity "$work/tree" hello-images) || fail "hello-images.ppm does not match the readers: $image_figures"
@@ -171,4 +178,5 @@ hello=$work/tree/hello.pdf merged=$work/tree/merged.pdf
 [ "$(pdfdetach -list "$merged")" = "$(pdfdetach -list "$hello")" ] || fail "merged.pdf attachments"
 echo "$figures"
 echo "$image_figures"
+echo "$report"
 echo "installed $version: pkg-config and CMake hosts agree with the example"
