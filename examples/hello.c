@@ -18,7 +18,9 @@
    in a page cache, its first page rendered tile by tile into viewer.ppm
    and its first line selected with the mouse. hello-xfa.pdf carries an
    XFA form whose field values are set in its packets, rendered into a
-   two-page invoice.
+   two-page invoice. hello-report.zrpt is a report definition over 60
+   order rows, run into the three-page hello-report.pdf, whose first page
+   is rendered into hello-report.ppm.
    Page 1 is drawn with the drawing exports in several colour spaces;
    pages 2 and 3 are given as content text, and page 2 gets lines of text
    in several standard fonts. Errors arrive through the error callback. */

@@ -4,11 +4,14 @@
  * definition XML, ".zrpt", or a compiled report file, ".zrpc", whose bytes
  * begin with "ZRPC"), sets parameters on the opened reports and closes them.
  * Opening reads and checks the whole definition: names, sizes, references,
- * the syntax of every expression and of every {{ }} tag in texts. This
- * version opens and checks reports; running them (rptRender, the export,
- * preview and print calls) and registering providers, functions, exporters
- * and plugins fail with error 9999 on the engine. Their signatures are
- * final.
+ * the syntax of every expression and of every {{ }} tag in texts.
+ * rptRender lays a report out over its data ("csv" sources: a file path or
+ * "text:" followed by the rows), and rptExport* with target
+ * ZORVA_RPT_EXPORT_PDF writes the result as a PDF file. In this version the
+ * other export targets, preview, print, and registering providers,
+ * functions, exporters and plugins fail with error 9999 on the engine, and
+ * a "json", "xml", "mem" or "odbc" source fails with 4001. Their
+ * signatures are final.
  *
  * Handles: engines and reports are opaque tokens of the library's handle
  * table, never addresses, and a token is never handed out again once its
@@ -256,16 +259,17 @@ ZORVA_API int32_t rptLoadPlugin(void* engine, const char* path);
 
 /* ---- Running and output ------------------------------------------------ */
 
-/* Runs the report with its current parameters. Not available in this
-   version: 0 with error 9999 (context "rptRender"). */
+/* Runs the report with its current parameters and keeps the result; a
+   failed run (error with context "rptRender") keeps the previous result. */
 ZORVA_API int32_t rptRender(void* report);
 /* The page count of the last successful run; 0 when the report has not run
-   (always, in this version); -1 for a handle that is not a live report. */
+   successfully; -1 for a handle that is not a live report. */
 ZORVA_API int32_t rptGetPageCount(void* report);
 /* Writes the last run (running first when the report never ran) as target
    (ZORVA_RPT_EXPORT_...) to path. 0 without storing an error for an empty
-   or null path. Not available in this version: 0 with error 9999 (context
-   "rptExport"). */
+   or null path. ZORVA_RPT_EXPORT_PDF works; the other targets of the list
+   are not available in this version (9999), and any other target is
+   unknown (9002); both with context "rptExport". */
 ZORVA_API int32_t rptExportA(void* report, int32_t target, const char* path);
 ZORVA_API int32_t rptExportW(void* report, int32_t target, const uint16_t* path);
 ZORVA_API int32_t rptExport(void* report, int32_t target, const char* path);
