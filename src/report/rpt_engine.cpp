@@ -36,13 +36,7 @@ TRptRenderJob::~TRptRenderJob() = default;
 TRptEngine* TRptRenderJob::Engine() const { return ResolveHandleAs<TRptEngine>(engineHandle_); }
 
 void TRptRenderJob::SetParam(const std::string& name, const TRptValue& value) {
-    for (TJobParam& p : params_) {
-        if (dstr::SameText(p.name, name)) {
-            p.value = value;
-            return;
-        }
-    }
-    params_.push_back(TJobParam{name, value});
+    RptSetParam(params_, name, value);
 }
 
 void TRptRenderJob::Render() {
@@ -53,7 +47,7 @@ void TRptRenderJob::Render() {
     {
         TRptSession session(report_.get(), &engine->providers, nullptr, &measurer);
         if (!baseDir_.empty()) session.SetBaseDir(baseDir_);
-        for (const TJobParam& p : params_) session.SetParam(p.name, p.value);
+        for (const TRptParam& p : params_) session.SetParam(p.name, p.value);
         fresh = session.Run();
     }
     document_ = std::move(fresh);

@@ -34,12 +34,6 @@ public:
 
 class TRptRenderJob : public ZObject {
 public:
-    // A run parameter as the host set it.
-    struct TJobParam {
-        std::string name;
-        TRptValue value;
-    };
-
     TRptRenderJob(const void* engineHandle, std::unique_ptr<TRptCompiledReport> report);
     ~TRptRenderJob() override;
 
@@ -50,7 +44,7 @@ public:
     // Replaces the value of a parameter whose name matches in any ASCII
     // letter case (keeping its first spelling), else appends one.
     void SetParam(const std::string& name, const TRptValue& value);
-    const std::vector<TJobParam>& Params() const { return params_; }
+    const std::vector<TRptParam>& Params() const { return params_; }
 
     // Runs the layout and keeps its document; a failed run keeps the
     // document of the last successful one.
@@ -73,7 +67,7 @@ public:
 private:
     const void* engineHandle_;
     std::unique_ptr<TRptCompiledReport> report_;
-    std::vector<TJobParam> params_;
+    std::vector<TRptParam> params_;
     std::unique_ptr<TRptLirDoc> document_;
     std::string baseDir_;
 };

@@ -181,27 +181,8 @@ void TRptSession::EmitBand(int32_t band) {
             node.rotation = e.rotation;
             break;
         case kRptElemImage:
-            node = RptLirBlankNode();
-            node.kind = kRptLirImage;
-            node.x = colX + e.x;
-            node.y = curY_ + e.y;
-            node.w = e.w;
-            node.h = e.h;
-            node.style = style;
-            node.source = e.source;
-            node.stretch = e.stretch;
-            node.rotation = e.rotation;
-            break;
         case kRptElemBarcode:
-            node = RptLirBlankNode();
-            node.kind = kRptLirBarcode;
-            node.x = colX + e.x;
-            node.y = curY_ + e.y;
-            node.w = e.w;
-            node.h = e.h;
-            node.style = style;
-            node.text = TextOf(band, ki);
-            node.barcodeType = e.type;
+            node = MediaNode(band, ki, colX + e.x, curY_ + e.y, style);
             node.rotation = e.rotation;
             break;
         default:
@@ -217,6 +198,25 @@ void TRptSession::EmitBand(int32_t band) {
         curY_ = maxSub > top + H ? maxSub : top + H;
     else
         curY_ += H;
+}
+
+TRptLirNode TRptSession::MediaNode(int32_t band, int32_t element, double x, double y, const TRptStyle* style) {
+    const TRptElement& e = *Report().bands[static_cast<size_t>(band)]->elements[static_cast<size_t>(element)];
+    TRptLirNode node = RptLirBlankNode();
+    node.kind = e.kind == kRptElemImage ? kRptLirImage : kRptLirBarcode;
+    node.x = x;
+    node.y = y;
+    node.w = e.w;
+    node.h = e.h;
+    node.style = style;
+    if (e.kind == kRptElemImage) {
+        node.source = e.source;
+        node.stretch = e.stretch;
+    } else {
+        node.text = TextOf(band, element);
+        node.barcodeType = e.type;
+    }
+    return node;
 }
 
 TRptLirNode TRptSession::BuildLineNode(const TRptElement& e, double colX, double top, double H) const {
@@ -309,20 +309,7 @@ void TRptSession::SplitEmit(int32_t band, double H) {
                     break;
                 case kRptElemImage:
                 case kRptElemBarcode:
-                    node = RptLirBlankNode();
-                    node.kind = e.kind == kRptElemImage ? kRptLirImage : kRptLirBarcode;
-                    node.x = colX + e.x;
-                    node.y = y;
-                    node.w = e.w;
-                    node.h = e.h;
-                    node.style = style;
-                    if (e.kind == kRptElemImage) {
-                        node.source = e.source;
-                        node.stretch = e.stretch;
-                    } else {
-                        node.text = TextOf(band, ki);
-                        node.barcodeType = e.type;
-                    }
+                    node = MediaNode(band, ki, colX + e.x, y, style);
                     break;
                 default:
                     // A subreport is not run inside a split band; its box stands in.

@@ -9,6 +9,16 @@
 
 namespace zorva {
 
+void RptSetParam(std::vector<TRptParam>& params, const std::string& name, const TRptValue& value) {
+    for (TRptParam& p : params) {
+        if (dstr::SameText(p.name, name)) {
+            p.value = value;
+            return;
+        }
+    }
+    params.push_back(TRptParam{name, value});
+}
+
 void TRptProviderRegistry::RegisterProvider(IPtr<IRptDataProvider> provider) {
     if (!provider) return;
     const std::string name = provider->ProviderName();

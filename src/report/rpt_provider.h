@@ -24,6 +24,10 @@ struct TRptParam {
     TRptValue value;
 };
 
+// Replaces the value of the parameter whose name matches in any ASCII letter
+// case (its first spelling stays), else appends one.
+void RptSetParam(std::vector<TRptParam>& params, const std::string& name, const TRptValue& value);
+
 class IRptCursor : public RefCounted {
 public:
     ~IRptCursor() override = default;

@@ -30,13 +30,7 @@ TRptSession::~TRptSession() {
 }
 
 void TRptSession::SetParam(const std::string& name, const TRptValue& value) {
-    for (TRptParam& p : params_) {
-        if (dstr::SameText(p.name, name)) {
-            p.value = value;
-            return;
-        }
-    }
-    params_.push_back(TRptParam{name, value});
+    RptSetParam(params_, name, value);
 }
 
 // Any separator already there is kept; otherwise this platform's own goes on.

@@ -96,6 +96,8 @@ private:
     void EmitBandChecked(int32_t band);
     void EmitBand(int32_t band);
     void SplitEmit(int32_t band, double height);
+    // An image or barcode node with its full box at (x, y).
+    TRptLirNode MediaNode(int32_t band, int32_t element, double x, double y, const TRptStyle* style);
     TRptLirNode BuildLineNode(const TRptElement& e, double colX, double bandTop, double bandHeight) const;
     double ColX() const;
     void Stamp(TRptLirNode& node, const TRptBand& band, const TRptElement& e) const;
