@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/number_text.h"
 #include "foundation/strings.h"
 #include "report/rpt_data_context.h"
 #include "report/rpt_error.h"
@@ -19,8 +20,15 @@ TRptDataset::TRptDataset(TRptDataContext* context, IPtr<IRptCursor> cursor)
 TRptDataset::~TRptDataset() = default;
 
 bool TRptDataset::Fetch() {
-    // Detail partitions of a master-detail link are not handled here yet:
-    // every dataset reads its own cursor.
+    if (partitioned_) {
+        // A detail reads only the spool rows of its active key.
+        if (partPos_ + 1 >= static_cast<int32_t>(partRows_.size())) {
+            atEnd_ = true;
+            return false;
+        }
+        ++partPos_;
+        spool_->Seek(partRows_[static_cast<size_t>(partPos_)]);
+    }
     if (!cursor_->Fetch()) {
         atEnd_ = true;
         return false;
@@ -33,6 +41,9 @@ bool TRptDataset::Fetch() {
     atEnd_ = false;
     ++rowNo_;
     if (!manualAggregates_) AdvanceAggregates();
+    // Details follow the fetched row, never an override row.
+    for (size_t i = 0; i < details_.size(); ++i)
+        details_[i]->ActivateForKey(KeyOf(currentRow_[static_cast<size_t>(masterKeyFields_[i])]));
     return true;
 }
 
@@ -52,8 +63,12 @@ void TRptDataset::AdoptAccum() {
 }
 
 void TRptDataset::Rewind() {
-    if (!spool_) AdoptAccum();
-    cursor_->Rewind();
+    if (partitioned_) {
+        partPos_ = -1;  // the same partition is read again
+    } else {
+        if (!spool_) AdoptAccum();
+        cursor_->Rewind();
+    }
     rowNo_ = 0;
     atEnd_ = false;
 }
@@ -67,7 +82,8 @@ void TRptDataset::SetOverrideRow(const std::vector<TRptValue>& values) { overrid
 int32_t TRptDataset::BaseFieldCount() const { return static_cast<int32_t>(schema_.size()); }
 
 int32_t TRptDataset::TotalFieldCount() const {
-    return static_cast<int32_t>(schema_.size() + calcFields_.size() + aggFields_.size());
+    return static_cast<int32_t>(schema_.size() + calcFields_.size() + aggFields_.size() +
+                                lookupFields_.size());
 }
 
 int32_t TRptDataset::FieldIndex(const std::string& name) const {
@@ -84,6 +100,10 @@ int32_t TRptDataset::FieldIndex(const std::string& name) const {
         if (dstr::SameText(f.name, name)) return index;
         ++index;
     }
+    for (const TLookupField& f : lookupFields_) {
+        if (dstr::SameText(f.name, name)) return index;
+        ++index;
+    }
     return -1;
 }
 
@@ -95,6 +115,8 @@ std::string TRptDataset::FieldName(int32_t index) const {
     if (i < calcFields_.size()) return calcFields_[i].name;
     i -= calcFields_.size();
     if (i < aggFields_.size()) return aggFields_[i].name;
+    i -= aggFields_.size();
+    if (i < lookupFields_.size()) return lookupFields_[i].name;
     return {};
 }
 
@@ -123,6 +145,8 @@ TRptValue TRptDataset::GetFieldValue(int32_t index) {
     }
     i -= calcFields_.size();
     if (i < aggFields_.size()) return aggFields_[i].aggregator->Value();
+    i -= aggFields_.size();
+    if (i < lookupFields_.size()) return LookupValue(lookupFields_[i]);
     throw ERptDataError(4004, "Field index out of range");
 }
 
@@ -180,6 +204,88 @@ void TRptDataset::SetManualAggregates(bool on) { manualAggregates_ = on; }
 
 void TRptDataset::AdvanceAggregates() {
     for (TAggField& f : aggFields_) f.aggregator->Update(context_->EvalProgram(*f.program));
+}
+
+std::string TRptDataset::KeyOf(const TRptValue& value) {
+    switch (value.kind) {
+        case kRptVInt:
+        case kRptVFloat:
+        case kRptVDate:
+            return "n:" + FloatToStrInv(AsFloatV(value));
+        default:
+            return IntToStr(value.kind) + ":" + AsStrV(value);
+    }
+}
+
+bool TRptDataset::IsBaseField(int32_t index) const { return index >= 0 && index < BaseFieldCount(); }
+
+void TRptDataset::AddDetail(TRptDataset* detail, const std::string& masterField,
+                            const std::string& detailField) {
+    const int32_t masterIndex = FieldIndex(masterField);
+    if (!IsBaseField(masterIndex))
+        throw ERptDataError(4004, "Master link field \"" + masterField + "\" must be a base field");
+    if (!detail) throw ERptDataError(4004, "Detail link without a detail dataset");
+    const int32_t detailIndex = detail->FieldIndex(detailField);
+    if (!detail->IsBaseField(detailIndex))
+        throw ERptDataError(4004, "Detail link field \"" + detailField + "\" must be a base field");
+    detail->BuildPartIndex(detailIndex);
+    details_.push_back(detail);
+    masterKeyFields_.push_back(masterIndex);
+}
+
+void TRptDataset::BuildPartIndex(int32_t column) {
+    AdoptAccum();
+    if (indexed_) return;
+    if (!IsBaseField(column)) throw ERptDataError(4004, "Field index out of range");
+    // Built aside so a failure leaves the dataset as it was.
+    std::unordered_map<std::string, std::vector<int32_t>> index;
+    const int32_t rows = spool_->RowCount();
+    for (int32_t r = 0; r < rows; ++r) index[KeyOf(spool_->RowValue(r, column))].push_back(r);
+    partIndex_ = std::move(index);
+    indexed_ = true;
+    partitioned_ = true;
+    partRows_.clear();
+    partPos_ = -1;
+}
+
+void TRptDataset::ActivateForKey(const std::string& key) {
+    if (!indexed_) return;
+    const auto it = partIndex_.find(key);
+    if (it != partIndex_.end())
+        partRows_ = it->second;
+    else
+        partRows_.clear();
+    partPos_ = -1;
+    rowNo_ = 0;
+    atEnd_ = false;
+}
+
+void TRptDataset::AddLookupField(const std::string& name, const std::string& localKey,
+                                 TRptDataset* lookupDataset, const std::string& lookupKey,
+                                 const std::string& lookupValue) {
+    if (FieldIndex(name) >= 0) throw ERptDataError(4004, "Duplicate field name \"" + name + "\"");
+    const int32_t local = FieldIndex(localKey);
+    if (!IsBaseField(local))
+        throw ERptDataError(4004, "Lookup local key \"" + localKey + "\" must be a base field");
+    if (!lookupDataset) throw ERptDataError(4004, "Lookup field without a lookup dataset");
+    const int32_t keyField = lookupDataset->FieldIndex(lookupKey);
+    const int32_t valueField = lookupDataset->FieldIndex(lookupValue);
+    if (!lookupDataset->IsBaseField(keyField) || !lookupDataset->IsBaseField(valueField))
+        throw ERptDataError(4004, "Lookup remote fields must be base fields of the lookup dataset");
+    lookupDataset->AdoptAccum();
+    TLookupField field{name, local, lookupDataset, keyField, valueField, {}};
+    const TRptSpoolCursor& spool = *lookupDataset->spool_;
+    const int32_t rows = spool.RowCount();
+    // The first row of a key wins.
+    for (int32_t r = 0; r < rows; ++r) field.index.emplace(KeyOf(spool.RowValue(r, keyField)), r);
+    lookupFields_.push_back(std::move(field));
+}
+
+TRptValue TRptDataset::LookupValue(const TLookupField& field) const {
+    if (currentRow_.empty()) return RVNull();
+    const auto it = field.index.find(KeyOf(currentRow_[static_cast<size_t>(field.localKey)]));
+    if (it == field.index.end()) return RVNull();
+    return field.dataset->spool_->RowValue(it->second, field.valueField);
 }
 
 }  // namespace zorva
