@@ -74,7 +74,7 @@ void TRptSession::OpenData() {
         // changed behind its back.
         if (!master || !detail)
             throw ERptDataError(4004, "Unknown master data source \"" + ds.masterAlias + "\"");
-        (void)master; (void)detail;  // TEMPLINK
+        master->AddDetail(detail, ds.masterField, ds.detailField);
     }
 }
 

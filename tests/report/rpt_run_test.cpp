@@ -317,6 +317,18 @@ TEST(ReportRun, APageWithoutBodyRoomStopsTheRun) {
               message);
 }
 
+TEST(ReportRun, DetailSourcesAreLinkedToTheirMasterWhenTheDataOpens) {
+    const std::string sources = Csv("id,name&#10;1,Ann&#10;2,Bo") +
+                                "<datasource alias=\"o\" provider=\"csv\" conn=\"text:cust,item&#10;2,x\" "
+                                "masterAlias=\"d\" masterField=\"";
+    const std::string bands = Detail("<text>{{name}}</text>");
+    EXPECT_EQ(RunError(Report(sources + "id\" detailField=\"cust\"/>", bands)), "ok");
+    EXPECT_EQ(RunError(Report(sources + "nope\" detailField=\"cust\"/>", bands)),
+              "4004 Master link field \"nope\" must be a base field");
+    EXPECT_EQ(RunError(Report(sources + "id\" detailField=\"nope\"/>", bands)),
+              "4004 Detail link field \"nope\" must be a base field");
+}
+
 TEST(ReportRun, AnEndlessBandStopsAtThePageLimit) {
     EXPECT_EQ(RunError("<report><bands><band kind=\"detail\" height=\"1e300\"><text>x</text></band>"
                        "</bands></report>"),
