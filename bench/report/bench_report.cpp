@@ -210,16 +210,6 @@ fs::path ScratchRoot() {
     return fs::temp_directory_path();
 }
 
-// The peer script beside this source. The compiler may have been handed
-// the source path relative to the build folder, which is the parent of
-// this program's folder.
-std::string PeerScript(const std::string& self) {
-    const fs::path here = fs::path(__FILE__).parent_path() / "report_peer.py";
-    std::error_code ec;
-    if (here.is_absolute()) return fs::exists(here, ec) ? here.string() : std::string();
-    const fs::path fromBuild = fs::path(self).parent_path().parent_path() / here;
-    return fs::exists(fromBuild, ec) ? fs::weakly_canonical(fromBuild, ec).string() : std::string();
-}
 
 void PrintRow(const char* name, const Printed& p, const char* firstLabel) {
     std::printf("%-10s %6.0f %9.3f %9.3f %9.3f %11.0f %11.0f %9.1f %10.0f  %s\n", name, p.pages, p.first,
@@ -229,7 +219,7 @@ void PrintRow(const char* name, const Printed& p, const char* firstLabel) {
 
 void BM_ReportTwentyThousandRows(benchmark::State& state) {
     const std::string self = benchrun::SelfPath();
-    const std::string script = PeerScript(self);
+    const std::string script = std::string(ZORVA_SOURCE_DIR) + "/bench/report/report_peer.py";
     const fs::path scratch = ScratchRoot() / ("bench_report_" + std::to_string(getpid()));
     std::error_code ec;
     fs::create_directories(scratch, ec);
