@@ -4,6 +4,7 @@
 
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
+#include "report/rpt_builtins.h"
 #include "report/rpt_error.h"
 
 namespace zorva {
@@ -85,14 +86,13 @@ TRptDataset* TRptDataContext::AggTargetDataset() const {
 }
 
 std::unique_ptr<TRptExprProgram> TRptDataContext::CompileExpr(const std::string& text) {
-    // The built-in function table is not attached here yet.
-    return RptCompileExpr(text, this, userFuncs_);
+    return RptCompileExpr(text, this, userFuncs_, RptBuiltinTable());
 }
 
 TRptValue TRptDataContext::EvalProgram(const TRptExprProgram& program) {
     const size_t depth = static_cast<size_t>(evalDepth_);
     if (vmPool_.size() <= depth) vmPool_.resize(depth + 1);
-    if (!vmPool_[depth]) vmPool_[depth] = std::make_unique<TRptExprVM>();
+    if (!vmPool_[depth]) vmPool_[depth] = std::make_unique<TRptExprVM>(RptBuiltinTable());
     ++evalDepth_;
     try {
         TRptValue v = vmPool_[depth]->Execute(program, this);
