@@ -181,7 +181,8 @@ TRptValue FnReplace(const Args& args) {
         size_t hits = 0;
         for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + from.size())) ++hits;
         const size_t growth = to.size() - from.size();
-        if (hits != 0 && (growth > kRptMaxBuiltinText / hits || s.size() + hits * growth > kRptMaxBuiltinText)) {
+        if (hits != 0 &&
+            (growth > kRptMaxBuiltinText / hits || s.size() + hits * growth > kRptMaxBuiltinText)) {
             TooLong();
         }
     }
@@ -258,7 +259,8 @@ TRptValue FnRound(const Args& args) {
     if (AnyNull(args, 1)) return RVNull();
     const int64_t digits = args.size() > 1 ? AsIntV(args[1]) : 0;
     if (digits == 0) return RVInt(RoundHalfEven(AsFloatV(args[0])));
-    const uint64_t places = digits < 0 ? uint64_t{0} - static_cast<uint64_t>(digits) : static_cast<uint64_t>(digits);
+    const uint64_t places =
+        digits < 0 ? uint64_t{0} - static_cast<uint64_t>(digits) : static_cast<uint64_t>(digits);
     double f = 1.0;
     // Past about 309 places the factor is infinite and stays so.
     for (uint64_t i = 0; i < places && !std::isinf(f); ++i) f *= 10.0;
@@ -363,7 +365,8 @@ TRptValue FnDate3(const Args& args) {
     const int64_t day = AsIntV(args[2]);
     DateSerial out = 0;
     const bool inRange = year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
-    if (!inRange || !TryEncodeDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), out)) {
+    if (!inRange ||
+        !TryEncodeDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), out)) {
         ExprErr(kErrDomain, 0, "Invalid date components");
     }
     return RVDate(out);
@@ -660,7 +663,9 @@ int32_t RptFindBuiltin(const std::string& name) {
     return -1;
 }
 
-TRptValue RptCallBuiltin(int32_t index, const std::vector<TRptValue>& args) { return Builtins[index].Fn(args); }
+TRptValue RptCallBuiltin(int32_t index, const std::vector<TRptValue>& args) {
+    return Builtins[index].Fn(args);
+}
 
 namespace {
 
@@ -671,7 +676,9 @@ public:
         minArgs = Builtins[id].MinArgs;
         maxArgs = Builtins[id].MaxArgs;
     }
-    TRptValue Call(int32_t id, const std::vector<TRptValue>& args) override { return RptCallBuiltin(id, args); }
+    TRptValue Call(int32_t id, const std::vector<TRptValue>& args) override {
+        return RptCallBuiltin(id, args);
+    }
 };
 
 }  // namespace
