@@ -94,11 +94,18 @@ private:
     TSeq top_;
 
     std::vector<TInstr> prog_;
-    std::vector<std::vector<bool>> classes_;  // 256 flags per class
+    std::vector<uint8_t> classes_;  // 256 flags per class, one class after another
+    struct TLoopInfo {
+        int32_t minCount;
+        int32_t maxCount;  // -1 for no limit
+        bool lazy;
+    };
+    std::vector<TLoopInfo> loopInfo_;
     int32_t loopCount_ = 0;
     bool anchoredStart_ = false;  // every match begins at position 1
     bool canBeEmpty_ = true;      // first-byte filter off
     bool firstBytes_[256] = {};
+    int32_t firstOnly_ = -1;  // the one byte every match begins with, if there is one
 
     TCap caps_[10];
     int32_t steps_ = 0;
