@@ -207,6 +207,26 @@ const Case kCases[] = {
     {"NULLIF(5, 6)", "int:5"},
     {"NULLIF(5, NULL)", "int:5"},
     {"NULLIF(5, '5')", "err:3004"},
+
+    // Regular expressions: the pattern is compiled before anything else is
+    // converted, and the null checks come before both.
+    {"REGEXMATCH('abc', 'b.')", "py:B(re.search('b.', 'abc'))"},
+    {"REGEXMATCH('abc', '^b')", "py:B(re.search('^b', 'abc'))"},
+    {"REGEXMATCH(NULL, '(')", "null"},
+    {"REGEXMATCH('a', '(')", "err:3008"},
+    {"REGEXREPLACE('a1b22c333', '[0-9]+', '#')", "py:S(re.sub('[0-9]+', '#', 'a1b22c333'))"},
+    {"REGEXREPLACE('key=val', '([a-z]+)=([a-z]+)', '$2=$1')",
+     "py:S(re.sub('([a-z]+)=([a-z]+)', r'\\2=\\1', 'key=val'))"},
+    {"REGEXREPLACE('abc', 'b', NULL)", "str:ac"},
+    {"REGEXREPLACE(NULL, 'b', 'x')", "null"},
+    {"REGEXEXTRACT('key=val', '([a-z]+)=([a-z]+)', 2)",
+     "py:S(re.search('([a-z]+)=([a-z]+)', 'key=val').group(2))"},
+    {"REGEXEXTRACT('abc', 'b')", "str:b"},
+    {"REGEXEXTRACT('abc', 'z')", "null"},
+    {"REGEXEXTRACT(NULL, '(')", "null"},
+    {"REGEXEXTRACT('abc', 'b', 10)", "err:3003 Regex group index out of range"},
+    {"REGEXEXTRACT('abc', 'b', 4294967296)", "err:3003 Regex group index out of range"},
+    {"REGEXEXTRACT('abc', '(', 'x')", "err:3008"},
 };
 
 TEST(BuiltinFunctions, AgreeWithPythonAndTheStatedRules) {
