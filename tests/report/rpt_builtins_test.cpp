@@ -161,6 +161,9 @@ const Case kCases[] = {
     {"ADDDAYS('2024-02-28', 1.5)", "py:D(datetime(2024, 2, 28) + timedelta(days=1.5))"},
     {"ADDMONTHS('2024-01-31 10:30', 1)", "py:D(datetime(2024, 2, 29, 10, 30))"},
     {"ADDMONTHS('2024-03-31', -13)", "py:D(datetime(2023, 2, 28))"},
+    // Before 1899-12-30 the fraction is the time's magnitude below the day.
+    {"ADDMONTHS('1899-11-29 06:00', -1)",
+     "py:'date:%.17g' % ((date(1899, 10, 29) - date(1899, 12, 30)).days - 0.25)"},
     {"ADDYEARS('2024-02-29', 1)", "py:D(datetime(2025, 2, 28))"},
     {"ADDMONTHS('9999-12-01', 1)", "date:0"},
     {"ADDMONTHS(NULL, 1)", "null"},
