@@ -49,22 +49,6 @@ size_t ByteCount(int64_t n) { return n <= 0 ? 0 : static_cast<size_t>(n); }
 
 // The date moved by whole months with the time of day carried over; a
 // target outside the calendar stays the plain 0 IncMonth gives for it.
-double MoveMonths(double serial, int64_t months) {
-    const double day = IncMonth(serial, months);
-    int year = 0;
-    int month = 0;
-    int dayOfMonth = 0;
-    DecodeDate(serial, year, month, dayOfMonth);
-    if (year == 0) return day;
-    int64_t target = 0;
-    if (__builtin_add_overflow(int64_t{year} * 12 + (month - 1), months, &target)) return day;
-    const int64_t targetYear = target >= 0 ? target / 12 : -((-target + 11) / 12);
-    if (targetYear < 1 || targetYear > 9999) return day;
-    // The fraction of a serial before 1899-12-30 is the time's magnitude.
-    const double time = std::fabs(serial - std::trunc(serial));
-    return day < 0 ? day - time : day + time;
-}
-
 int64_t MillisecondsBetween(double a, double b) { return RoundHalfEven(std::fabs(a - b) * 86400000.0); }
 
 // Whole-number rounding that keeps magnitudes beyond the 64-bit range:
@@ -435,7 +419,7 @@ TRptValue FnAddDays(const Args& args) {
 TRptValue FnAddMonths(const Args& args) {
     if (AnyNull(args, 2)) return RVNull();
     const double date = AsDateV(args[0]);
-    return RVDate(MoveMonths(date, AsIntV(args[1])));
+    return RVDate(IncMonth(date, AsIntV(args[1])));
 }
 
 TRptValue FnAddYears(const Args& args) {
@@ -444,7 +428,7 @@ TRptValue FnAddYears(const Args& args) {
     int64_t months = 0;
     // Far outside the calendar either way: IncMonth's 0.
     if (__builtin_mul_overflow(AsIntV(args[1]), int64_t{12}, &months)) return RVDate(0);
-    return RVDate(MoveMonths(date, months));
+    return RVDate(IncMonth(date, months));
 }
 
 int64_t CalendarMonths(double a, double b) {

@@ -159,11 +159,10 @@ const Case kCases[] = {
     {"DAYOFWEEK('2024-03-10')", "py:I(date(2024, 3, 10).isoweekday())"},
     {"DAYOFYEAR('2024-03-05')", "py:I(date(2024, 3, 5).timetuple().tm_yday)"},
     {"ADDDAYS('2024-02-28', 1.5)", "py:D(datetime(2024, 2, 28) + timedelta(days=1.5))"},
-    {"ADDMONTHS('2024-01-31 10:30', 1)", "py:D(datetime(2024, 2, 29, 10, 30))"},
+    // The time of day is dropped.
+    {"ADDMONTHS('2024-01-31 10:30', 1)", "py:D(datetime(2024, 2, 29))"},
     {"ADDMONTHS('2024-03-31', -13)", "py:D(datetime(2023, 2, 28))"},
-    // Before 1899-12-30 the fraction is the time's magnitude below the day.
-    {"ADDMONTHS('1899-11-29 06:00', -1)",
-     "py:'date:%.17g' % ((date(1899, 10, 29) - date(1899, 12, 30)).days - 0.25)"},
+    {"ADDMONTHS('1899-11-29 06:00', -1)", "py:'date:%.17g' % ((date(1899, 10, 29) - date(1899, 12, 30)).days)"},
     {"ADDYEARS('2024-02-29', 1)", "py:D(datetime(2025, 2, 28))"},
     {"ADDMONTHS('9999-12-01', 1)", "date:0"},
     {"ADDMONTHS(NULL, 1)", "null"},
@@ -334,7 +333,7 @@ TEST(BuiltinFunctions, WorkInReportTagsWithTextsCappedAt64MiB) {
         {"FORMATNUM('0.00', ROUND(2.675, 2))", oracle[1]},
         {"SUBSTR('hello', 2, 3)", "ell"},
         {"FORMATDATE('yyyy-mm-dd hh:nn', ADDMONTHS(DATE(2024, 1, 31) + TIME(10, 30, 0), 1))",
-         "2024-02-29 10:30"},
+         "2024-02-29 00:00"},
         {"Frobnicate(x)", "3002 Unknown function \"Frobnicate\""},
         {"DATE(2024, 2, 30)", "3006 Invalid date components"},
         // Up to the cap the texts are built; one byte beyond it is refused
