@@ -6,12 +6,15 @@
  * Opening reads and checks the whole definition: names, sizes, references,
  * the syntax of every expression and of every {{ }} tag in texts.
  * rptRender lays a report out over its data ("csv" sources: a file path or
- * "text:" followed by the rows), and rptExport* with target
- * ZORVA_RPT_EXPORT_PDF writes the result as a PDF file. In this version the
- * other export targets, preview, print, and registering providers,
- * functions, exporters and plugins fail with error 9999 on the engine, and
- * a "json", "xml", "mem" or "odbc" source fails with 4001. Their
- * signatures are final.
+ * "text:" followed by the rows, or a provider the host registers), and
+ * rptExport* with target ZORVA_RPT_EXPORT_PDF writes the result as a PDF
+ * file, a target of 100 or above through an exporter the host registers.
+ * Hosts extend the engine with data providers, functions for report
+ * expressions and exporters, directly or through plugin libraries (see
+ * "Plugins" below). In this version the other built-in export targets,
+ * preview and print fail with error 9999 on the engine, and a "json",
+ * "xml", "mem" or "odbc" source fails with 4001. Their signatures are
+ * final.
  *
  * Handles: engines and reports are opaque tokens of the library's handle
  * table, never addresses, and a token is never handed out again once its
@@ -149,6 +152,60 @@ typedef int32_t (*ZorvaRptFunction)(void* user, const ZorvaRptCValue* args, int3
    last run to path (UTF-8); returns 0 for success. */
 typedef int32_t (*ZorvaRptExporter)(void* user, void* report, const char* path);
 
+/* ---- Plugins -----------------------------------------------------------
+
+   A plugin is a shared library that exports
+       const ZorvaRptPluginInfo* RptGetPluginInfo(void);
+   rptLoadPluginA loads it, checks the record and calls its init with a
+   table of entry points, through which the plugin registers functions,
+   providers and exporters as the rptRegister* exports do. The library
+   stays loaded until its engine is deleted, which first calls every
+   plugin's shutdown (in load order), then frees what the engine keeps for
+   host functions, then closes the libraries. Loading a library twice runs
+   its init twice and its shutdown twice. */
+
+/* The entry points of ZorvaRptPluginHost: each returns 0 for success and -1
+   for a dead engine, a null name, table or callback, an empty function name
+   or an exporter id below 100. */
+typedef int32_t (*ZorvaRptRegisterFunctionFn)(void* engine, const char* name, int32_t minArgs,
+                                              int32_t maxArgs, ZorvaRptFunction callback, void* user);
+typedef int32_t (*ZorvaRptRegisterProviderFn)(void* engine, const char* name,
+                                              const ZorvaRptProviderVTable* table, void* user);
+typedef int32_t (*ZorvaRptRegisterExporterFn)(void* engine, int32_t id, ZorvaRptExporter callback,
+                                              void* user);
+
+/* What init receives: 36 bytes, packed to 4-byte alignment. It lives only
+   during the init call; a plugin copies what it keeps. */
+#pragma pack(push, 4)
+typedef struct ZorvaRptPluginHost {
+    uint32_t size;                               /* offset 0: 36 */
+    void* engine;                                /* offset 4: the engine handle */
+    ZorvaRptRegisterFunctionFn registerFunction; /* offset 12 */
+    ZorvaRptRegisterProviderFn registerProvider; /* offset 20 */
+    ZorvaRptRegisterExporterFn registerExporter; /* offset 28 */
+} ZorvaRptPluginHost;
+#pragma pack(pop)
+
+/* Returns 0 for success; any other value refuses the plugin. */
+typedef int32_t (*ZorvaRptPluginInit)(const ZorvaRptPluginHost* host);
+typedef void (*ZorvaRptPluginShutdown)(void);
+
+/* The record RptGetPluginInfo returns: at least 40 bytes. It stays the
+   plugin's; the engine reads it once while loading. */
+typedef struct ZorvaRptPluginInfo {
+    uint32_t size;                   /* offset 0: at least 40 */
+    uint32_t abiVersion;             /* offset 4: at most ZORVA_RPT_PLUGIN_ABI */
+    const void* reserved[2];         /* offset 8: not read */
+    ZorvaRptPluginInit init;         /* offset 24: must be set */
+    ZorvaRptPluginShutdown shutdown; /* offset 32: may be null */
+} ZorvaRptPluginInfo;
+
+/* The type of the one symbol a plugin exports. */
+typedef const ZorvaRptPluginInfo* (*ZorvaRptGetPluginInfoFn)(void);
+
+#define ZORVA_RPT_PLUGIN_ABI 1
+#define ZORVA_RPT_PLUGIN_ENTRY "RptGetPluginInfo"
+
 ZORVA_RPT_STATIC_ASSERT(sizeof(ZorvaRptErrorInfo) == 596, "ZorvaRptErrorInfo is 596 bytes");
 ZORVA_RPT_STATIC_ASSERT(offsetof(ZorvaRptErrorInfo, category) == 4 &&
                             offsetof(ZorvaRptErrorInfo, context) == 20,
@@ -162,8 +219,22 @@ ZORVA_RPT_STATIC_ASSERT(sizeof(ZorvaRptCParam) == 40 && offsetof(ZorvaRptCParam,
                         "ZorvaRptCParam is 40 bytes");
 ZORVA_RPT_STATIC_ASSERT(sizeof(ZorvaRptField) == 68 && offsetof(ZorvaRptField, kind) == 64,
                         "ZorvaRptField is 68 bytes");
-ZORVA_RPT_STATIC_ASSERT(sizeof(void*) != 8 || sizeof(ZorvaRptProviderVTable) == 72,
+ZORVA_RPT_STATIC_ASSERT(sizeof(void*) != 8 || (sizeof(ZorvaRptProviderVTable) == 72 &&
+                                               offsetof(ZorvaRptProviderVTable, rewind) == 32 &&
+                                               offsetof(ZorvaRptProviderVTable, close) == 64),
                         "ZorvaRptProviderVTable is nine pointers");
+ZORVA_RPT_STATIC_ASSERT(sizeof(void*) != 8 ||
+                            (sizeof(ZorvaRptPluginHost) == 36 && offsetof(ZorvaRptPluginHost, engine) == 4 &&
+                             offsetof(ZorvaRptPluginHost, registerFunction) == 12),
+                        "ZorvaRptPluginHost is 36 bytes, packed");
+ZORVA_RPT_STATIC_ASSERT(sizeof(void*) != 8 || (offsetof(ZorvaRptPluginHost, registerProvider) == 20 &&
+                                               offsetof(ZorvaRptPluginHost, registerExporter) == 28),
+                        "ZorvaRptPluginHost keeps its offsets");
+ZORVA_RPT_STATIC_ASSERT(sizeof(void*) != 8 || (sizeof(ZorvaRptPluginInfo) == 40 &&
+                                               offsetof(ZorvaRptPluginInfo, abiVersion) == 4 &&
+                                               offsetof(ZorvaRptPluginInfo, init) == 24 &&
+                                               offsetof(ZorvaRptPluginInfo, shutdown) == 32),
+                        "ZorvaRptPluginInfo is 40 bytes");
 
 /* Export targets of rptExport*; 100 and above name host exporters. */
 #define ZORVA_RPT_EXPORT_PDF 0
@@ -231,28 +302,48 @@ ZORVA_API int32_t rptSetParamInt(void* report, const char* name, int64_t value);
 /* ---- Extensions -------------------------------------------------------- */
 
 /* Registers a host data provider under name, replacing one of the same
-   name in any ASCII letter case; the table is copied. 0 without storing an
-   error for a handle that is not a live engine or a null name or table.
-   Not available in this version: 0 with error 9999. */
+   name in any ASCII letter case (a built-in one too: "csv"); the table is
+   copied, user goes to open. -1; 0 without storing an error for a handle
+   that is not a live engine or a null name or table. Errors of the
+   provider: 4002 when open fails or sets no cursor ("Callback provider
+   \"name\" open failed (n)"), when schema fails, or when fetch fails
+   ("Callback provider fetch failed (n)"); 4004 when getval fails; 4007 for
+   a rewind of a forward-only cursor or a failed rewind. A schema count
+   above 256 is taken as 256; a field name that fills all 64 bytes is read
+   as its first 63. close runs once per opened cursor, also when its schema
+   call failed. */
 ZORVA_API int32_t rptRegisterProviderA(void* engine, const char* name, const ZorvaRptProviderVTable* table,
                                        void* user);
 ZORVA_API int32_t rptRegisterProvider(void* engine, const char* name, const ZorvaRptProviderVTable* table,
                                       void* user);
 /* Registers a function for report expressions taking minArgs to maxArgs
-   arguments. 0 without storing an error for a handle that is not a live
-   engine, a null or empty name or a null callback. Not available in this
-   version: 0 with error 9999. */
+   arguments (a negative maxArgs: no maximum), replacing one of the same
+   name in any ASCII letter case; a built-in function of the same name is
+   still the one expressions call. -1; 0 without storing an error for a
+   handle that is not a live engine, a null or empty name or a null
+   callback. A callback that returns non-zero n fails the run with 3006
+   ("Plugin function failed with code n"); a result it leaves untouched is
+   null. */
 ZORVA_API int32_t rptRegisterFunctionA(void* engine, const char* name, int32_t minArgs, int32_t maxArgs,
                                        ZorvaRptFunction callback, void* user);
 ZORVA_API int32_t rptRegisterFunction(void* engine, const char* name, int32_t minArgs, int32_t maxArgs,
                                       ZorvaRptFunction callback, void* user);
-/* Registers an exporter for export target id. 0 without storing an error
-   for a handle that is not a live engine, a null callback or an id below
-   100. Not available in this version: 0 with error 9999. */
+/* Registers an exporter for export target id, replacing the callback of
+   that id. -1; 0 without storing an error for a handle that is not a live
+   engine, a null callback or an id below 100. An exporter returning
+   non-zero n fails the export with 7001 ("Plugin exporter failed with code
+   n"). */
 ZORVA_API int32_t rptRegisterExporter(void* engine, int32_t id, ZorvaRptExporter callback, void* user);
-/* Loads a plugin library. 0 without storing an error for a handle that is
-   not a live engine or a null or empty path. Not available in this
-   version: 0 with error 9999. */
+/* Loads a plugin library (see "Plugins"). -1; 0 without storing an error
+   for a handle that is not a live engine or a null or empty path. Every
+   failure stores 7001 (context "rptLoadPlugin", empty hint): "Plugin file
+   not found: " and the path (also for a path that is no regular file),
+   "Plugin DLL could not be loaded: " and the path, "Not a ZorvaReport
+   plugin (RptGetPluginInfo export missing)", "Plugin info structure
+   invalid", "Plugin ABI n is newer than this runtime (max 1)", "Plugin has
+   no init entry point", "Plugin init() failed". A refused library is closed
+   again unless its init registered something before failing. The W form
+   converts the UTF-16 path to UTF-8. */
 ZORVA_API int32_t rptLoadPluginA(void* engine, const char* path);
 ZORVA_API int32_t rptLoadPluginW(void* engine, const uint16_t* path);
 ZORVA_API int32_t rptLoadPlugin(void* engine, const char* path);
@@ -267,9 +358,10 @@ ZORVA_API int32_t rptRender(void* report);
 ZORVA_API int32_t rptGetPageCount(void* report);
 /* Writes the last run (running first when the report never ran) as target
    (ZORVA_RPT_EXPORT_...) to path. 0 without storing an error for an empty
-   or null path. ZORVA_RPT_EXPORT_PDF works; the other targets of the list
-   are not available in this version (9999), and any other target is
-   unknown (9002); both with context "rptExport". */
+   or null path. ZORVA_RPT_EXPORT_PDF works, and a target with a registered
+   exporter calls it with the report handle and the UTF-8 path; the other
+   targets of the list are not available in this version (9999), and any
+   other target is unknown (9002); all with context "rptExport". */
 ZORVA_API int32_t rptExportA(void* report, int32_t target, const char* path);
 ZORVA_API int32_t rptExportW(void* report, int32_t target, const uint16_t* path);
 ZORVA_API int32_t rptExport(void* report, int32_t target, const char* path);

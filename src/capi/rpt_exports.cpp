@@ -18,6 +18,7 @@
 #include "report/rpt_compiler.h"
 #include "report/rpt_engine.h"
 #include "report/rpt_error.h"
+#include "report/rpt_plugins.h"
 #include "report/rpt_value.h"
 #include "zorva/rpt.h"
 
@@ -84,14 +85,6 @@ int32_t OnJob(void* handle, const char* context, Body&& body) noexcept {
         StoreCurrent(engine, context);
         return kFailed;
     }
-}
-
-// What the extension exports answer on a live engine until the engine
-// keeps providers, functions, exporters and plugins.
-int32_t NotAvailable(TRptEngine& engine, const char* context, const char* what) {
-    engine.errors.SetError(RptError(
-        9999, "api", context, std::string(what) + " is not available in this version", kRptJobErrorHint));
-    return kFailed;
 }
 
 template <class Body>
@@ -190,25 +183,40 @@ int32_t SetParamStr(void* report, const char* name, const std::string& value) no
     }
 }
 
-int32_t RegisterProvider(void* engine, const char* name, const ZorvaRptProviderVTable* table) noexcept {
+int32_t RegisterProvider(void* engine, const char* name, const ZorvaRptProviderVTable* table,
+                         void* user) noexcept {
     return OnEngine(engine, "rptRegisterProvider", [&](TRptEngine& e) {
         if (!name || !table) return kFailed;
-        return NotAvailable(e, "rptRegisterProvider", "Registering data providers");
+        RptEngineRegisterCProvider(e, name, *table, user);
+        return kOk;
     });
 }
 
-int32_t RegisterFunction(void* engine, const char* name, ZorvaRptFunction callback) noexcept {
+int32_t RegisterFunction(void* engine, const char* name, int32_t minArgs, int32_t maxArgs,
+                         ZorvaRptFunction callback, void* user) noexcept {
     return OnEngine(engine, "rptRegisterFunction", [&](TRptEngine& e) {
-        if (!name || !*name || !callback) return kFailed;
-        return NotAvailable(e, "rptRegisterFunction", "Registering report functions");
+        if (!name) return kFailed;
+        return RptEngineRegisterCFunction(&e, name, minArgs, maxArgs, callback, user) ? kOk : kFailed;
     });
 }
 
+// Every failure of the load is stored as 7001 with the loader's message.
 int32_t LoadPlugin(void* engine, const std::string& path) noexcept {
-    return OnEngine(engine, "rptLoadPlugin", [&](TRptEngine& e) {
-        if (path.empty()) return kFailed;
-        return NotAvailable(e, "rptLoadPlugin", "Loading plugins");
-    });
+    TRptEngine* e = nullptr;
+    try {
+        e = ResolveHandleAs<TRptEngine>(engine);
+        if (!e || path.empty()) return kFailed;
+        RptLoadPlugin(*e, path);
+        return kOk;
+    } catch (const std::exception& failure) {
+        try {
+            if (e) e->errors.SetError(RptError(7001, "api", "rptLoadPlugin", failure.what(), ""));
+        } catch (...) {
+        }
+        return kFailed;
+    } catch (...) {
+        return kFailed;
+    }
 }
 
 int32_t Render(void* report) noexcept {
@@ -361,29 +369,30 @@ ZORVA_API int32_t rptSetParamInt(void* report, const char* name, int64_t value) 
 }
 
 ZORVA_API int32_t rptRegisterProviderA(void* engine, const char* name, const ZorvaRptProviderVTable* table,
-                                       void*) {
-    return RegisterProvider(engine, name, table);
+                                       void* user) {
+    return RegisterProvider(engine, name, table, user);
 }
 
 ZORVA_API int32_t rptRegisterProvider(void* engine, const char* name, const ZorvaRptProviderVTable* table,
-                                      void*) {
-    return RegisterProvider(engine, name, table);
+                                      void* user) {
+    return RegisterProvider(engine, name, table, user);
 }
 
-ZORVA_API int32_t rptRegisterFunctionA(void* engine, const char* name, int32_t, int32_t,
-                                       ZorvaRptFunction callback, void*) {
-    return RegisterFunction(engine, name, callback);
+ZORVA_API int32_t rptRegisterFunctionA(void* engine, const char* name, int32_t minArgs, int32_t maxArgs,
+                                       ZorvaRptFunction callback, void* user) {
+    return RegisterFunction(engine, name, minArgs, maxArgs, callback, user);
 }
 
-ZORVA_API int32_t rptRegisterFunction(void* engine, const char* name, int32_t, int32_t,
-                                      ZorvaRptFunction callback, void*) {
-    return RegisterFunction(engine, name, callback);
+ZORVA_API int32_t rptRegisterFunction(void* engine, const char* name, int32_t minArgs, int32_t maxArgs,
+                                      ZorvaRptFunction callback, void* user) {
+    return RegisterFunction(engine, name, minArgs, maxArgs, callback, user);
 }
 
-ZORVA_API int32_t rptRegisterExporter(void* engine, int32_t id, ZorvaRptExporter callback, void*) {
+ZORVA_API int32_t rptRegisterExporter(void* engine, int32_t id, ZorvaRptExporter callback, void* user) {
     return OnEngine(engine, "rptRegisterExporter", [&](TRptEngine& e) {
         if (!callback || id < ZORVA_RPT_EXPORT_CUSTOM) return kFailed;
-        return NotAvailable(e, "rptRegisterExporter", "Registering custom exporters");
+        e.RegisterCustomExporter(id, callback, user);
+        return kOk;
     });
 }
 

@@ -1,5 +1,6 @@
 #include "report/rpt_engine.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "foundation/number_text.h"
@@ -7,6 +8,7 @@
 #include "report/rpt_csv_provider.h"
 #include "report/rpt_measure.h"
 #include "report/rpt_pdf_output.h"
+#include "report/rpt_plugins.h"
 #include "report/rpt_session.h"
 
 namespace zorva {
@@ -18,7 +20,6 @@ constexpr const char* kNotAvailable = " is not available in this version";
 
 // Targets of the file formats, image, preview and print outputs to come.
 constexpr int32_t kLastBuiltInTarget = 10;
-constexpr int32_t kFirstCustomTarget = 100;
 
 }  // namespace
 
@@ -26,7 +27,51 @@ const char* const kRptJobErrorHint = "See the error code range in the ZorvaRepor
 
 TRptEngine::TRptEngine() { providers.RegisterProvider(IPtr<IRptDataProvider>(new TRptCsvProvider())); }
 
-TRptEngine::~TRptEngine() = default;
+TRptEngine::~TRptEngine() {
+    for (const TPluginRec& plugin : plugins)
+        if (plugin.shutdown) plugin.shutdown();
+    for (void* block : adopted) std::free(block);
+    adopted.clear();
+    for (const TPluginRec& plugin : plugins) RptFreeLibraryRaw(plugin.library);
+    plugins.clear();
+}
+
+void TRptEngine::RegisterCustomExporter(int32_t id, ZorvaRptExporter callback, void* user) {
+    for (TCustomExport& exporter : exporters) {
+        if (exporter.id == id) {
+            exporter.callback = callback;
+            exporter.user = user;
+            return;
+        }
+    }
+    exporters.push_back({id, callback, user});
+}
+
+bool TRptEngine::FindCustomExporter(int32_t id, ZorvaRptExporter& callback, void*& user) const {
+    for (const TCustomExport& exporter : exporters) {
+        if (exporter.id == id) {
+            callback = exporter.callback;
+            user = exporter.user;
+            return true;
+        }
+    }
+    callback = nullptr;
+    user = nullptr;
+    return false;
+}
+
+void TRptEngine::AdoptPlugin(void* library, ZorvaRptPluginShutdown shutdown) {
+    plugins.push_back({library, shutdown});
+}
+
+void TRptEngine::AdoptPointer(void* block) {
+    try {
+        adopted.push_back(block);
+    } catch (...) {
+        std::free(block);
+        throw;
+    }
+}
 
 TRptRenderJob::TRptRenderJob(const void* engineHandle, std::unique_ptr<TRptCompiledReport> report)
     : engineHandle_(engineHandle), report_(std::move(report)) {}
@@ -45,7 +90,7 @@ void TRptRenderJob::Render() {
     TRptPdfMeasurer measurer;
     std::unique_ptr<TRptLirDoc> fresh;
     {
-        TRptSession session(report_.get(), &engine->providers, nullptr, &measurer);
+        TRptSession session(report_.get(), &engine->providers, &engine->functions, &measurer);
         if (!baseDir_.empty()) session.SetBaseDir(baseDir_);
         for (const TRptParam& p : params_) session.SetParam(p.name, p.value);
         fresh = session.Run();
@@ -62,9 +107,13 @@ void TRptRenderJob::Export(int32_t target, const std::string& path) {
     }
     if (target > 0 && target <= kLastBuiltInTarget)
         throw ERptDataError(9999, "Export target " + IntToStr(target) + kNotAvailable);
-    // No custom exporter can be registered in this version.
-    (void)kFirstCustomTarget;
-    throw ERptDataError(9002, "Unknown export target " + IntToStr(target));
+    TRptEngine* engine = Engine();
+    ZorvaRptExporter exporter = nullptr;
+    void* user = nullptr;
+    if (!engine || !engine->FindCustomExporter(target, exporter, user))
+        throw ERptDataError(9002, "Unknown export target " + IntToStr(target));
+    const int32_t result = exporter(user, Handle(), path.c_str());
+    if (result != 0) throw ERptDataError(7001, "Plugin exporter failed with code " + IntToStr(result));
 }
 
 void TRptRenderJob::Preview(const std::string&) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The objects behind the report handles. An engine holds what a host sets
-// up once for many reports: its data providers and its last error. A render job is one
+// up once for many reports: its data providers, host functions, custom
+// exporters, loaded plugins and its last error. A render job is one
 // opened report: its compiled form, its parameters and the laid-out
 // document of its last run. A job names its engine by handle, not by
 // pointer, so a job that outlives its engine finds it gone instead of
@@ -18,18 +19,48 @@
 #include "report/rpt_error.h"
 #include "report/rpt_lir.h"
 #include "report/rpt_provider.h"
+#include "report/rpt_user_funcs.h"
 #include "report/rpt_value.h"
+#include "zorva/rpt.h"
 
 namespace zorva {
 
 class TRptEngine : public ZObject {
 public:
+    struct TCustomExport {
+        int32_t id = 0;
+        ZorvaRptExporter callback = nullptr;
+        void* user = nullptr;
+    };
+    struct TPluginRec {
+        void* library = nullptr;  // from dlopen
+        ZorvaRptPluginShutdown shutdown = nullptr;
+    };
+
     // Registers the built-in "csv" provider.
     TRptEngine();
+    // Calls every plugin's shutdown in load order, frees the adopted
+    // blocks, closes the plugin libraries in load order, then destroys the
+    // exporters, the functions, the providers and the error sink.
     ~TRptEngine() override;
+
+    // Replaces the callback and user pointer of the exporter with this id
+    // (it keeps its place), else appends one.
+    void RegisterCustomExporter(int32_t id, ZorvaRptExporter callback, void* user);
+    // False with both outputs null when no exporter has this id.
+    bool FindCustomExporter(int32_t id, ZorvaRptExporter& callback, void*& user) const;
+    void AdoptPlugin(void* library, ZorvaRptPluginShutdown shutdown);
+    // Takes a block from malloc, freed when the engine is destroyed.
+    void AdoptPointer(void* block);
 
     TRptErrorSink errors;
     TRptProviderRegistry providers;
+    TRptUserFuncs functions;
+    // Neither list is locked: registration and runs on one engine happen
+    // on one thread at a time.
+    std::vector<TCustomExport> exporters;
+    std::vector<void*> adopted;
+    std::vector<TPluginRec> plugins;
 };
 
 class TRptRenderJob : public ZObject {
@@ -50,8 +81,10 @@ public:
     // document of the last successful one.
     void Render();
     // Each renders first when the job never ran, then writes its output.
-    // Export target 0 writes a PDF file; the other file formats, preview and
-    // printing are not available in this version (9999).
+    // Export target 0 writes a PDF file and a target with a custom exporter
+    // calls it (7001 when it fails, 9002 for a target without one); the
+    // other file formats, preview and printing are not available in this
+    // version (9999).
     void Export(int32_t target, const std::string& path);
     void Preview(const std::string& title);
     void Print(const std::string& printer, const std::string& options);

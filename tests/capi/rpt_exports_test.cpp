@@ -2,6 +2,7 @@
 // definitions opened from files and memory, every failure told through
 // rptGetLastError with its code, context and message.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -399,9 +400,12 @@ TEST_F(RptExportsTest, ParametersAreSetOnLiveReports) {
 
 // A report over a CSV file of three amounts.
 std::string OrdersXml(const std::string& csvPath, const std::string& query = "") {
-    return "<report><datasources><datasource alias='o' provider='csv' conn='" + csvPath + "' query='" + query +
-           "'/></datasources><bands><band kind='detail' data='o' height='8'><text w='40'>{{Amount}}</text></band>"
-           "<band kind='summary' height='8'><text w='60'>Total: {{SUM(Amount)}} EUR</text></band></bands></report>";
+    return "<report><datasources><datasource alias='o' provider='csv' conn='" + csvPath + "' query='" +
+           query +
+           "'/></datasources><bands><band kind='detail' data='o' height='8'><text "
+           "w='40'>{{Amount}}</text></band>"
+           "<band kind='summary' height='8'><text w='60'>Total: {{SUM(Amount)}} "
+           "EUR</text></band></bands></report>";
 }
 
 TEST_F(RptExportsTest, RendersAndExportsAPdfThatKeepsTheLastGoodRun) {
@@ -481,8 +485,9 @@ TEST_F(RptExportsTest, CsvProblemsReachTheHostFromRender) {
         EXPECT_EQ(rptCloseReport(report), -1);
     }
     // Sources of providers still to come fail by name.
-    void* json = OpenMem("<report><datasources><datasource alias='j' provider='json' conn='x'/></datasources>"
-                         "</report>");
+    void* json = OpenMem(
+        "<report><datasources><datasource alias='j' provider='json' conn='x'/></datasources>"
+        "</report>");
     ASSERT_NE(json, nullptr);
     EXPECT_EQ(rptRender(json), 0);
     EXPECT_EQ(LastError(engine_).code, 4001);
@@ -515,9 +520,8 @@ TEST_F(RptExportsTest, MissingPathsAndPrintersFailBeforeAnythingRuns) {
 int32_t Callback(void*, const ZorvaRptCValue*, int32_t, ZorvaRptCValue*) { return 0; }
 int32_t Exporter(void*, void*, const char*) { return 0; }
 
-TEST_F(RptExportsTest, RegistrationsCheckTheirArgumentsThenAreNotAvailableYet) {
+TEST_F(RptExportsTest, RegistrationsCheckTheirArguments) {
     ZorvaRptProviderVTable table{};
-    const uint16_t plugin[] = {'p', '.', 's', 'o', 0};
     const uint16_t empty[] = {0};
     // Argument checks fail silently.
     EXPECT_EQ(rptRegisterProviderA(engine_, nullptr, &table, nullptr), 0);
@@ -526,6 +530,7 @@ TEST_F(RptExportsTest, RegistrationsCheckTheirArgumentsThenAreNotAvailableYet) {
     EXPECT_EQ(rptRegisterFunctionA(engine_, "", 0, 1, Callback, nullptr), 0);
     EXPECT_EQ(rptRegisterFunction(engine_, "f", 0, 1, nullptr, nullptr), 0);
     EXPECT_EQ(rptRegisterExporter(engine_, 99, Exporter, nullptr), 0);
+    EXPECT_EQ(rptRegisterExporter(engine_, -100, Exporter, nullptr), 0);
     EXPECT_EQ(rptRegisterExporter(engine_, 100, nullptr, nullptr), 0);
     EXPECT_EQ(rptLoadPluginA(engine_, nullptr), 0);
     EXPECT_EQ(rptLoadPluginA(engine_, ""), 0);
@@ -533,24 +538,17 @@ TEST_F(RptExportsTest, RegistrationsCheckTheirArgumentsThenAreNotAvailableYet) {
     EXPECT_EQ(rptLoadPluginW(engine_, empty), 0);
     EXPECT_EQ(LastError(engine_).code, 0);
 
-    struct Case {
-        const char* context;
-        int32_t result;
-    };
-    const Case cases[] = {
-        {"rptRegisterProvider", rptRegisterProviderA(engine_, "CSV", &table, nullptr)},
-        {"rptRegisterFunction", rptRegisterFunctionA(engine_, "Twice", 1, 1, Callback, nullptr)},
-        {"rptRegisterExporter", rptRegisterExporter(engine_, 100, Exporter, nullptr)},
-        {"rptLoadPlugin", rptLoadPluginW(engine_, plugin)},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.result, 0) << c.context;
-    const ZorvaRptErrorInfo e = LastError(engine_);
-    EXPECT_EQ(e.code, 9999);
-    EXPECT_STREQ(e.context, "rptLoadPlugin");
-    EXPECT_STREQ(e.message, "Loading plugins is not available in this version");
-    EXPECT_EQ(rptRegisterExporter(engine_, 200, Exporter, nullptr), 0);
-    ExpectError(9999, "rptRegisterExporter", "Registering custom exporters is not available in this version",
-                "exporter");
+    // Exporter 99 was refused: target 99 stays unknown.
+    void* report = OpenMem("<report><bands><band kind='summary'><text w='40'>x</text></band></bands></report>");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(rptExportA(report, 99, dir_.Path("o.out").c_str()), 0);
+    ExpectError(9002, "rptExport", "Unknown export target 99", "refused exporter");
+    EXPECT_EQ(rptCloseReport(report), -1);
+
+    EXPECT_EQ(rptRegisterProviderA(engine_, "Host", &table, nullptr), -1);
+    EXPECT_EQ(rptRegisterFunctionA(engine_, "Twice", 1, 1, Callback, nullptr), -1);
+    EXPECT_EQ(rptRegisterFunction(engine_, "twice", 0, -1, Callback, nullptr), -1);
+    EXPECT_EQ(rptRegisterExporter(engine_, 100, Exporter, nullptr), -1);
 
     // A dead engine: 0, nothing stored anywhere.
     void* dead = rptCreateEngineA(nullptr, nullptr);
@@ -558,8 +556,446 @@ TEST_F(RptExportsTest, RegistrationsCheckTheirArgumentsThenAreNotAvailableYet) {
     EXPECT_EQ(rptRegisterProviderA(dead, "p", &table, nullptr), 0);
     EXPECT_EQ(rptRegisterFunctionA(dead, "f", 0, 0, Callback, nullptr), 0);
     EXPECT_EQ(rptRegisterExporter(dead, 100, Exporter, nullptr), 0);
-    EXPECT_EQ(rptLoadPlugin(dead, "p.so"), 0);
+    EXPECT_EQ(rptLoadPlugin(dead, ZORVA_TEST_PLUGIN), 0);
     EXPECT_EQ(LastError(nullptr).code, 0);
+}
+
+// ---- Host functions -------------------------------------------------------
+
+// What a host function saw, for the checks after the run.
+struct Calls {
+    int count = 0;
+    bool nullArgsWithNoCount = true;
+    std::vector<int32_t> kinds;
+};
+
+// Tax(amount [, percent]): the whole-number tax, 10 percent unless given.
+int32_t Tax(void* user, const ZorvaRptCValue* args, int32_t count, ZorvaRptCValue* result) {
+    auto& calls = *static_cast<Calls*>(user);
+    ++calls.count;
+    for (int32_t i = 0; i < count; ++i) calls.kinds.push_back(args[i].kind);
+    const int64_t percent = count > 1 ? args[1].i : 10;
+    result->kind = ZORVA_RPT_INT;
+    result->i = args[0].i * percent / 100;
+    return 0;
+}
+
+// Takes no arguments and leaves the result alone: the null value.
+int32_t Nothing(void* user, const ZorvaRptCValue* args, int32_t count, ZorvaRptCValue*) {
+    auto& calls = *static_cast<Calls*>(user);
+    ++calls.count;
+    if (args != nullptr || count != 0) calls.nullArgsWithNoCount = false;
+    return 0;
+}
+
+int32_t FailsWithMinusFive(void*, const ZorvaRptCValue*, int32_t, ZorvaRptCValue*) { return -5; }
+
+int32_t HostUpper(void*, const ZorvaRptCValue*, int32_t, ZorvaRptCValue* result) {
+    result->kind = ZORVA_RPT_STRING;
+    result->s = "host";
+    return 0;
+}
+
+// A one-band report of `body` over no data.
+std::string SummaryXml(const std::string& body) {
+    return "<report><bands><band kind='summary' height='10'><text w='150'>" + body +
+           "</text></band></bands></report>";
+}
+
+TEST_F(RptExportsTest, HostFunctionsAnswerFromTextTags) {
+    const std::string csv = dir_.Path("amounts.csv");
+    WriteFile(csv, "Amount\n200\n1000\n");
+    Calls tax, nothing;
+    ASSERT_EQ(rptRegisterFunctionA(engine_, "Tax", 1, 2, Tax, &tax), -1);
+    ASSERT_EQ(rptRegisterFunction(engine_, "Nothing", 0, 0, Nothing, &nothing), -1);
+    void* report = OpenMem("<report><datasources><datasource alias='o' provider='csv' conn='" + csv +
+                           "'/></datasources><bands><band kind='detail' data='o' height='8'><text w='150'>"
+                           "A={{Amount}} T={{TAX(Amount)}} Q={{tax(Amount, 25)}} N=[{{Nothing()}}]</text>"
+                           "</band></bands></report>");
+    ASSERT_NE(report, nullptr) << Quote(LastError(engine_));
+    const std::string pdf = dir_.Path("tax.pdf");
+    ASSERT_EQ(rptExportA(report, ZORVA_RPT_EXPORT_PDF, pdf.c_str()), -1) << Quote(LastError(engine_));
+    const std::vector<std::string> expected = {"A=200",  "T=20",  "Q=50",  "N=[]",
+                                               "A=1000", "T=100", "Q=250", "N=[]"};
+    EXPECT_EQ(testsupport::PdftotextRawWords(pdf, 1, 0), expected);
+    EXPECT_EQ(tax.count, 4);
+    EXPECT_EQ(tax.kinds, (std::vector<int32_t>{ZORVA_RPT_INT, ZORVA_RPT_INT, ZORVA_RPT_INT, ZORVA_RPT_INT,
+                                               ZORVA_RPT_INT, ZORVA_RPT_INT}));
+    EXPECT_EQ(nothing.count, 2);
+    EXPECT_TRUE(nothing.nullArgsWithNoCount);
+    EXPECT_EQ(rptCloseReport(report), -1);
+}
+
+TEST_F(RptExportsTest, AFailingHostFunctionFailsTheRun) {
+    ASSERT_EQ(rptRegisterFunctionA(engine_, "Fragile", 0, 0, FailsWithMinusFive, nullptr), -1);
+    void* report = OpenMem(SummaryXml("{{Fragile()}}"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(rptRender(report), 0);
+    ExpectError(3006, "rptRender", "Plugin function failed with code -5", "failing function");
+    EXPECT_EQ(rptGetPageCount(report), 0);
+    EXPECT_EQ(rptCloseReport(report), -1);
+}
+
+// Whether the engine has the built-in UPPER: renders it with no host
+// function of that name.
+bool HasBuiltInUpper() {
+    void* engine = rptCreateEngineA(nullptr, nullptr);
+    const std::string xml = SummaryXml("{{UPPER('abc')}}");
+    void* report = rptOpenReportMem(engine, xml.data(), static_cast<int32_t>(xml.size()));
+    const bool ok = report && rptRender(report) == -1;
+    rptCloseReport(report);
+    rptDeleteEngine(engine);
+    return ok;
+}
+
+TEST_F(RptExportsTest, ABuiltInFunctionWinsOverAHostFunctionOfItsName) {
+    if (!HasBuiltInUpper()) GTEST_SKIP() << "the built-in functions are not part of this build";
+    ASSERT_EQ(rptRegisterFunctionA(engine_, "UPPER", 1, 1, HostUpper, nullptr), -1);
+    void* report = OpenMem(SummaryXml("{{UPPER('abc')}}"));
+    ASSERT_NE(report, nullptr);
+    const std::string pdf = dir_.Path("upper.pdf");
+    ASSERT_EQ(rptExportA(report, 0, pdf.c_str()), -1) << Quote(LastError(engine_));
+    EXPECT_EQ(testsupport::PdftotextRawWords(pdf, 1, 0), std::vector<std::string>{"ABC"});
+    EXPECT_EQ(rptCloseReport(report), -1);
+}
+
+// ---- Host data providers --------------------------------------------------
+
+// A host table of `rows` rows. Field names and kinds come from `fields`;
+// column c of row r (1-based) is: 0 the integer r, 1 r + 0.25, 2 the date
+// 2024-01-01 plus r days, 3 the text "row" and r, anything else null.
+struct HostData {
+    int32_t rows = 0;
+    int32_t schemaResult = -100;  // -100: the number of fields
+    std::vector<ZorvaRptField> fields;
+    int32_t failFetchAt = 0;  // 0: never; else that fetch returns -2
+    int opens = 0;
+    int closes = 0;
+    std::string source;
+};
+
+struct HostCursor {
+    HostData* data;
+    int32_t row;
+    std::string text;
+};
+
+int32_t HostOpen(void* user, const char* source, const char*, const ZorvaRptCParam*, int32_t, void** cursor) {
+    auto* data = static_cast<HostData*>(user);
+    ++data->opens;
+    data->source = source;
+    *cursor = new HostCursor{data, 0, {}};
+    return 0;
+}
+
+int32_t HostSchema(void* cursor, ZorvaRptField* fields, int32_t capacity) {
+    HostData& data = *static_cast<HostCursor*>(cursor)->data;
+    for (size_t i = 0; i < data.fields.size() && i < static_cast<size_t>(capacity); ++i)
+        fields[i] = data.fields[i];
+    return data.schemaResult == -100 ? static_cast<int32_t>(data.fields.size()) : data.schemaResult;
+}
+
+int32_t HostFetch(void* cursor) {
+    auto& c = *static_cast<HostCursor*>(cursor);
+    if (c.data->failFetchAt && c.row + 1 == c.data->failFetchAt) return -2;
+    if (c.row >= c.data->rows) return 0;
+    ++c.row;
+    return 1;
+}
+
+int32_t HostGetVal(void* cursor, int32_t column, ZorvaRptCValue* value) {
+    auto& c = *static_cast<HostCursor*>(cursor);
+    switch (column) {
+        case 0:
+            value->kind = ZORVA_RPT_INT;
+            value->i = c.row;
+            break;
+        case 1:
+            value->kind = ZORVA_RPT_FLOAT;
+            value->d = c.row + 0.25;
+            break;
+        case 2:
+            value->kind = ZORVA_RPT_DATE;
+            value->d = 45292 + c.row;  // 45292 is 2024-01-01
+            break;
+        case 3:
+            c.text = "row" + std::to_string(c.row);
+            value->kind = ZORVA_RPT_STRING;
+            value->s = c.text.c_str();
+            break;
+        case 255:
+            value->kind = ZORVA_RPT_STRING;
+            value->s = "last";
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void HostClose(void* cursor) {
+    auto* c = static_cast<HostCursor*>(cursor);
+    ++c->data->closes;
+    delete c;
+}
+
+ZorvaRptProviderVTable HostTable() {
+    ZorvaRptProviderVTable t{};
+    t.open = HostOpen;
+    t.schema = HostSchema;
+    t.fetch = HostFetch;
+    t.getval = HostGetVal;
+    t.close = HostClose;
+    return t;
+}
+
+std::string HostReportXml(const std::string& text) {
+    return "<report><datasources><datasource alias='h' provider='host' conn='the source'/></datasources>"
+           "<bands><band kind='detail' data='h' height='6'><text w='180'>" +
+           text + "</text></band></bands></report>";
+}
+
+TEST_F(RptExportsTest, AHostProviderDeliversItsRowsInOrder) {
+    HostData data;
+    data.rows = 500;
+    data.fields = {{"Id", ZORVA_RPT_INT},
+                   {"Amount", ZORVA_RPT_FLOAT},
+                   {"Day", ZORVA_RPT_DATE},
+                   {"Name", ZORVA_RPT_STRING},
+                   {"Empty", ZORVA_RPT_NULL}};
+    {
+        const ZorvaRptProviderVTable table = HostTable();
+        ASSERT_EQ(rptRegisterProviderA(engine_, "HOST", &table, &data), -1);
+    }  // the engine keeps its own copy of the table
+    void* report = OpenMem(HostReportXml("{{Id}} {{Amount}} {{Day}} {{Name}} [{{Empty}}]"));
+    ASSERT_NE(report, nullptr);
+    const std::string pdf = dir_.Path("host.pdf");
+    ASSERT_EQ(rptExportA(report, 0, pdf.c_str()), -1) << Quote(LastError(engine_));
+    EXPECT_EQ(data.source, "the source");
+    EXPECT_EQ(data.opens, 1);
+    EXPECT_EQ(data.closes, 1);
+    // The expected words come from Python's own float and calendar texts.
+    const std::string expected = RunPython(
+        "import datetime\n"
+        "for r in range(1, 501):\n"
+        "    day = datetime.date(2024, 1, 1) + datetime.timedelta(days=r)\n"
+        "    print(r, repr(r + 0.25), day.isoformat(), 'row%d' % r, '[]')\n",
+        {});
+    EXPECT_EQ(testsupport::PdftotextRawWords(pdf, 1, 0), testsupport::WordsOf(expected));
+    EXPECT_GT(rptGetPageCount(report), 1);
+    EXPECT_EQ(rptCloseReport(report), -1);
+}
+
+TEST_F(RptExportsTest, HostSchemasAreReadWithinTheirRecords) {
+    ZorvaRptField unterminated{};
+    std::memset(unterminated.name, 'N', sizeof unterminated.name);
+    unterminated.kind = ZORVA_RPT_INT;
+    std::vector<ZorvaRptField> wide(256);
+    for (size_t i = 0; i < wide.size(); ++i) std::snprintf(wide[i].name, sizeof wide[i].name, "f%zu", i);
+    struct Case {
+        const char* what;
+        std::vector<ZorvaRptField> fields;
+        int32_t schemaResult;
+        std::string text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"a count of 300 gives 256 fields", wide, 300, "{{f0}}:{{f255}}", {"1:last", "2:last"}},
+        {"a name filling 64 bytes is its first 63",
+         {unterminated},
+         1,
+         "{{" + std::string(63, 'N') + "}}",
+         {"1", "2"}},
+    };
+    for (const Case& c : cases) {
+        HostData data;
+        data.rows = 2;
+        data.fields = c.fields;
+        data.schemaResult = c.schemaResult;
+        const ZorvaRptProviderVTable table = HostTable();
+        ASSERT_EQ(rptRegisterProviderA(engine_, "host", &table, &data), -1);
+        void* report = OpenMem(HostReportXml(c.text));
+        ASSERT_NE(report, nullptr) << c.what;
+        const std::string pdf = dir_.Path("schema.pdf");
+        ASSERT_EQ(rptExportA(report, 0, pdf.c_str()), -1) << c.what << ": " << Quote(LastError(engine_));
+        EXPECT_EQ(testsupport::PdftotextRawWords(pdf, 1, 0), c.words) << c.what;
+        EXPECT_EQ(data.closes, 1) << c.what;
+        EXPECT_EQ(rptCloseReport(report), -1);
+    }
+}
+
+TEST_F(RptExportsTest, AFailingFetchFailsTheRunAndStillClosesTheCursor) {
+    HostData data;
+    data.rows = 5;
+    data.failFetchAt = 3;
+    data.fields = {{"Id", ZORVA_RPT_INT}};
+    const ZorvaRptProviderVTable table = HostTable();
+    ASSERT_EQ(rptRegisterProvider(engine_, "host", &table, &data), -1);
+    void* report = OpenMem(HostReportXml("{{Id}}"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(rptRender(report), 0);
+    ExpectError(4002, "rptRender", "Callback provider fetch failed (-2)", "fetch -2");
+    EXPECT_EQ(data.opens, 1);
+    EXPECT_EQ(data.closes, 1);
+    EXPECT_EQ(rptCloseReport(report), -1);
+}
+
+// ---- Custom exporters -----------------------------------------------------
+
+struct ExportCall {
+    int32_t result = 0;
+    int calls = 0;
+    void* report = nullptr;
+    std::string path;
+};
+
+int32_t RecordingExporter(void* user, void* report, const char* path) {
+    auto& call = *static_cast<ExportCall*>(user);
+    ++call.calls;
+    call.report = report;
+    call.path = path;
+    return call.result;
+}
+
+TEST_F(RptExportsTest, CustomExportersReceiveTheReportAndThePath) {
+    ExportCall first, ok, failing;
+    failing.result = 3;
+    ASSERT_EQ(rptRegisterExporter(engine_, 150, RecordingExporter, &first), -1);
+    ASSERT_EQ(rptRegisterExporter(engine_, 150, RecordingExporter, &ok), -1);  // replaces the first
+    ASSERT_EQ(rptRegisterExporter(engine_, 151, RecordingExporter, &failing), -1);
+    void* report = OpenMem(SummaryXml("Hello"));
+    ASSERT_NE(report, nullptr);
+    const std::string path = dir_.Path("\xC3\xA9xport.bin");
+    EXPECT_EQ(rptExportA(report, 150, path.c_str()), -1) << Quote(LastError(engine_));
+    EXPECT_EQ(first.calls, 0);
+    EXPECT_EQ(ok.calls, 1);
+    EXPECT_EQ(ok.report, report);
+    EXPECT_EQ(ok.path, path);
+    EXPECT_EQ(rptGetPageCount(report), 1) << "exporting rendered the report first";
+
+    EXPECT_EQ(rptExportA(report, 151, path.c_str()), 0);
+    ExpectError(7001, "rptExport", "Plugin exporter failed with code 3", "exporter returning 3");
+    EXPECT_EQ(failing.calls, 1);
+    EXPECT_EQ(rptExportA(report, 152, path.c_str()), 0);
+    ExpectError(9002, "rptExport", "Unknown export target 152", "no exporter");
+    EXPECT_EQ(rptCloseReport(report), -1);
+}
+
+// ---- Plugins --------------------------------------------------------------
+
+// Sets the test plugin's behaviour for the next load; unset afterwards.
+class PluginMode {
+public:
+    explicit PluginMode(const char* mode) { setenv("ZORVA_TEST_PLUGIN_MODE", mode, 1); }
+    ~PluginMode() { unsetenv("ZORVA_TEST_PLUGIN_MODE"); }
+};
+
+// The plugin's counters, read through a handle of the test's own; the
+// library stays loaded while the test holds it.
+class PluginCounters {
+public:
+    PluginCounters() : library_(dlopen(ZORVA_TEST_PLUGIN, RTLD_NOW)) {}
+    ~PluginCounters() {
+        if (library_) dlclose(library_);
+    }
+    bool Loaded() const { return library_ != nullptr; }
+    int Inits() const { return Read("test_plugin_inits"); }
+    int Shutdowns() const { return Read("test_plugin_shutdowns"); }
+
+private:
+    int Read(const char* name) const {
+        const auto* counter = static_cast<const int*>(dlsym(library_, name));
+        return counter ? *counter : -1;
+    }
+    void* library_;
+};
+
+TEST(RptExportsPlugins, APluginRegistersItsExtensionsAndShutsDownWithItsEngine) {
+    PluginCounters counters;
+    ASSERT_TRUE(counters.Loaded()) << dlerror();
+    const int inits = counters.Inits();
+    const int shutdowns = counters.Shutdowns();
+    TempDir dir;
+
+    void* engine = rptCreateEngineA(nullptr, nullptr);
+    ASSERT_EQ(rptLoadPluginA(engine, ZORVA_TEST_PLUGIN), -1) << Quote(LastError(engine));
+    std::u16string wide;
+    for (const char c : std::string(ZORVA_TEST_PLUGIN))
+        wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    ASSERT_EQ(rptLoadPluginW(engine, reinterpret_cast<const uint16_t*>(wide.c_str())), -1);
+    EXPECT_EQ(counters.Inits(), inits + 2);
+
+    // The plugin's "CSV" provider took the place of the built-in one.
+    const std::string xml =
+        "<report><datasources><datasource alias='w' provider='csv' conn='no such file'/></datasources><bands>"
+        "<band kind='detail' data='w' height='8'><text "
+        "w='100'>{{PlugGreet(Word)}}</text></band></bands></report>";
+    void* report = rptOpenReportMem(engine, xml.data(), static_cast<int32_t>(xml.size()));
+    ASSERT_NE(report, nullptr);
+    const std::string pdf = dir.Path("plugin.pdf");
+    ASSERT_EQ(rptExportA(report, 0, pdf.c_str()), -1) << Quote(LastError(engine));
+    const std::vector<std::string> words = {"Hello", "alpha", "Hello", "beta", "Hello", "gamma"};
+    EXPECT_EQ(testsupport::PdftotextRawWords(pdf, 1, 0), words);
+    const std::string exported = dir.Path("plugin.out");
+    ASSERT_EQ(rptExportA(report, 150, exported.c_str()), -1) << Quote(LastError(engine));
+    EXPECT_EQ(ReadFile(exported), "exported with a report");
+    EXPECT_EQ(rptExportA(report, 42, exported.c_str()), 0) << "the plugin's exporter 42 was refused";
+    EXPECT_EQ(rptCloseReport(report), -1);
+
+    EXPECT_EQ(counters.Shutdowns(), shutdowns);
+    EXPECT_EQ(rptDeleteEngine(engine), -1);
+    EXPECT_EQ(counters.Shutdowns(), shutdowns + 2) << "once per load";
+}
+
+TEST(RptExportsPlugins, RefusedPluginsTellWhyAndAreClosedAgain) {
+    TempDir dir;
+    const std::string folder = dir.Path("folder.so");
+    const std::string fifo = dir.Path("fifo.so");
+    const std::string text = dir.Path("text.so");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteFile(text, "not a library");
+    struct Case {
+        const char* mode;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", dir.Path("missing.so"), "Plugin file not found: " + dir.Path("missing.so")},
+        {"", folder, "Plugin file not found: " + folder},
+        {"", fifo, "Plugin file not found: " + fifo},
+        {"", text, "Plugin DLL could not be loaded: " + text},
+        {"size39", ZORVA_TEST_PLUGIN, "Plugin info structure invalid"},
+        {"abi2", ZORVA_TEST_PLUGIN, "Plugin ABI 2 is newer than this runtime (max 1)"},
+        {"noinit", ZORVA_TEST_PLUGIN, "Plugin has no init entry point"},
+        {"initfails", ZORVA_TEST_PLUGIN, "Plugin init() failed"},
+    };
+    void* engine = rptCreateEngineA(nullptr, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        PluginMode mode(c.mode);
+        EXPECT_EQ(rptLoadPluginA(engine, c.path.c_str()), 0);
+        const ZorvaRptErrorInfo e = LastError(engine);
+        EXPECT_EQ(e.code, 7001);
+        EXPECT_STREQ(e.category, "api");
+        EXPECT_STREQ(e.context, "rptLoadPlugin");
+        EXPECT_EQ(std::string(e.message), c.message);
+        EXPECT_STREQ(e.hint, "");
+        EXPECT_EQ(dlopen(ZORVA_TEST_PLUGIN, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library was closed";
+    }
+    // The built-in CSV provider is still in place.
+    const std::string csv = dir.Path("words.csv");
+    WriteFile(csv, "Word\nkept\n");
+    const std::string xml = "<report><datasources><datasource alias='w' provider='csv' conn='" + csv +
+                            "'/></datasources><bands><band kind='detail' data='w' height='8'><text w='100'>"
+                            "{{Word}}</text></band></bands></report>";
+    void* report = rptOpenReportMem(engine, xml.data(), static_cast<int32_t>(xml.size()));
+    ASSERT_NE(report, nullptr);
+    const std::string pdf = dir.Path("kept.pdf");
+    ASSERT_EQ(rptExportA(report, 0, pdf.c_str()), -1) << Quote(LastError(engine));
+    EXPECT_EQ(testsupport::PdftotextRawWords(pdf, 1, 0), std::vector<std::string>{"kept"});
+    EXPECT_EQ(rptCloseReport(report), -1);
+    EXPECT_EQ(rptDeleteEngine(engine), -1);
 }
 
 TEST(RptExports, AReportWhoseEngineIsGoneFailsWithoutTouchingIt) {
