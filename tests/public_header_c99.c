@@ -169,7 +169,7 @@ static int MeasuresTimeStampRequest(void) {
 typedef char kRptErrorInfoSize[sizeof(ZorvaRptErrorInfo) == 596 && offsetof(ZorvaRptErrorInfo, hint) == 340 ? 1 : -1];
 typedef char kRptCValueSize[sizeof(ZorvaRptCValue) == 32 && offsetof(ZorvaRptCValue, d) == 16 ? 1 : -1];
 
-/* A C host opens a report definition from memory and closes it again. */
+/* A C host opens a report definition from memory, runs it and closes it again. */
 static int OpensReport(void) {
     static const char kXml[] = "<report name=\"C99\"><bands><band kind=\"title\" height=\"10\"/></bands></report>";
     ZorvaRptErrorInfo info;
@@ -179,7 +179,8 @@ static int OpensReport(void) {
     int ok = engine != 0 && report == 0 && rptGetLastError(engine, &info) == -1 && info.code == 2002;
     report = rptOpenReportMem(engine, "<report/>", 9);
     ok = ok && report != 0 && rptSetParamInt(report, "n", 1) == -1 && rptGetPageCount(report) == 0;
-    ok = ok && rptRender(report) == 0 && rptGetLastError(engine, &info) == -1 && info.code == 9999;
+    /* A report without bands is one empty page. */
+    ok = ok && rptRender(report) == -1 && rptGetPageCount(report) == 1;
     ok = ok && rptCloseReport(report) == -1 && rptGetPageCount(report) == -1 && rptDeleteEngine(engine) == -1;
     ok = ok && rptGetVersion(&major, &minor, &patch) == -1 && major == 0 && minor == 1 && patch == 0;
     return ok;

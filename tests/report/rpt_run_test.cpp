@@ -438,5 +438,21 @@ TEST(ReportRun, DeepExpressionsFailAsSyntaxErrorsWithoutACrash) {
     EXPECT_EQ(result, 0);
 }
 
+TEST(ReportRun, HugeTextsInExpressionsEndWithTheirErrors) {
+    // In a child, so a stack overflow would show as a failure here.
+    const int result = testsupport::RunInChild([] {
+        const std::string band = "<band kind=\"detail\" height=\"5\"><text>{{";
+        const std::string end = "}}</text></band>";
+        const std::string match =
+            RunError("<report><bands>" + band + "REGEXMATCH(REPLICATE('a', 1000000), 'a*$')" + end + "</bands></report>");
+        const std::string huge =
+            RunError("<report><bands>" + band + "LENGTH(REPLICATE('x', 2000000000))" + end + "</bands></report>");
+        if (match != "ok") return 1;
+        if (huge != "3006 Result text too long") return 2;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
 }  // namespace
 }  // namespace zorva
