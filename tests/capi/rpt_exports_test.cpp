@@ -636,20 +636,7 @@ TEST_F(RptExportsTest, AFailingHostFunctionFailsTheRun) {
     EXPECT_EQ(rptCloseReport(report), -1);
 }
 
-// Whether the engine has the built-in UPPER: renders it with no host
-// function of that name.
-bool HasBuiltInUpper() {
-    void* engine = rptCreateEngineA(nullptr, nullptr);
-    const std::string xml = SummaryXml("{{UPPER('abc')}}");
-    void* report = rptOpenReportMem(engine, xml.data(), static_cast<int32_t>(xml.size()));
-    const bool ok = report && rptRender(report) == -1;
-    rptCloseReport(report);
-    rptDeleteEngine(engine);
-    return ok;
-}
-
 TEST_F(RptExportsTest, ABuiltInFunctionWinsOverAHostFunctionOfItsName) {
-    if (!HasBuiltInUpper()) GTEST_SKIP() << "the built-in functions are not part of this build";
     ASSERT_EQ(rptRegisterFunctionA(engine_, "UPPER", 1, 1, HostUpper, nullptr), -1);
     void* report = OpenMem(SummaryXml("{{UPPER('abc')}}"));
     ASSERT_NE(report, nullptr);
