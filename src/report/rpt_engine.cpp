@@ -6,6 +6,10 @@
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
 #include "report/rpt_csv_provider.h"
+#include "report/rpt_json_provider.h"
+#include "report/rpt_mem_provider.h"
+#include "report/rpt_odbc_provider.h"
+#include "report/rpt_xml_provider.h"
 #include "report/rpt_measure.h"
 #include "report/rpt_pdf_output.h"
 #include "report/rpt_plugins.h"
@@ -25,7 +29,13 @@ constexpr int32_t kLastBuiltInTarget = 10;
 
 const char* const kRptJobErrorHint = "See the error code range in the ZorvaReport reference.";
 
-TRptEngine::TRptEngine() { providers.RegisterProvider(IPtr<IRptDataProvider>(new TRptCsvProvider())); }
+TRptEngine::TRptEngine() {
+    providers.RegisterProvider(IPtr<IRptDataProvider>(new TRptMemProvider()));
+    providers.RegisterProvider(IPtr<IRptDataProvider>(new TRptCsvProvider()));
+    providers.RegisterProvider(IPtr<IRptDataProvider>(new TRptJsonProvider()));
+    providers.RegisterProvider(IPtr<IRptDataProvider>(new TRptXmlProvider()));
+    providers.RegisterProvider(IPtr<IRptDataProvider>(new TRptOdbcProvider()));
+}
 
 TRptEngine::~TRptEngine() {
     for (const TPluginRec& plugin : plugins)

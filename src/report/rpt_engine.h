@@ -37,7 +37,7 @@ public:
         ZorvaRptPluginShutdown shutdown = nullptr;
     };
 
-    // Registers the built-in "csv" provider.
+    // Registers the built-in providers "mem", "csv", "json", "xml" and "odbc".
     TRptEngine();
     // Calls every plugin's shutdown in load order, frees the adopted
     // blocks, closes the plugin libraries in load order, then destroys the

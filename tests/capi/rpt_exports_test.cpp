@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "support/oracle.h"
@@ -459,6 +460,58 @@ TEST_F(RptExportsTest, RendersAndExportsAPdfThatKeepsTheLastGoodRun) {
     EXPECT_EQ(rptCloseReport(report), -1);
 }
 
+TEST_F(RptExportsTest, JsonAndXmlFilesRunIntoPdfsInSourceOrder) {
+    const std::string json = dir_.Path("data.json");
+    WriteFile(json,
+              "{\"data\": {\"items\": ["
+              "{\"id\": 3, \"name\": \"Żółć\", \"amount\": 1.5, \"meta\": {\"city\": \"Oslo\"}, \"tags\": [1, 2]},"
+              "{\"id\": 1, \"name\": \"Ann\", \"amount\": 12},"
+              "{\"id\": 2, \"name\": \"Bo\\u00e9\", \"amount\": 1e3}]}}");
+    const std::string xml = dir_.Path("orders.xml");
+    WriteFile(xml,
+              "<orders><order id='3' name='Ελένη'><amount>1.5</amount></order>"
+              "<order id='1' name='Ann'><amount>12</amount><lines><line/></lines></order>"
+              "<other id='9'/><order id='2' name='Bo'/></orders>");
+    // The rows as python3 reads them: every item of data.items, every
+    // <order> child of the root, attributes before leaf children; a value a
+    // row lacks shows as nothing.
+    const std::string expected = RunPython(
+        "import json, sys, xml.etree.ElementTree as ET\n"
+        "def num(v):\n"
+        "    s = repr(v)\n"
+        "    return s[:-2] if s.endswith('.0') else s\n"
+        "items = json.load(open(sys.argv[1], encoding='utf-8'))['data']['items']\n"
+        "words = []\n"
+        "for it in items:\n"
+        "    words += [str(it['id']), it['name'], num(it['amount'])]\n"
+        "words.append('|')\n"
+        "for o in ET.parse(sys.argv[2]).getroot().findall('order'):\n"
+        "    a = o.find('amount')\n"
+        "    words += [o.get('id'), o.get('name')] + ([a.text] if a is not None else [])\n"
+        "print(' '.join(words))\n",
+        {json, xml});
+    std::vector<std::string> words;
+    for (const auto& [provider, path, query] :
+         {std::tuple<std::string, std::string, std::string>{"json", json, "data.items"},
+          std::tuple<std::string, std::string, std::string>{"xml", xml, "orders/order"}}) {
+        void* report = OpenMem("<report><datasources><datasource alias='d' provider='" + provider + "' conn='" +
+                               path + "' query='" + query +
+                               "'/></datasources><bands><band kind='detail' data='d' height='6'>"
+                               "<text w='150'>{{id}} {{name}} {{amount}}</text></band></bands></report>");
+        ASSERT_NE(report, nullptr) << provider;
+        const std::string pdf = dir_.Path(provider + ".pdf");
+        ASSERT_EQ(rptExportA(report, 0, pdf.c_str()), -1) << provider << ": " << Quote(LastError(engine_));
+        EXPECT_TRUE(testsupport::QpdfCheckClean(pdf)) << provider;
+        const std::vector<std::string> got = testsupport::PdftotextRawWords(pdf, 1, 1);
+        words.insert(words.end(), got.begin(), got.end());
+        if (provider == "json") words.push_back("|");
+        EXPECT_EQ(rptCloseReport(report), -1);
+    }
+    std::string joined;
+    for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
+    EXPECT_EQ(joined + "\n", expected);
+}
+
 TEST_F(RptExportsTest, CsvProblemsReachTheHostFromRender) {
     const std::string good = dir_.Path("good.csv");
     WriteFile(good, "Amount\n1\n");
@@ -484,15 +537,31 @@ TEST_F(RptExportsTest, CsvProblemsReachTheHostFromRender) {
         EXPECT_EQ(rptGetPageCount(report), 0);
         EXPECT_EQ(rptCloseReport(report), -1);
     }
-    // Sources of providers still to come fail by name.
-    void* json = OpenMem(
-        "<report><datasources><datasource alias='j' provider='json' conn='x'/></datasources>"
-        "</report>");
-    ASSERT_NE(json, nullptr);
-    EXPECT_EQ(rptRender(json), 0);
-    EXPECT_EQ(LastError(engine_).code, 4001);
-    EXPECT_NE(std::string(LastError(engine_).message).find("json"), std::string::npos);
-    EXPECT_EQ(rptCloseReport(json), -1);
+    // Built-in providers that cannot serve the source, and a provider nobody registered.
+    struct Source {
+        std::string provider;
+        int32_t code;
+        std::string message;
+    };
+    const Source sources[] = {
+        {"odbc", 4002,
+         "ODBC runtime is not available on this system (live ODBC binding is not yet implemented on non-Windows "
+         "platforms)"},
+        {"mem", 4002, "Memory dataset \"x\" is not registered"},
+        {"nosuch", 4001, ""},
+    };
+    for (const Source& src : sources) {
+        void* report = OpenMem("<report><datasources><datasource alias='j' provider='" + src.provider +
+                               "' conn='x'/></datasources></report>");
+        ASSERT_NE(report, nullptr) << src.provider;
+        EXPECT_EQ(rptRender(report), 0) << src.provider;
+        const ZorvaRptErrorInfo e = LastError(engine_);
+        EXPECT_EQ(e.code, src.code) << src.provider;
+        if (!src.message.empty()) EXPECT_EQ(std::string(e.message), src.message);
+        EXPECT_STREQ(e.context, "rptRender");
+        EXPECT_EQ(rptGetPageCount(report), 0) << "nothing left behind";
+        EXPECT_EQ(rptCloseReport(report), -1);
+    }
 }
 
 TEST_F(RptExportsTest, MissingPathsAndPrintersFailBeforeAnythingRuns) {
