@@ -557,7 +557,9 @@ TEST_F(RptExportsTest, CsvProblemsReachTheHostFromRender) {
         EXPECT_EQ(rptRender(report), 0) << src.provider;
         const ZorvaRptErrorInfo e = LastError(engine_);
         EXPECT_EQ(e.code, src.code) << src.provider;
-        if (!src.message.empty()) EXPECT_EQ(std::string(e.message), src.message);
+        if (!src.message.empty()) {
+            EXPECT_EQ(std::string(e.message), src.message);
+        }
         EXPECT_STREQ(e.context, "rptRender");
         EXPECT_EQ(rptGetPageCount(report), 0) << "nothing left behind";
         EXPECT_EQ(rptCloseReport(report), -1);
