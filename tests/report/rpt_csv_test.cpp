@@ -17,26 +17,11 @@ using Table = std::vector<std::vector<std::string>>;
 
 using rpttest::Show;
 
-// The schema as "name:kind,..." and every row as "value|value".
-struct Read {
-    std::string fields;
-    std::vector<std::string> rows;
-};
+using Read = rpttest::TRead;
 
 Read ReadAll(const std::string& source, const std::string& query, const std::vector<TRptParam>& params = {}) {
     TRptCsvProvider provider;
-    IPtr<IRptCursor> cursor = provider.Open(source, query, params);
-    Read r;
-    const auto schema = cursor->Schema();
-    for (const auto& f : schema)
-        r.fields += (r.fields.empty() ? "" : ",") + f.name + ":" + std::to_string(f.kind);
-    while (cursor->Fetch()) {
-        std::string row;
-        for (size_t c = 0; c < schema.size(); ++c)
-            row += (c ? "|" : "") + Show(cursor->GetValue(static_cast<int32_t>(c)));
-        r.rows.push_back(row);
-    }
-    return r;
+    return rpttest::ReadProvider(provider, source, query, params);
 }
 
 void ExpectDataError(const std::string& source, const std::string& query, int32_t code,

@@ -15,28 +15,13 @@ namespace {
 using namespace zorva;
 using rpttest::Show;
 
-// The field names joined by "," and every row as "value|value".
-struct Read {
-    std::string fields;
-    std::vector<std::string> rows;
-};
+using Read = rpttest::TRead;
 
+// Every field of this provider is untyped: each value carries its own kind.
 Read ReadAll(const std::string& source, const std::string& query, const std::vector<TRptParam>& params = {}) {
     TRptJsonProvider provider;
-    IPtr<IRptCursor> cursor = provider.Open(source, query, params);
-    Read r;
-    const auto schema = cursor->Schema();
-    for (const auto& f : schema) {
-        r.fields += (r.fields.empty() ? "" : ",") + f.name;
-        EXPECT_EQ(f.kind, kRptVNull) << f.name;
-    }
-    while (cursor->Fetch()) {
-        std::string row;
-        for (size_t c = 0; c < schema.size(); ++c)
-            row += (c ? "|" : "") + Show(cursor->GetValue(static_cast<int32_t>(c)));
-        r.rows.push_back(row);
-    }
-    return r;
+    for (const auto& f : provider.Open(source, query, params)->Schema()) EXPECT_EQ(f.kind, kRptVNull) << f.name;
+    return rpttest::ReadProvider(provider, source, query, params, false);
 }
 
 std::string Repeat(const std::string& s, int n) {

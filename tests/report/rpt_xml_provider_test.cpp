@@ -19,26 +19,11 @@ namespace {
 using namespace zorva;
 using rpttest::Show;
 
-// The schema as "name:kind,..." and every row as "value|value".
-struct Read {
-    std::string fields;
-    std::vector<std::string> rows;
-};
+using Read = rpttest::TRead;
 
 Read ReadAll(const std::string& source, const std::string& query, const std::vector<TRptParam>& params = {}) {
     TRptXmlProvider provider;
-    IPtr<IRptCursor> cursor = provider.Open(source, query, params);
-    Read r;
-    const auto schema = cursor->Schema();
-    for (const auto& f : schema)
-        r.fields += (r.fields.empty() ? "" : ",") + f.name + ":" + std::to_string(f.kind);
-    while (cursor->Fetch()) {
-        std::string row;
-        for (size_t c = 0; c < schema.size(); ++c)
-            row += (c ? "|" : "") + Show(cursor->GetValue(static_cast<int32_t>(c)));
-        r.rows.push_back(row);
-    }
-    return r;
+    return rpttest::ReadProvider(provider, source, query, params);
 }
 
 std::string Repeat(const std::string& s, size_t n) {
