@@ -112,12 +112,111 @@ bool RptReadFileUtf8Path(const std::string& path, std::string& out) {
     return ReadRegularFile(path, out) == FileReadStatus::kOk;
 }
 
-bool RptWriteFileUtf8Path(const std::string& path, std::string_view bytes) {
-    FilePtr file(RptFOpenUtf8(path, "wb"));
-    if (!file) return false;
-    const bool written =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    return std::fclose(file.release()) == 0 && written;
+bool RptWriteFileUtf8Path(const std::string& path, std::string_view bytes, std::string* reason) {
+    Utf8FileWriter writer;
+    const bool ok = writer.Open(path) && writer.Write(bytes) && writer.Finish();
+    if (!ok && reason) *reason = writer.Reason();
+    return ok;
+}
+
+namespace {
+
+// Big enough that a large export makes few system calls, small enough
+// that streaming exporters stay near the size of what they hold.
+constexpr size_t kWriterBuffer = size_t{1} << 20;
+constexpr const char* kNotRegular = "not a regular file";
+
+}  // namespace
+
+Utf8FileWriter::~Utf8FileWriter() { Discard(); }
+
+bool Utf8FileWriter::Open(const std::string& path) {
+    Discard();
+    reason_.clear();
+    why_.clear();
+    path_ = path;
+    if (path.empty()) return Fail("cannot create", "empty file name");
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return Fail("cannot write", kNotRegular);
+    // Non-blocking so that a FIFO put in place after the check cannot hold
+    // the open; its type is checked again on the descriptor.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return Fail("cannot create", std::strerror(errno));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Fail("cannot write", kNotRegular);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const std::string why = std::strerror(errno);
+        fd_ = fd;
+        return Fail("cannot create", why);
+    }
+    fd_ = fd;
+    return true;
+}
+
+bool Utf8FileWriter::Write(std::string_view bytes) {
+    if (fd_ < 0) return false;
+    if (buffer_.size() + bytes.size() <= kWriterBuffer) {
+        buffer_.append(bytes);
+        return true;
+    }
+    if (!Flush()) return false;
+    if (bytes.size() <= kWriterBuffer) {
+        buffer_.append(bytes);
+        return true;
+    }
+    buffer_.assign(bytes);
+    return Flush();
+}
+
+bool Utf8FileWriter::Flush() {
+    const char* data = buffer_.data();
+    size_t left = buffer_.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail("cannot write", std::strerror(errno));
+        }
+        if (n == 0) return Fail("cannot write", std::strerror(ENOSPC));
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool Utf8FileWriter::Finish() {
+    if (fd_ < 0) return false;
+    if (!Flush()) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(path_.c_str());
+        return Fail("cannot write", why);
+    }
+    return true;
+}
+
+void Utf8FileWriter::Discard() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+}
+
+bool Utf8FileWriter::Fail(const char* what, const std::string& why) {
+    if (why_.empty()) {
+        why_ = why;
+        reason_ = std::string(what) + " " + path_ + ": " + why;
+    }
+    Discard();
+    return false;
 }
 
 }  // namespace zorva

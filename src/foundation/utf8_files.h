@@ -54,7 +54,47 @@ bool RptFileExistsUtf8(const std::string& path);
 bool RptReadFileUtf8Path(const std::string& path, std::string& out);
 
 // Creates or truncates the file and writes `bytes`; true when all were
-// written.
-bool RptWriteFileUtf8Path(const std::string& path, std::string_view bytes);
+// written. On failure nothing is left at the path (see Utf8FileWriter) and
+// reason, when given, says why, naming the path.
+bool RptWriteFileUtf8Path(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
+
+// Writes one file in pieces, buffered. Only a regular file is ever written:
+// a path naming a directory, device or FIFO is refused before anything is
+// written to it. A file that is not finished (a failed open or write, or a
+// writer destroyed or discarded before Finish) is removed, so an output is
+// either complete or absent.
+class Utf8FileWriter {
+public:
+    Utf8FileWriter() = default;
+    Utf8FileWriter(const Utf8FileWriter&) = delete;
+    Utf8FileWriter& operator=(const Utf8FileWriter&) = delete;
+    ~Utf8FileWriter();
+
+    // Creates or truncates the file; false with Reason() set on failure.
+    bool Open(const std::string& path);
+    // Appends bytes; false (and the file removed) once any write failed.
+    bool Write(std::string_view bytes);
+    // Writes what is buffered and closes; false (file removed) on failure.
+    bool Finish();
+    // Closes and removes an unfinished file.
+    void Discard();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // The first failure, naming the path: "cannot create <path>: <why>".
+    const std::string& Reason() const { return reason_; }
+    // The same failure without the path: the system's reason, or "not a
+    // regular file".
+    const std::string& Why() const { return why_; }
+
+private:
+    bool Fail(const char* what, const std::string& why);
+    bool Flush();
+
+    int fd_ = -1;
+    std::string path_;
+    std::string buffer_;
+    std::string reason_;
+    std::string why_;
+};
 
 }  // namespace zorva

@@ -1,0 +1,143 @@
+#include "report/rpt_export_text.h"
+
+#include "report/rpt_error.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+std::string CouldNotWrite(const std::string& path, const Utf8FileWriter& writer) {
+    return "Could not write " + path + ": " + writer.Why();
+}
+
+}  // namespace
+
+std::string RptCsvCell(std::string_view text) {
+    if (text.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string RptJsonEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case 0x08:
+                out += "\\b";
+                break;
+            case 0x09:
+                out += "\\t";
+                break;
+            case 0x0A:
+                out += "\\n";
+                break;
+            case 0x0C:
+                out += "\\f";
+                break;
+            case 0x0D:
+                out += "\\r";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out;
+}
+
+std::string RptXmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string RptHtmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+void RptSaveTextFile(const std::string& path, std::string_view text) {
+    TRptExportFile file(path);
+    file.Write(text);
+    file.Finish();
+}
+
+bool RptSaveRawFile(const std::string& path, std::string_view bytes) {
+    RptSaveTextFile(path, bytes);
+    return true;
+}
+
+TRptExportFile::TRptExportFile(const std::string& path) : path_(path) {
+    if (!writer_.Open(path)) Raise();
+}
+
+void TRptExportFile::Write(std::string_view bytes) {
+    if (!writer_.Write(bytes)) Raise();
+}
+
+void TRptExportFile::Finish() {
+    if (!writer_.Finish()) Raise();
+}
+
+void TRptExportFile::Raise() const { throw ERptDataError(9999, CouldNotWrite(path_, writer_)); }
+
+}  // namespace zorva
