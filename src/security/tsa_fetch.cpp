@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -122,8 +123,7 @@ std::string ErrnoText(int err) { return std::error_code(err, std::generic_catego
 // 0 deadline passed, -1 poll failed (errno set).
 int WaitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd p{fd, events, 0};
         const int r = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
         if (r > 0) return 1;
@@ -131,6 +131,27 @@ int WaitFor(int fd, short events, Clock::time_point deadline) {
         if (errno != EINTR) return -1;
     }
 }
+
+// The whole exchange's deadline: every wait ends at the earlier of its
+// own 10 seconds and this, so a server that drips a byte per wait cannot
+// hold the call.
+struct CallDeadline {
+    Clock::time_point at;
+    std::chrono::milliseconds limit;
+
+    Clock::time_point WaitEnd() const { return std::min(Clock::now() + kWait, at); }
+    bool Passed() const { return Clock::now() >= at; }
+    // Whether a wait that ended at end was cut by this deadline rather
+    // than by its own 10 seconds.
+    bool Cut(Clock::time_point end) const { return end >= at; }
+    std::string Reason(const std::string& where) const {
+        const auto ms = limit.count();
+        const std::string span =
+            ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " milliseconds";
+        return "the exchange with the authority at " + where + " did not finish within its deadline of " +
+               span;
+    }
+};
 
 class Socket {
 public:
@@ -151,7 +172,8 @@ private:
     int fd_ = -1;
 };
 
-bool Connect(const TsaUrl& url, const std::string& where, Socket& out, std::string* why) {
+bool Connect(const TsaUrl& url, const std::string& where, const CallDeadline& call, Socket& out,
+             std::string* why) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -165,9 +187,10 @@ bool Connect(const TsaUrl& url, const std::string& where, Socket& out, std::stri
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> hold(list, freeaddrinfo);
 
     // One deadline for every address of the host together.
-    const auto deadline = Clock::now() + kWait;
+    const auto deadline = call.WaitEnd();
     int err = 0;
     bool timedOut = false;
+    bool cut = false;
     for (const addrinfo* ai = list; ai && !timedOut; ai = ai->ai_next) {
         Socket s(socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
         if (s.fd() < 0) {
@@ -181,6 +204,7 @@ bool Connect(const TsaUrl& url, const std::string& where, Socket& out, std::stri
             }
             const int w = WaitFor(s.fd(), POLLOUT, deadline);
             if (w == 0) {
+                cut = call.Cut(deadline);
                 timedOut = true;
                 continue;
             }
@@ -199,12 +223,14 @@ bool Connect(const TsaUrl& url, const std::string& where, Socket& out, std::stri
         out = std::move(s);
         return true;
     }
+    if (timedOut && cut) return Fail(why, call.Reason(where));
     if (timedOut) return Fail(why, "no connection to " + where + " within 10 seconds");
     if (err == ECONNREFUSED) return Fail(why, "connection refused by " + where);
     return Fail(why, "cannot connect to " + where + " (" + ErrnoText(err) + ")");
 }
 
-bool SendAll(int fd, const std::string& bytes, const std::string& where, std::string* why) {
+bool SendAll(int fd, const std::string& bytes, const std::string& where, const CallDeadline& call,
+             std::string* why) {
     size_t sent = 0;
     while (sent < bytes.size()) {
         // MSG_NOSIGNAL: a peer that hangs up must not raise SIGPIPE in the host.
@@ -215,7 +241,9 @@ bool SendAll(int fd, const std::string& bytes, const std::string& where, std::st
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const int w = WaitFor(fd, POLLOUT, Clock::now() + kWait);
+            const auto end = call.WaitEnd();
+            const int w = WaitFor(fd, POLLOUT, end);
+            if (w == 0 && call.Cut(end)) return Fail(why, call.Reason(where));
             if (w == 0) return Fail(why, "the authority at " + where + " took no data for 10 seconds");
             if (w < 0)
                 return Fail(why, "the request could not be sent to " + where + " (" + ErrnoText(errno) + ")");
@@ -227,10 +255,12 @@ bool SendAll(int fd, const std::string& bytes, const std::string& where, std::st
     return true;
 }
 
-// Buffered reading of the answer, each wait for data bounded by kWait.
+// Buffered reading of the answer, each wait for data bounded by kWait and
+// all of them by the call's deadline.
 class AnswerReader {
 public:
-    AnswerReader(int fd, const std::string& where) : fd_(fd), where_(where) {}
+    AnswerReader(int fd, const std::string& where, const CallDeadline& call)
+        : fd_(fd), where_(where), call_(call) {}
 
     // One line without its CRLF (a bare LF is taken too); fails when the
     // line is longer than limit or the connection ends before it does.
@@ -306,7 +336,11 @@ private:
             pos_ = 0;
         }
         for (;;) {
-            const int w = WaitFor(fd_, POLLIN, Clock::now() + kWait);
+            // Bytes that keep coming do not extend the call past its deadline.
+            if (call_.Passed()) return Fail(why, call_.Reason(where_));
+            const auto end = call_.WaitEnd();
+            const int w = WaitFor(fd_, POLLIN, end);
+            if (w == 0 && call_.Cut(end)) return Fail(why, call_.Reason(where_));
             if (w == 0) return Fail(why, "the authority at " + where_ + " sent nothing for 10 seconds");
             if (w < 0)
                 return Fail(why,
@@ -329,6 +363,7 @@ private:
 
     int fd_;
     const std::string& where_;
+    const CallDeadline& call_;
     std::string buf_;
     size_t pos_ = 0;
 };
@@ -433,6 +468,9 @@ bool ReadChunked(AnswerReader& reader, std::vector<uint8_t>& body, std::string* 
     }
 }
 
+bool ReadAnswer(int fd, const std::string& where, const CallDeadline& call, std::vector<uint8_t>& response,
+                std::string* why);
+
 }  // namespace
 
 bool TsaUrlUsable(const std::string& url, std::string* why) {
@@ -441,14 +479,15 @@ bool TsaUrlUsable(const std::string& url, std::string* why) {
 }
 
 bool TSAFetch(const std::string& url, const std::vector<uint8_t>& request, std::vector<uint8_t>& response,
-              std::string* why) {
+              std::string* why, std::chrono::milliseconds limit) {
+    const CallDeadline call{Clock::now() + limit, limit};
     TsaUrl target;
     if (!ParseTsaUrl(url, target, why)) return false;
     if (request.empty()) return Fail(why, "the time-stamp request is empty");
     const std::string where = target.host + ":" + std::to_string(target.port);
 
     Socket socket;
-    if (!Connect(target, where, socket, why)) return false;
+    if (!Connect(target, where, call, socket, why)) return false;
 
     std::string message = "POST " + target.path + " HTTP/1.1\r\nHost: " + target.host;
     if (target.port != 80) message += ":" + std::to_string(target.port);
@@ -456,13 +495,21 @@ bool TSAFetch(const std::string& url, const std::vector<uint8_t>& request, std::
         "\r\nContent-Type: application/timestamp-query\r\nContent-Length: " + std::to_string(request.size()) +
         "\r\nConnection: close\r\n\r\n";
     message.append(request.begin(), request.end());
-    if (!SendAll(socket.fd(), message, where, why)) return false;
+    if (!SendAll(socket.fd(), message, where, call, why)) return false;
 
-    return ReadTsaAnswer(socket.fd(), where, response, why);
+    return ReadAnswer(socket.fd(), where, call, response, why);
 }
 
-bool ReadTsaAnswer(int fd, const std::string& where, std::vector<uint8_t>& response, std::string* why) {
-    AnswerReader reader(fd, where);
+bool ReadTsaAnswer(int fd, const std::string& where, std::vector<uint8_t>& response, std::string* why,
+                   std::chrono::milliseconds limit) {
+    return ReadAnswer(fd, where, CallDeadline{Clock::now() + limit, limit}, response, why);
+}
+
+namespace {
+
+bool ReadAnswer(int fd, const std::string& where, const CallDeadline& call, std::vector<uint8_t>& response,
+                std::string* why) {
+    AnswerReader reader(fd, where, call);
     AnswerHead head;
     if (!ReadHead(reader, head, why)) return false;
     if (head.status != 200)
@@ -486,5 +533,7 @@ bool ReadTsaAnswer(int fd, const std::string& where, std::vector<uint8_t>& respo
     response = std::move(body);
     return true;
 }
+
+}  // namespace
 
 }  // namespace zorva

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "support/loopback_port.h"
 #include "support/oracle.h"
 #include "support/sign_fixtures.h"
+#include "zorva/tsa.h"
 
 using testsupport::LocalTsa;
 using testsupport::LoopbackPort;
@@ -264,6 +267,80 @@ TEST(TsaFetchSlow, SilentAuthorityEndsTheWait) {
     EXPECT_EQ(why, "the authority at " + where + " sent nothing for 10 seconds");
     EXPECT_TRUE(response.empty());
     silent.join();
+}
+
+// Accepts one connection and sends an answer one byte per step, for as long
+// as the client stays; each byte arrives well inside a single wait.
+class DrippingAuthority {
+public:
+    explicit DrippingAuthority(std::chrono::milliseconds step) {
+        ok_ = port_.Listen();
+        const int listener = port_.Fd();
+        thread_ = std::thread([this, listener, step] {
+            const int peer = accept(listener, nullptr, nullptr);
+            if (peer < 0) return;
+            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+            for (size_t i = 0; !stop_; ++i) {
+                const char c = i < answer.size() ? answer[i] : '0';
+                if (send(peer, &c, 1, MSG_NOSIGNAL) != 1) break;
+                for (auto slept = std::chrono::milliseconds(0); slept < step && !stop_;
+                     slept += std::chrono::milliseconds(50))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            close(peer);
+        });
+    }
+    ~DrippingAuthority() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool Ok() const { return ok_; }
+    std::string Address() const { return port_.Address(); }
+
+private:
+    LoopbackPort port_;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// An authority that keeps every wait short but never finishes: the whole
+// exchange ends at its deadline, and the reason names the deadline.
+TEST(TsaFetchSlow, DrippingAuthorityEndsAtTheCallDeadline) {
+    struct Case {
+        std::chrono::milliseconds step, limit;
+        std::string span;
+    };
+    const Case cases[] = {
+        {std::chrono::milliseconds(300), std::chrono::milliseconds(2000), "2 seconds"},
+        {std::chrono::milliseconds(100), std::chrono::milliseconds(1500), "1500 milliseconds"}};
+    for (const Case& c : cases) {
+        DrippingAuthority authority(c.step);
+        ASSERT_TRUE(authority.Ok());
+        const std::string where = authority.Address();
+        std::vector<uint8_t> response;
+        std::string why;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(zorva::TSAFetch("http://" + where + "/", {0x30, 0x00}, response, &why, c.limit));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(why, "the exchange with the authority at " + where +
+                           " did not finish within its deadline of " + c.span);
+        EXPECT_LT(took, c.limit + std::chrono::seconds(2)) << c.span;
+        EXPECT_TRUE(response.empty());
+    }
+}
+
+// The exports take the default deadline: a byte every 5 seconds cannot
+// hold a time-stamp request past 30 seconds.
+TEST(TsaFetchSlow, DrippingAuthorityCannotHoldTheExport) {
+    DrippingAuthority authority(std::chrono::seconds(5));
+    ASSERT_TRUE(authority.Ok());
+    const std::string url = "http://" + authority.Address() + "/";
+    uint8_t hash[32] = {1, 2, 3};
+    uint32_t length = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(tsaRequestTimeStamp(url.c_str(), hash, 32, nullptr, 0, &length), -2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, zorva::kTsaCallLimit + std::chrono::seconds(2));
 }
 
 }  // namespace
