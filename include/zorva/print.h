@@ -71,17 +71,22 @@ ZORVA_API const char* pdfNewCustomPrinter(void* pdf, const char* name);
    stored text unchanged. Only stored and handed back; jobs do not read it. */
 ZORVA_API int32_t pdfSetPrinterDevModeFromString(void* pdf, const char* devMode);
 
-/* Setup codes of pdfSetupPrinter and the values each takes. */
-#define ZORVA_PRN_ORIENTATION 1 /* 1 portrait, 2 landscape */
-#define ZORVA_PRN_PAPER                                                                           \
-    2                       /* 1 Letter, 3 Ledger, 5 Legal, 6 Statement, 7 Executive, 8 A3, 9 A4, \
-                               11 A5, 13 B5 (JIS), 20 envelope #10, 27 DL, 28 C5 */
-#define ZORVA_PRN_COPIES 3  /* 1 or more */
-#define ZORVA_PRN_SOURCE 4  /* 1 top, 2 bottom, 3 middle, 4 manual, 5 envelope, 7 auto, 14 main */
-#define ZORVA_PRN_QUALITY 5 /* -1 draft, -2 or -3 normal, -4 high; 1 or more: dots per inch */
-#define ZORVA_PRN_COLOR 6   /* 1 monochrome, 2 colour */
-#define ZORVA_PRN_DUPLEX 7  /* 1 one-sided, 2 long edge, 3 short edge */
-#define ZORVA_PRN_COLLATE 8 /* 0 uncollated, any other value collated */
+/* Setup codes of pdfSetupPrinter; the values each takes:
+   orientation 1 portrait, 2 landscape; paper 1 Letter, 3 Ledger, 5 Legal,
+   6 Statement, 7 Executive, 8 A3, 9 A4, 11 A5, 13 B5 (JIS), 20 envelope
+   #10, 27 DL, 28 C5; copies 1 or more; source 1 top, 2 bottom, 3 middle,
+   4 manual, 5 envelope, 7 auto, 14 main; quality -1 draft, -2 or -3
+   normal, -4 high, 1 or more dots per inch; colour 1 monochrome, 2 colour;
+   duplex 1 one-sided, 2 long edge, 3 short edge; collate 0 uncollated, any
+   other value collated. */
+#define ZORVA_PRN_ORIENTATION 1
+#define ZORVA_PRN_PAPER 2
+#define ZORVA_PRN_COPIES 3
+#define ZORVA_PRN_SOURCE 4
+#define ZORVA_PRN_QUALITY 5
+#define ZORVA_PRN_COLOR 6
+#define ZORVA_PRN_DUPLEX 7
+#define ZORVA_PRN_COLLATE 8
 /* Stores value for setting on printer, for the process: every later job on
    that destination sends its option (a setup value replaces the job's own
    option of the same name); jobs on other destinations do not. Values a

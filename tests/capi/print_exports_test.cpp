@@ -128,7 +128,8 @@ TEST_F(PrintOverCups, QueriesAgreeWithTheSchedulersOwnTools) {
     const testsupport::ToolResult options = RunTool({"lpoptions", "-p", LocalCups::kOtherQueue, "-l"});
     size_t keywords = 0;
     for (const std::string& line : testsupport::SplitLines(options.output + "\n"))
-        if (line.rfind("InputSlot/", 0) == 0) keywords = std::count(line.begin(), line.end(), ' ');
+        if (line.rfind("InputSlot/", 0) == 0)
+            keywords = testsupport::WordsOf(line.substr(line.find(':') + 1)).size();
     EXPECT_EQ(keywords, LocalCups::TrayTexts().size()) << options.output;
     EXPECT_EQ(Text(pdfGetPrinterBinsA(pdf_, LocalCups::kOtherQueue)), Joined(LocalCups::TrayTexts()));
     EXPECT_EQ(Text(pdfGetPrinterMediaTypesA(pdf_, LocalCups::kOtherQueue)), Joined(LocalCups::MediaTexts()));
