@@ -79,6 +79,9 @@ void BM_SaveToMemory(benchmark::State& state) {
 void BM_PrintWholeDocument(benchmark::State& state) {
     if (!Ready(state)) return;
     Stage& s = TheStage();
+    // One print first, so that what lives on after it (the compression
+    // threads, CUPS's connection) is not counted as the prints' peak.
+    pdfPrintPDFFileA(s.pdf, nullptr, "warm-up");
     const long long before = testsupport::StatusBytes("VmRSS");
     testsupport::ResetPeak();
     for (auto _ : state)
