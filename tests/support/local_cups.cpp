@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -231,11 +231,6 @@ void LocalCups::Start() {
     const std::string conf = dir_.Path("etc/cupsd.conf");
     const std::string files = dir_.Path("etc/cups-files.conf");
     const std::string log = dir_.Path("log/cupsd.out");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     char* argv[] = {const_cast<char*>(kCupsd),
                     const_cast<char*>("-f"),
                     const_cast<char*>("-c"),
@@ -243,11 +238,22 @@ void LocalCups::Start() {
                     const_cast<char*>("-s"),
                     const_cast<char*>(files.c_str()),
                     nullptr};
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, kCupsd, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        problem_ = std::string("cupsd could not be started: ") + std::strerror(rc);
+    const pid_t parent = getpid();
+    // fork rather than posix_spawn: the child asks to be ended when this
+    // process dies, so a test that aborts (a sanitizer halting it, say)
+    // leaves no scheduler behind. Only async-signal-safe calls follow.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
+        execve(kCupsd, argv, environ);
+        _exit(127);
+    }
+    if (pid < 0) {
+        problem_ = std::string("cupsd could not be started: ") + std::strerror(errno);
         return;
     }
     pid_ = pid;

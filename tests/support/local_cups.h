@@ -8,8 +8,9 @@
 // instead of printing it. While it lives, the process talks to it alone:
 // CUPS_SERVER names it, HOME and TMPDIR are folders of its own, PRINTER and
 // LPDEST are unset; all four are put back when it goes. The scheduler is
-// stopped by its PID when the object goes, also when a test fails. The
-// system's own CUPS configuration and scheduler are never touched.
+// stopped by its PID when the object goes, also when a test fails, and it
+// ends by itself when the thread that started it dies (a test that aborts).
+// The system's own CUPS configuration and scheduler are never touched.
 
 #include <sys/types.h>
 
