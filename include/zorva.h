@@ -12,5 +12,6 @@
 #include "zorva/gpc.h"
 #include "zorva/xfa.h"
 #include "zorva/rpt.h"
+#include "zorva/print.h"
 
 #endif
