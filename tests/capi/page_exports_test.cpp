@@ -14,17 +14,8 @@ namespace {
 
 using Pdf = testsupport::BareHandle;
 
-// The newest entry of the error log: its message, code and flags.
-struct Logged {
-    std::string message;
-    int32_t code = -1, flags = -1;
-};
-Logged LastLogged(void* pdf) {
-    ZorvaErrLogRecord rec{};
-    const int32_t count = pdfGetErrLogMessageCount(pdf);
-    if (count <= 0 || pdfGetErrLogMessage(pdf, count - 1, &rec) != -1) return {};
-    return {rec.message ? rec.message : "", rec.errCode, rec.errFlags};
-}
+using testsupport::LastLogged;
+using testsupport::Logged;
 
 TEST(PageExports, AppendOpensOnePageAtATime) {
     Pdf pdf;
@@ -240,9 +231,6 @@ TEST(PageExports, HidePageAndContentWithoutPage) {
     EXPECT_EQ(pdfGetContent(pdf.h, nullptr), 0);
     EXPECT_EQ(pdfEncapsulateContentStream(pdf.h), 0) << "empty content is not wrapped";
 }
-
-using testsupport::LastLogged;
-using testsupport::Logged;
 
 constexpr int32_t kArgument = 0x08000000;
 constexpr int32_t kState = 0x04000000;
