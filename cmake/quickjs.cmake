@@ -8,7 +8,7 @@ set(ZORVA_QJS_PATCHES
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/regexp-interrupt.patch
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/oom-backtrace.patch)
 if(NOT EXISTS ${ZORVA_QJS_SOURCE}/quickjs.c)
-  message(FATAL_ERROR "deps/quickjs is missing: run scripts/setup")
+  message(FATAL_ERROR "deps/quickjs is missing: run scripts/fetch-js-engine (it fetches the JavaScript engine's source with npm; scripts/setup runs it too)")
 endif()
 find_program(ZORVA_PATCH_PROGRAM patch REQUIRED)
 

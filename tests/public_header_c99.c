@@ -9,6 +9,28 @@
 static const int32_t kStyles[] = {ZORVA_FS_WEIGHT(700) | ZORVA_FS_ITALIC, ZORVA_FS_BOLD | ZORVA_FS_UNDERLINE};
 enum { kTitleKey = ZORVA_INFO_TITLE, kClaim = ZORVA_PDFV_PDFA_3B | ZORVA_PDFV_EINVOICE_BASIC };
 
+/* The codes the render, extraction and error exports read keep the values
+   hosts pass. */
+typedef char kRenderFormats[ZORVA_RENDER_TIFF == 0 && ZORVA_RENDER_JPEG == 1 && ZORVA_RENDER_PNG == 2 &&
+                                    ZORVA_RENDER_BMP == 4 && ZORVA_RENDER_TIFF_DEFLATE == 0 &&
+                                    ZORVA_RENDER_TIFF_UNCOMPRESSED == 9
+                                ? 1
+                                : -1];
+typedef char kPixelFormats[ZORVA_PIXFMT_BILEVEL == 0 && ZORVA_PIXFMT_GREY == 1 && ZORVA_PIXFMT_RGB == ZORVA_RAS_RGB &&
+                                   ZORVA_PIXFMT_BGR == ZORVA_RAS_BGR && ZORVA_PIXFMT_RGBA == ZORVA_RAS_RGBA &&
+                                   ZORVA_PIXFMT_BGRA == ZORVA_RAS_BGRA && ZORVA_PIXFMT_ARGB == ZORVA_RAS_ARGB &&
+                                   ZORVA_PIXFMT_ABGR == ZORVA_RAS_ABGR && ZORVA_PIXFMT_GREY_ALPHA == 8 &&
+                                   ZORVA_PIXFMT_CMYK == 9 && ZORVA_PIXFMT_CMYKA == 10
+                               ? 1
+                               : -1];
+typedef char kExtractFlags[ZORVA_PSRTEXT_LEFT_TO_RIGHT == 1 && ZORVA_PSRTEXT_ROWS == 2 && ZORVA_PSRTEXT_LOGICAL == 16
+                               ? 1
+                               : -1];
+typedef char kImportFlags[ZORVA_ERR_UNNUMBERED == 0 && ZORVA_ERRFLAG_IMPORT_NOT_FOUND == 0x20 &&
+                                  ZORVA_ERRFLAG_IMPORT_NOT_PDF == 0x02
+                              ? 1
+                              : -1];
+
 /* The annotation records keep the layout hosts compile against. */
 typedef char kAnnotSize[sizeof(ZorvaAnnot) == 136 ? 1 : -1];
 typedef char kAnnotExSize[sizeof(ZorvaAnnotEx) == 440 ? 1 : -1];

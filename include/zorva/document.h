@@ -174,9 +174,16 @@ ZORVA_API int32_t pdfSetProgressProc(void* pdf, void* data, ZorvaProgressInitCal
 #define ZORVA_ERRFLAG_ARGUMENT   0x08000000
 #define ZORVA_ERRFLAG_FONT_FILE  0x10000000
 #define ZORVA_ERRFLAG_FILE       0x40000000
+/* Flags without a class bit: such reports pass every mode but
+   ZORVA_ERRMODE_OFF. Opening an import file or buffer (import.h) reports
+   its failures with code ZORVA_ERR_UNNUMBERED and one of these two; the
+   message then names the file without an operation in front. */
+#define ZORVA_ERRFLAG_IMPORT_NOT_FOUND 0x20 /* "Import file not found: ", "Cannot open import file: " */
+#define ZORVA_ERRFLAG_IMPORT_NOT_PDF   0x02 /* not a valid PDF, encrypted and not opened, empty buffer */
 /* Error codes of reports the exports make ("<Operation>: <reason>"). */
+#define ZORVA_ERR_UNNUMBERED      0   /* no number: import-file failures and some notices */
 #define ZORVA_ERR_GENERAL         1   /* also a caught failure: the reason is its text */
-#define ZORVA_ERR_OPEN_PAGE       3   /* "Open page detected!" */
+#define ZORVA_ERR_OPEN_PAGE       3   /* "Open page detected! Close it with pdfEndPage" */
 #define ZORVA_ERR_CANNOT_OPEN     6   /* a file cannot be opened */
 #define ZORVA_ERR_INVALID_VALUE   15  /* "Invalid value!" */
 #define ZORVA_ERR_NO_OPEN_PAGE    19  /* "No open page!" */
@@ -468,18 +475,21 @@ ZORVA_API int32_t pdfClearFileList(void* pdf, const char* list);
 /* ---- Pages -------------------------------------------------------------- */
 
 /* Appends a page of the pending size and opens it, holding the document
-   lock. -1, or 0 when a page is already open or no document is open. */
+   lock. -1, or 0 when a page is already open (no message: the open page
+   stays the one drawn on) or no document is open ("Append: No open
+   document!": call pdfCreateNewPDF first). */
 ZORVA_API int32_t pdfAppend(void* pdf);
 /* Closes the open page. -1 when a page was open, else 0. */
 ZORVA_API int32_t pdfEndPage(void* pdf);
 /* Reopens page (1-based), appending blank pages up to it. Fails with
-   "EditPage: Open page detected!" while a page is open. -1, or 0. */
+   "EditPage: Open page detected! Close it with pdfEndPage" while a page is
+   open, "EditPage: No open document!" before pdfCreateNewPDF. -1, or 0. */
 ZORVA_API int32_t pdfEditPage(void* pdf, int32_t page);
 /* Deletes page (1-based) with its annotations. The remaining page count, or
    -1 for a page number out of range. Deleting the open page closes it. */
 ZORVA_API int32_t pdfDeletePage(void* pdf, int32_t page);
-/* Swaps two pages (1-based). Fails with "ExchangePages: Open page detected!"
-   while a page is open. -1, or 0. */
+/* Swaps two pages (1-based). Fails with "ExchangePages: Open page detected!
+   Close it with pdfEndPage" while a page is open. -1, or 0. */
 ZORVA_API int32_t pdfExchangePages(void* pdf, int32_t page1, int32_t page2);
 /* Moves page source to position target (1-based); an open page stays open
    wherever it moves. -1, or 0. */

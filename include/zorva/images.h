@@ -250,13 +250,27 @@ ZORVA_API int32_t pdfReadImageResolutionW(void* pdf, const uint16_t* path, int32
                                           int32_t* dpiY);
 ZORVA_API int32_t pdfReadImageResolutionEx(void* pdf, const uint8_t* buffer, uint32_t bufSize, int32_t index,
                                            int32_t* dpiX, int32_t* dpiY);
-/* Renders page pageNum (from 1) to an image file: format 0 or 6 TIFF
-   (Deflate unless compression is 9), 1 JPEG (quality 85), 2 PNG, else BMP;
-   24-bit RGB. Pixel size: pixelWidth and pixelHeight when both are above
-   0, one of them with the page's aspect, else resolution dpi (0: 150);
-   each side 1..20000. The W form opens the path by its UTF-8 name. Refused
-   while a page is open. flags and pixelFormat are not read. -1, or 0.
-   What the renderer does not draw yet is listed in ras.h. */
+/* File formats of pdfRenderPageToImage* (6 writes a TIFF as 0 does, any
+   other value a BMP). */
+#define ZORVA_RENDER_TIFF 0
+#define ZORVA_RENDER_JPEG 1
+#define ZORVA_RENDER_PNG  2
+#define ZORVA_RENDER_BMP  4
+/* Compression codes of the TIFF files of pdfRenderPageToImage* and
+   pdfRenderPDFFile*. */
+#define ZORVA_RENDER_TIFF_DEFLATE      0
+#define ZORVA_RENDER_TIFF_UNCOMPRESSED 9
+/* Renders page pageNum (from 1) to an image file: format
+   ZORVA_RENDER_TIFF (Deflate unless compression is
+   ZORVA_RENDER_TIFF_UNCOMPRESSED), ZORVA_RENDER_JPEG (quality 85),
+   ZORVA_RENDER_PNG or ZORVA_RENDER_BMP; 24-bit RGB. The format alone
+   decides what is written, never the path's extension: format 0 writes a
+   TIFF also to "page.png". Pixel size: pixelWidth and pixelHeight when
+   both are above 0, one of them with the page's aspect, else resolution
+   dpi (0: 150); each side 1..20000. The W form opens the path by its UTF-8
+   name. Refused while a page is open ("RenderPageToImage: Open page
+   detected! Close it with pdfEndPage"). flags and pixelFormat are not
+   read. -1, or 0. What the renderer does not draw yet is listed in ras.h. */
 ZORVA_API int32_t pdfRenderPageToImageA(void* pdf, int32_t pageNum, const char* path, uint32_t resolution,
                                         int32_t pixelWidth, int32_t pixelHeight, int32_t flags,
                                         int32_t pixelFormat, int32_t compression, int32_t format);
@@ -275,13 +289,27 @@ ZORVA_API int32_t pdfRenderPage(void* pdf, void* page, void* rasterizer, struct 
    be null. -1, or 0. */
 ZORVA_API int32_t pdfRenderPageEx(void* pdf, uint64_t dc, int32_t* x, int32_t* y, void* page, void* rasterizer,
                                   struct ZorvaRasterImg* image);
+/* Pixel formats of pdfRenderAnnotOrField; pdfRenderPDFFile* reads only
+   ZORVA_PIXFMT_GREY (any other code gives colour). Codes 2 to 7 are the
+   rasterizer layouts ZORVA_RAS_RGB to ZORVA_RAS_ABGR of ras.h. */
+#define ZORVA_PIXFMT_BILEVEL    0  /* 1 bit, set for dark, rows start on a byte */
+#define ZORVA_PIXFMT_GREY       1  /* 1 byte */
+#define ZORVA_PIXFMT_RGB        2  /* 3 bytes: red, green, blue */
+#define ZORVA_PIXFMT_BGR        3  /* 3 bytes: blue, green, red */
+#define ZORVA_PIXFMT_RGBA       4  /* 4 bytes: red, green, blue, 255 */
+#define ZORVA_PIXFMT_BGRA       5  /* 4 bytes: blue, green, red, 255 */
+#define ZORVA_PIXFMT_ARGB       6  /* 4 bytes: 255, red, green, blue */
+#define ZORVA_PIXFMT_ABGR       7  /* 4 bytes: 255, blue, green, red */
+#define ZORVA_PIXFMT_GREY_ALPHA 8  /* 2 bytes: grey, 255 */
+#define ZORVA_PIXFMT_CMYK       9  /* 4 bytes: cyan, magenta, yellow, black */
+#define ZORVA_PIXFMT_CMYKA      10 /* 5 bytes: cyan, magenta, yellow, black, 255 */
 /* Renders every page of the open import file at dpi (0: 150): a path ending
-   in .tif or .tiff gets one multi-page TIFF (Deflate when compression is 0
-   or 6), any other path one BMP per page, the first at path, page n (from
-   2) at the path's base name + "_n" + its extension; pixFmt 1 writes 8-bit
-   grey BMPs, any other value 24-bit colour. The W form opens the path by
-   its UTF-8 name. -1, or 0 (no import file, no page rendered, the first
-   file not written). */
+   in .tif or .tiff gets one multi-page TIFF (Deflate when compression is
+   ZORVA_RENDER_TIFF_DEFLATE or 6), any other path one BMP per page, the
+   first at path, page n (from 2) at the path's base name + "_n" + its
+   extension; pixFmt ZORVA_PIXFMT_GREY writes 8-bit grey BMPs, any other
+   value 24-bit colour. The W form opens the path by its UTF-8 name. -1,
+   or 0 (no import file, no page rendered, the first file not written). */
 ZORVA_API int32_t pdfRenderPDFFileA(void* pdf, const char* outFile, uint32_t dpi, int32_t reserved, int32_t pixFmt,
                                     int32_t compression);
 ZORVA_API int32_t pdfRenderPDFFileW(void* pdf, const uint16_t* outFile, uint32_t dpi, int32_t reserved,
@@ -309,10 +337,11 @@ typedef struct ZorvaAnnotBitmap {
    field handle at 150 dpi: the page content without annotation appearances,
    rows from the top without gaps. An unknown handle, or one without a
    usable rectangle or page, gives the whole current page (else the first).
-   pixFmt, read unsigned: 0 one bit per pixel, set for dark (grey below
-   128), most significant bit first, rows starting on a byte; 1 grey; 2 and
-   any code not listed R G B; 3 B G R; 4 R G B 255; 5 B G R 255; 6 255 R G
-   B; 7 255 B G R; 8 grey 255; 9 C M Y K; 10 C M Y K 255. The buffer is
+   pixFmt (ZORVA_PIXFMT_*), read unsigned: 0 one bit per pixel, set for
+   dark (grey below 128), most significant bit first, rows starting on a
+   byte; 1 grey; 2 and any code not listed R G B; 3 B G R; 4 R G B 255; 5
+   B G R 255; 6 255 R G B; 7 255 B G R; 8 grey 255; 9 C M Y K; 10 C M Y K
+   255. The buffer is
    library-owned and kept per thread: valid until the next successful call
    on the same thread or the thread's end. The reserved values are not
    read. -1, or 0 (no page, record null, not rendered). */

@@ -121,12 +121,15 @@ typedef struct ZorvaInEncryptionInfo {
    failure ("Import file not found: ", "Cannot open import file: " or
    "Import file is not a valid PDF: " and the path; an encrypted file that
    stays closed: "Import file is encrypted: " and why, e.g. "<path> needs a
-   password" or "the password does not open <path>"). */
+   password" or "the password does not open <path>"). These reports carry
+   code ZORVA_ERR_UNNUMBERED and the flags ZORVA_ERRFLAG_IMPORT_NOT_FOUND
+   (the first two) or ZORVA_ERRFLAG_IMPORT_NOT_PDF (document.h). */
 ZORVA_API int32_t pdfOpenImportFileA(void* pdf, const char* fileName, int32_t pwdType, const char* password);
 ZORVA_API int32_t pdfOpenImportFileW(void* pdf, const uint16_t* fileName, int32_t pwdType, const char* password);
 /* Opens a copy of bufSize bytes as the import file: 0, or -1 with "Import
    buffer is empty", "Import buffer is not a valid PDF" or "Import buffer is
-   encrypted: " and why. */
+   encrypted: " and why (code ZORVA_ERR_UNNUMBERED, flags
+   ZORVA_ERRFLAG_IMPORT_NOT_PDF). */
 ZORVA_API int32_t pdfOpenImportBuffer(void* pdf, const void* buffer, uint32_t bufSize);
 /* Opens the last import file again with an empty password: -1, or 0. */
 ZORVA_API int32_t pdfReOpenImportFile(void* pdf);
@@ -136,7 +139,11 @@ ZORVA_API int32_t pdfReOpenImportFile(void* pdf);
 ZORVA_API int32_t pdfCloseImportFile(void* pdf);
 ZORVA_API int32_t pdfCloseImportFileEx(void* pdf);
 /* Imports page (from 1) of the import file: the template handle, or in
-   page mode the document's page count; 0 on failure. */
+   page mode the document's page count; 0 on failure. In page mode the
+   imported page is left open as the current page, so that the host may
+   draw on it: close it with pdfEndPage before the exports that refuse an
+   open page (pdfRenderPageToImage*, pdfEditPage, pdfExchangePages,
+   pdfCloseFileEx, pdfCheckConformance). */
 ZORVA_API int32_t pdfImportPage(void* pdf, int32_t page);
 /* As pdfImportPage, but in page mode an empty current page is filled
    (result: its number), and in template mode the template is placed on

@@ -307,9 +307,12 @@ ZORVA_API int32_t psrGetSelBBox2(void* reserved, ZorvaFoundText* record, ZorvaFl
 
 /* Text extraction */
 
+/* Flags of psrExtractText; no other bit is read. */
+#define ZORVA_PSRTEXT_LEFT_TO_RIGHT 1  /* runs sorted left to right (ignored with ROWS) */
+#define ZORVA_PSRTEXT_ROWS          2  /* runs in rows, the top row first, each left to right */
+#define ZORVA_PSRTEXT_LOGICAL       16 /* lines in logical order, right-to-left lines turned */
 /* The parsed page's text, or of the runs whose origin lies in area (not
-   normalised). flags: 2 rows top to bottom, else 1 left to right; 16
-   joins lines in logical order, right-to-left lines turned. -1 with a
+   normalised). flags: ZORVA_PSRTEXT_* (0 keeps the content order). -1 with a
    library-owned zero-terminated text (valid until the next psrExtractText
    on ctx), or 0 with *text null. */
 ZORVA_API int32_t psrExtractText(void* reserved, void* ctx, int32_t flags, const ZorvaBBox* area,

@@ -47,7 +47,7 @@ ZORVA_API int32_t pdfCheckConformance(void* pdf, uint32_t type, uint32_t flags, 
                                       ZorvaConformanceIntentCallback onOutputIntent) {
     return WithDoc(pdf, -1, [&](TRuzuvAduDoc& doc) {
         if (doc.content.currentPage >= 0) {
-            doc.RaiseErrorSimple(3, 0x04000000, "CheckConformance: Open page detected!");
+            RefuseOpenPage(doc, "CheckConformance");
             return -1;
         }
         const int32_t code = TryCast<int32_t>(type).value_or(-1);

@@ -392,7 +392,7 @@ int32_t RenderPageToImage(void* pdf, int32_t page, const C* path, uint32_t dpi, 
         [&](TRuzuvAduDoc& doc) {
             constexpr std::string_view op = "RenderPageToImage";
             if (doc.content.open && doc.content.currentPage >= 0)
-                return Refused(0, Refuse(doc, kErrOpenPage, kErrClassState, op, "Open page detected!"));
+                return Refused(0, RefuseOpenPage(doc, op));
             if (!HasText(path)) return Refused(0, RefuseEmpty(doc, op));
             EnsureRenderer();
             return ApiBool(RenderToFile(doc, op, page, OutPath(path), dpi, pixelWidth, pixelHeight,

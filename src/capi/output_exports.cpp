@@ -62,7 +62,7 @@ ZORVA_API int32_t pdfCloseFileEx(void* pdf, const char* userPwd, const char* own
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!doc.content.open) return ApiBool(RefuseNoDocument(doc, "CloseFileEx"));
         if (doc.content.currentPage >= 0) {
-            doc.RaiseErrorSimple(3, 0x04000000, "CloseFileEx: Open page detected!");
+            RefuseOpenPage(doc, "CloseFileEx");
             return 0;
         }
         const std::string user = BytesFromHost(userPwd);

@@ -15,9 +15,9 @@ using namespace zorva;
 namespace {
 
 // Some reorderings are refused while a page is open for drawing.
-bool RefuseOpenPage(TRuzuvAduDoc& doc, const char* message) {
+bool PageOpenRefused(TRuzuvAduDoc& doc, std::string_view op) {
     if (!doc.content.open || doc.content.currentPage < 0) return false;
-    doc.RaiseErrorSimple(kErrOpenPage, kErrClassState, message);
+    RefuseOpenPage(doc, op);
     return true;
 }
 
@@ -48,7 +48,10 @@ double PageSizeReport(const TRuzuvAduDoc& doc, bool wantWidth) {
 ZORVA_API int32_t pdfAppend(void* pdf) {
     return WithDoc(pdf, 0, [](TRuzuvAduDoc& doc) {
         std::lock_guard<DocumentLock> lock(doc.documentMutex);
+        // A page already open is kept open and is no fault: hosts append
+        // to make sure there is a page to draw on.
         if (doc.content.currentPage >= 0) return 0;
+        if (!doc.content.open) return ApiBool(RefuseNoDocument(doc, "Append"));
         return ApiBool(doc.AppendPage() != 0);
     });
 }
@@ -60,12 +63,11 @@ ZORVA_API int32_t pdfEndPage(void* pdf) {
     });
 }
 
-// A document that was never opened refuses without a message, as a refused
-// append does: there is no document to report about yet.
 ZORVA_API int32_t pdfEditPage(void* pdf, int32_t page) {
     return WithDoc(pdf, 0, [page](TRuzuvAduDoc& doc) {
-        if (RefuseOpenPage(doc, "EditPage: Open page detected!")) return 0;
-        if (doc.content.open && page < 1) return ApiBool(RefusePage(doc, "EditPage"));
+        if (!doc.content.open) return ApiBool(RefuseNoDocument(doc, "EditPage"));
+        if (PageOpenRefused(doc, "EditPage")) return 0;
+        if (page < 1) return ApiBool(RefusePage(doc, "EditPage"));
         return ApiBool(doc.EditPageH(page));
     });
 }
@@ -80,7 +82,7 @@ ZORVA_API int32_t pdfDeletePage(void* pdf, int32_t page) {
 
 ZORVA_API int32_t pdfExchangePages(void* pdf, int32_t page1, int32_t page2) {
     return WithDoc(pdf, 0, [=](TRuzuvAduDoc& doc) {
-        if (RefuseOpenPage(doc, "ExchangePages: Open page detected!")) return 0;
+        if (PageOpenRefused(doc, "ExchangePages")) return 0;
         if (!doc.ExchangePagesH(page1, page2)) return ApiBool(RefusePage(doc, "ExchangePages"));
         return -1;
     });

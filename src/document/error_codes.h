@@ -52,6 +52,12 @@ inline bool RefuseNoPage(TRuzuvAduDoc& doc, std::string_view op) {
     return Refuse(doc, kErrNoOpenPage, kErrClassState, op, "No open page!");
 }
 
+// "<op>: Open page detected! Close it with pdfEndPage" (code 3, state
+// class): a call that works only while no page is open says how to get there.
+inline bool RefuseOpenPage(TRuzuvAduDoc& doc, std::string_view op) {
+    return Refuse(doc, kErrOpenPage, kErrClassState, op, "Open page detected! Close it with pdfEndPage");
+}
+
 // "<op>: No open document!" (code 19, state class): a call that needs an
 // open document.
 inline bool RefuseNoDocument(TRuzuvAduDoc& doc, std::string_view op) {

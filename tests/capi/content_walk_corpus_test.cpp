@@ -151,8 +151,8 @@ std::string CheckFile(const std::string& path, const testsupport::TempDir& dir, 
 
 TEST(ContentWalkCorpusSlow, DecodedWordsAgreeWithPdftotext) {
     std::vector<std::string> files;
+    ZORVA_NEED_CORPUS();
     const std::string root = testsupport::CorpusDir();
-    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus at " << root;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
         if (entry.is_regular_file() && entry.path().extension() == ".pdf")
             files.push_back(entry.path().string());

@@ -173,7 +173,7 @@ TEST_F(ImageTest, RefusalsTellTheReasonAndAddNothing) {
         // Page output: the page is open, and nothing renders pages yet.
         {"render while a page is open",
          [&] { return pdfRenderPageToImageA(pdf, 1, "x.tif", 72, 0, 0, 0, 0, 0, 0); }, 0,
-         "RenderPageToImage: Open page detected!", 3, kStateClass},
+         "RenderPageToImage: Open page detected! Close it with pdfEndPage", 3, kStateClass},
         {"TIFF writer without a path", [&] { return pdfCreateImageW(pdf, W(u"")); }, 0,
          "CreateImage: String length or value cannot be null!", 50, kArgumentClass},
         {"rasterizer frame", [&] { return pdfAddRasImage(pdf, nullptr); }, 0,

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "support/corpus.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "zorva.h"
@@ -21,12 +22,6 @@ using testsupport::RunTool;
 
 constexpr int32_t kPageModeWithOutlines = static_cast<int32_t>(0x80000008u);
 constexpr int32_t kLazy = 0x40000000;
-
-// The corpus of real files, or "" when the environment names none.
-std::string Corpus() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env && std::filesystem::is_directory(env) ? env : "";
-}
 
 // One outline item in qpdf's JSON: its object, title (as qpdf escapes it)
 // and target page (0 for null).
@@ -79,8 +74,8 @@ std::string Describe(const std::vector<Item>& items) {
 }
 
 TEST(ImportNavigation, LinksOfTheImportFilesPages) {
-    const std::string corpus = Corpus();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus";
+    ZORVA_NEED_CORPUS();
+    const std::string corpus = testsupport::CorpusDir();
     testsupport::PdfHandle pdf;
     ASSERT_EQ(pdfOpenImportFileA(pdf.h, (corpus + "/qpdf/link-annots.pdf").c_str(), 0, nullptr), 0);
     // From qpdf --json of the file: each of its four pages carries four
@@ -113,8 +108,8 @@ TEST(ImportNavigation, LinksOfTheImportFilesPages) {
 // every title keeps its order and leads to the source's page plus k. An
 // outline that loops gives each of its items once.
 TEST(ImportNavigation, MergedOutlinesLeadToTheMergedPages) {
-    const std::string corpus = Corpus();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus";
+    ZORVA_NEED_CORPUS();
+    const std::string corpus = testsupport::CorpusDir();
     constexpr int k = 2;
     enum class Mode { kEager, kLazyClosedBeforeSave, kLazyOpenAtSave };
     testsupport::TempDir dir;
@@ -160,8 +155,8 @@ TEST(ImportNavigation, MergedOutlinesLeadToTheMergedPages) {
 }
 
 TEST(ImportNavigation, AnOutlineIsImportedOncePerOpening) {
-    const std::string corpus = Corpus();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus";
+    ZORVA_NEED_CORPUS();
+    const std::string corpus = testsupport::CorpusDir();
     const std::string source = corpus + "/qpdf/outlines-with-loop.pdf";
     testsupport::PdfHandle pdf;
     ASSERT_EQ(pdfOpenImportFileA(pdf.h, source.c_str(), 0, nullptr), 0);

@@ -6,16 +6,25 @@
 
 #include "support/doc_fixture.h"
 #include "support/handle_checks.h"
+#include "support/last_message.h"
+#include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
 
 using Pdf = testsupport::BareHandle;
 
+using testsupport::LastLogged;
+using testsupport::Logged;
+
 TEST(PageExports, AppendOpensOnePageAtATime) {
     Pdf pdf;
     EXPECT_EQ(pdfAppend(pdf.h), 0) << "no document open";
     EXPECT_EQ(pdfGetPageCount(pdf.h), 0);
+    const Logged before = LastLogged(pdf.h);
+    EXPECT_EQ(before.message, "Append: No open document!");
+    EXPECT_EQ(before.flags, ZORVA_ERRFLAG_STATE);
+    pdfClearErrorLog(pdf.h);
     pdfCreateNewPDFA(pdf.h, "");
     EXPECT_EQ(pdfHaveOpenPage(pdf.h), 0);
     EXPECT_EQ(pdfAppend(pdf.h), -1);
@@ -38,26 +47,112 @@ TEST(PageExports, AppendOpensOnePageAtATime) {
 TEST(PageExports, OpenPageRefusalsRaiseTheirMessages) {
     Pdf pdf;
     EXPECT_EQ(pdfEditPage(pdf.h, 1), 0);
-    EXPECT_EQ(pdfGetErrLogMessageCount(pdf.h), 0) << "no document open: no message";
+    EXPECT_EQ(LastLogged(pdf.h).message, "EditPage: No open document!");
 
     pdfCreateNewPDFA(pdf.h, "");
     pdfAppend(pdf.h);
+    pdfClearErrorLog(pdf.h);
     EXPECT_EQ(pdfEditPage(pdf.h, 1), 0);
-    ZorvaErrLogRecord rec{};
-    ASSERT_EQ(pdfGetErrLogMessage(pdf.h, 0, &rec), -1);
-    EXPECT_STREQ(rec.message, "EditPage: Open page detected!");
-    EXPECT_EQ(rec.errCode, 3);
-    EXPECT_EQ(rec.errFlags, 0x04000000);
+    const Logged edit = LastLogged(pdf.h);
+    EXPECT_EQ(edit.message, "EditPage: Open page detected! Close it with pdfEndPage");
+    EXPECT_EQ(edit.code, 3);
+    EXPECT_EQ(edit.flags, 0x04000000);
 
     pdfAppend(pdf.h);  // still page 1 open
     EXPECT_EQ(pdfExchangePages(pdf.h, 1, 1), 0);
-    EXPECT_STREQ(pdfGetErrorMessage(pdf.h), "ExchangePages: Open page detected!");
+    EXPECT_STREQ(pdfGetErrorMessage(pdf.h), "ExchangePages: Open page detected! Close it with pdfEndPage");
 
     pdfEndPage(pdf.h);
     EXPECT_EQ(pdfEditPage(pdf.h, 1), -1);
     EXPECT_EQ(pdfEndPage(pdf.h), -1);
     EXPECT_EQ(pdfExchangePages(pdf.h, 1, 1), -1);
     EXPECT_EQ(pdfExchangePages(pdf.h, 0, 1), 0);
+}
+
+// A page imported in page mode stays open for drawing; every export that
+// needs all pages closed says so and how, and works after pdfEndPage.
+TEST(PageExports, ImportedPageStaysOpenUntilEndPage) {
+    std::string source;
+    {
+        testsupport::DocWithPage maker;
+        ASSERT_EQ(pdfEndPage(maker.h), -1);
+        ASSERT_EQ(pdfCloseFile(maker.h), -1);
+        uint32_t size = 0;
+        const uint8_t* bytes = pdfGetBuffer(maker.h, &size);
+        ASSERT_NE(bytes, nullptr);
+        source.assign(reinterpret_cast<const char*>(bytes), size);
+    }
+    testsupport::PdfHandle pdf;
+    ASSERT_EQ(pdfOpenImportBuffer(pdf.h, source.data(), static_cast<uint32_t>(source.size())), 0);
+    pdfSetImportFlags(pdf.h, pdfGetImportFlags(pdf.h) | ZORVA_IMPORT_AS_PAGE);
+    ASSERT_EQ(pdfImportPage(pdf.h, 1), 1);
+    EXPECT_EQ(pdfHaveOpenPage(pdf.h), -1);
+
+    testsupport::TempDir dir;
+    const std::string image = dir.Path("page.bmp");
+    const struct {
+        const char* op;
+        std::function<int32_t()> call;
+        int32_t failure;
+    } cases[] = {
+        {"RenderPageToImage",
+         [&] { return pdfRenderPageToImageA(pdf.h, 1, image.c_str(), 36, 0, 0, 0, 0, 0, ZORVA_RENDER_BMP); }, 0},
+        {"EditPage", [&] { return pdfEditPage(pdf.h, 1); }, 0},
+        {"ExchangePages", [&] { return pdfExchangePages(pdf.h, 1, 1); }, 0},
+        {"CheckConformance", [&] { return pdfCheckConformance(pdf.h, 0, 0, nullptr, nullptr, nullptr); }, -1},
+        {"CloseFileEx", [&] { return pdfCloseFileEx(pdf.h, "", "", 0, 0); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        pdfClearErrorLog(pdf.h);
+        EXPECT_EQ(c.call(), c.failure);
+        const Logged logged = LastLogged(pdf.h);
+        EXPECT_EQ(logged.message, std::string(c.op) + ": Open page detected! Close it with pdfEndPage");
+        EXPECT_EQ(logged.code, ZORVA_ERR_OPEN_PAGE);
+        EXPECT_EQ(logged.flags, ZORVA_ERRFLAG_STATE);
+        EXPECT_EQ(pdfHaveOpenPage(pdf.h), -1) << "a refusal leaves the page open";
+    }
+    EXPECT_EQ(pdfEndPage(pdf.h), -1);
+    EXPECT_EQ(pdfRenderPageToImageA(pdf.h, 1, image.c_str(), 36, 0, 0, 0, 0, 0, ZORVA_RENDER_BMP), -1)
+        << testsupport::LastMessage(pdf.h);
+    EXPECT_EQ(testsupport::ReadFile(image).substr(0, 2), "BM");
+}
+
+// Opening an import file or buffer that is missing or no PDF reports
+// without a number, with the import flags hosts filter on.
+TEST(PageExports, ImportFileFailuresCarryTheImportFlags) {
+    static_assert(ZORVA_ERRFLAG_IMPORT_NOT_FOUND == 0x20 && ZORVA_ERRFLAG_IMPORT_NOT_PDF == 0x02,
+                  "the flags hosts already filter on");
+    testsupport::TempDir dir;
+    const std::string missing = dir.Path("missing.pdf");
+    const std::string notPdf = dir.Path("text.pdf");
+    testsupport::WriteFile(notPdf, "just some text\n");
+    const char junk[] = "neither";
+    testsupport::PdfHandle pdf;
+    const struct {
+        const char* what;
+        std::function<int32_t()> call;
+        std::string message;
+        int32_t flags;
+    } cases[] = {
+        {"missing file", [&] { return pdfOpenImportFileA(pdf.h, missing.c_str(), 0, nullptr); },
+         "Import file not found: " + missing, ZORVA_ERRFLAG_IMPORT_NOT_FOUND},
+        {"file that is no PDF", [&] { return pdfOpenImportFileA(pdf.h, notPdf.c_str(), 0, nullptr); },
+         "Import file is not a valid PDF: " + notPdf, ZORVA_ERRFLAG_IMPORT_NOT_PDF},
+        {"empty buffer", [&] { return pdfOpenImportBuffer(pdf.h, junk, 0); }, "Import buffer is empty",
+         ZORVA_ERRFLAG_IMPORT_NOT_PDF},
+        {"buffer that is no PDF", [&] { return pdfOpenImportBuffer(pdf.h, junk, sizeof junk); },
+         "Import buffer is not a valid PDF", ZORVA_ERRFLAG_IMPORT_NOT_PDF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdfClearErrorLog(pdf.h);
+        EXPECT_EQ(c.call(), -1);
+        const Logged logged = LastLogged(pdf.h);
+        EXPECT_EQ(logged.message, c.message);
+        EXPECT_EQ(logged.code, ZORVA_ERR_UNNUMBERED);
+        EXPECT_EQ(logged.flags, c.flags);
+    }
 }
 
 TEST(PageExports, EditPageAppendsUpToTheNumberWithinReason) {
@@ -136,9 +231,6 @@ TEST(PageExports, HidePageAndContentWithoutPage) {
     EXPECT_EQ(pdfGetContent(pdf.h, nullptr), 0);
     EXPECT_EQ(pdfEncapsulateContentStream(pdf.h), 0) << "empty content is not wrapped";
 }
-
-using testsupport::LastLogged;
-using testsupport::Logged;
 
 constexpr int32_t kArgument = 0x08000000;
 constexpr int32_t kState = 0x04000000;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
@@ -16,11 +17,6 @@
 using namespace testsupport;
 
 namespace {
-
-std::string CorpusDir() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env ? env : ZORVA_CORPUS_DEFAULT;
-}
 
 std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 const uint16_t* Units(const std::u16string& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
@@ -91,7 +87,9 @@ bool EditAndSave(const Case& c, const std::string& in, const std::string& out, s
 }
 
 TEST(ImportedPageTextEdit, EditsReachTheTemplateAndTheFormsItDraws) {
-    const std::string corpus = CorpusDir() + "/qpdf/form-xobjects-some-resources1.pdf";
+    const std::string corpusFile = "qpdf/form-xobjects-some-resources1.pdf";
+    const std::string corpus = CorpusPath(corpusFile);
+    CorpusRows corpusRows;
     const std::vector<Case> cases = {
         // The n-th string counts the page's and the forms' in drawing order.
         {"nth string in the nested form", false, Edit::Nth, 1, "", "Zeta", {}, {"Alpha", "Zeta", "Gamma"}},
@@ -153,7 +151,7 @@ TEST(ImportedPageTextEdit, EditsReachTheTemplateAndTheFormsItDraws) {
     WriteFile(dir.Path("nested.pdf"), NestedFormFile());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.corpus && !std::getenv("ZORVA_CORPUS") && !std::getenv("CI")) continue;
+        if (c.corpus && !corpusRows.Has({corpusFile})) continue;
         const std::string in = c.corpus ? corpus : dir.Path("nested.pdf");
         const std::string out = dir.Path("out.pdf");
         std::string why;
@@ -165,6 +163,7 @@ TEST(ImportedPageTextEdit, EditsReachTheTemplateAndTheFormsItDraws) {
         if (!ok && !std::getenv("CI")) GTEST_SKIP() << "pdftotext cannot read the output";
         EXPECT_EQ(words, c.expected);
     }
+    ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
 
 // A form that shows its text in a composite font of its own: the new text

@@ -227,12 +227,11 @@ TEST(ImportedPageText, EveryRouteReadsTheTemplatesOfAWholeImport) {
                                {"letter spacing and a jump back", dir.Path("spacing.pdf")},
                                {"Type 1 built-in encoding", dir.Path("built-in-encoding.pdf")},
                                {"Type 3 names of its own", dir.Path("type3-names.pdf")}};
+    CorpusRows corpusRows;
     for (const char* file :
          {"podofo/Acrobat_SignatureCreationQuickKeyAll.pdf", "podofo/PDFUA-Ref-2-02_Invoice.pdf",
           "podofo/TextExtraction1.pdf", "qpdf/form-filled-with-atril.pdf"}) {
-        const std::string path = testsupport::CorpusDir() + "/" + file;
-        if (std::getenv("ZORVA_CORPUS") || std::filesystem::exists(path))
-            cases.push_back({file, path, false});
+        if (corpusRows.Has({file})) cases.push_back({file, CorpusPath(file), false});
     }
     for (const Case& c : cases) {
         bool ok = false;
@@ -256,6 +255,7 @@ TEST(ImportedPageText, EveryRouteReadsTheTemplatesOfAWholeImport) {
         EXPECT_EQ(r.walked, Letters(r.importFile)) << c.name << ": pdfGetPageText after whole-file import";
         EXPECT_EQ(r.parsed, Letters(r.importFile)) << c.name << ": pdfParseContent after whole-file import";
     }
+    ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
 
 // Replacing the first shown string of a page imported whole changes the

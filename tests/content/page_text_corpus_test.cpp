@@ -16,17 +16,13 @@
 #include <vector>
 
 #include "foundation/unicode_text.h"
+#include "support/corpus.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 using namespace testsupport;
 
 namespace {
-
-std::string CorpusDir() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env ? env : ZORVA_CORPUS_DEFAULT;
-}
 
 // The zero-ended UTF-16 text as UTF-8; none for null.
 std::string Utf8(const uint16_t* p) {
@@ -54,6 +50,7 @@ std::vector<std::string> EngineWords(const std::string& path, bool wholeImport) 
 }  // namespace
 
 TEST(PageTextCorpus, WordsAgreeWithPdftotext) {
+    ZORVA_NEED_CORPUS();
     std::vector<std::string> files;
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(CorpusDir(), ec);

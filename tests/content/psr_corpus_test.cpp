@@ -18,8 +18,8 @@ namespace {
 bool Answer(int32_t r) { return r == -1 || r == 0; }
 
 TEST(PsrCorpus, EveryPageParsesOrFailsCleanly) {
+    ZORVA_NEED_CORPUS();
     const std::string root = testsupport::CorpusDir();
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
         if (entry.is_regular_file() && entry.path().extension() == ".pdf")

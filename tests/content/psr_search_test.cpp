@@ -346,14 +346,14 @@ TEST(PsrExtract, RowsAgreeWithPdftotextWordForWord) {
     ASSERT_EQ(raw.size(), 24u);
     ASSERT_TRUE(d.Parse(1));
     EXPECT_EQ(Words(Narrow(d.Extract(0))), raw);
-    EXPECT_EQ(Words(Narrow(d.Extract(2))), raw);
+    EXPECT_EQ(Words(Narrow(d.Extract(ZORVA_PSRTEXT_ROWS))), raw);
     // Drawn in another order, rows still come top to bottom.
     ASSERT_TRUE(d.Parse(2));
-    const std::u16string rows = d.Extract(2);
+    const std::u16string rows = d.Extract(ZORVA_PSRTEXT_ROWS);
     EXPECT_EQ(Words(Narrow(rows)), raw);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), u'\n'), 5);
     // Left to right: the whole left column before the right one.
-    const std::vector<std::string> byX = Words(Narrow(d.Extract(1)));
+    const std::vector<std::string> byX = Words(Narrow(d.Extract(ZORVA_PSRTEXT_LEFT_TO_RIGHT)));
     ASSERT_EQ(byX.size(), 24u);
     EXPECT_EQ(byX.front(), "Alpha");
 
@@ -364,14 +364,31 @@ TEST(PsrExtract, RowsAgreeWithPdftotextWordForWord) {
         RawWords(d.path, 1, {"-x", "60", "-y", "0", "-W", "240", "-H", "792"});
     ASSERT_EQ(cropped.size(), 12u);
     EXPECT_EQ(Words(Narrow(d.Extract(0, &left))), cropped);
-    EXPECT_EQ(Words(Narrow(d.Extract(2, &left))), cropped);
+    EXPECT_EQ(Words(Narrow(d.Extract(ZORVA_PSRTEXT_ROWS, &left))), cropped);
     // The upper three rows of both columns.
     const ZorvaBBox top{0, 650, 612, 792};
-    EXPECT_EQ(Words(Narrow(d.Extract(2, &top))),
+    EXPECT_EQ(Words(Narrow(d.Extract(ZORVA_PSRTEXT_ROWS, &top))),
               RawWords(d.path, 1, {"-x", "0", "-y", "0", "-W", "612", "-H", "142"}));
     // A reversed area holds nothing, and an empty text is still a text.
     const ZorvaBBox reversed{300, 0, 60, 792};
     EXPECT_EQ(d.Extract(0, &reversed), u"");
+}
+
+// In logical order a run joins the line when its baseline lies within 0.75
+// of the larger run height (12 here) of the line's baselines: 8 points
+// apart is one line, 10 points apart two.
+TEST(PsrExtract, LogicalOrderJoinsBaselinesWithinThreeQuartersOfTheHeight) {
+    const struct {
+        int drop;
+        std::u16string text;
+    } cases[] = {{8, u"Upper Lower"}, {10, u"Upper\nLower"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drop);
+        SearchDoc d({"BT /F1 12 Tf 1 0 0 1 72 700 Tm (Upper) Tj 1 0 0 1 200 " + std::to_string(700 - c.drop) +
+                     " Tm (Lower) Tj ET"});
+        ASSERT_TRUE(d.Parse(1));
+        EXPECT_EQ(d.Extract(ZORVA_PSRTEXT_LOGICAL), c.text);
+    }
 }
 
 PsrTextRun MakeRun(const std::u16string& text, double x, double y, double advance,

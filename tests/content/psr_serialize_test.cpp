@@ -15,6 +15,7 @@
 
 #include "foundation/byte_stream.h"
 #include "reader/source_doc.h"
+#include "support/corpus.h"
 #include "support/hex.h"
 #include "support/oracle.h"
 
@@ -463,9 +464,8 @@ TEST(PsrSerialize, ParsedContentRoundTrips) {
 // Every page of the corpus (the first 40 of each file, at most 8 MB of
 // content each) parses, writes and parses again to the same program.
 TEST(PsrSerialize, CorpusPagesRoundTrip) {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    const std::filesystem::path root = env ? env : ZORVA_CORPUS_DEFAULT;
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    ZORVA_NEED_CORPUS();
+    const std::filesystem::path root = testsupport::CorpusDir();
     int pages = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;

@@ -103,8 +103,8 @@ double Baseline(const testsupport::BBoxWord& w) { return w.yMax - kLeastDescentS
 bool Answer(int32_t r) { return r == -1 || r == 0; }
 
 TEST(PsrTextEditCorpus, UpperHalfLosesItsText) {
+    ZORVA_NEED_CORPUS();
     const std::string root = testsupport::CorpusDir();
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus";
     const std::string list = testsupport::RunPython(kJudgeablePages, {root});
     testsupport::TempDir dir;
     const std::string out = dir.Path("out.pdf");
@@ -168,8 +168,8 @@ TEST(PsrTextEditCorpus, UpperHalfLosesItsText) {
 }
 
 TEST(PsrTextEditCorpus, EveryPageAnswersCleanly) {
+    ZORVA_NEED_CORPUS();
     const std::vector<std::string> files = CorpusFiles();
-    if (files.empty()) GTEST_SKIP() << "no corpus";
     const std::u16string needle = u"e", text = u"E\u00E9";
     for (const std::string& path : files) {
         int32_t count = 0;

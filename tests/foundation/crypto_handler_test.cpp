@@ -9,6 +9,7 @@
 
 #include "foundation/aes_block.h"
 #include "foundation/crypto_aes.h"
+#include "support/corpus.h"
 #include "support/oracle.h"
 #include "support/hex.h"
 
@@ -526,9 +527,8 @@ const char* const kEncryptedNames[] = {
 
 TEST(CryptHandler, AgreesWithQpdfOnEncryptedCorpusFiles) {
     if (!HaveQpdf()) GTEST_SKIP() << "qpdf not installed";
-    const char* env = std::getenv("ZORVA_CORPUS");
-    const std::filesystem::path corpus = env ? env : ZORVA_CORPUS_DEFAULT;
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    ZORVA_NEED_CORPUS();
+    const std::filesystem::path corpus = testsupport::CorpusDir();
     const std::vector<std::string> passwords = {"",      "userpass", "ownerpass", "user",
                                                 "owner", "view",     "master",    "wwwww"};
     int files = 0;

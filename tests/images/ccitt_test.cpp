@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 
@@ -323,14 +324,8 @@ std::string SamplesFromPbm(const std::string& pixels, int32_t columns, int32_t r
 // pdfimages writes to its PBM (1 black): a sample 0 shows black in
 // DeviceGray, so BlackIs1 true means the coded black shows white.
 TEST(FaxCodec, CorpusImagesDecodeAsPopplerDoes) {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    const std::string corpus = env && *env ? env : ZORVA_CORPUS_DEFAULT;
-    if (!std::filesystem::is_directory(corpus)) {
-        // CI always has the corpus beside the repository: missing there is a fault.
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") FAIL() << "CI=true but no corpus at " << corpus;
-        GTEST_SKIP() << "no corpus at " << corpus;
-    }
+    ZORVA_NEED_CORPUS();
+    const std::string corpus = testsupport::CorpusDir();
     int checked = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;

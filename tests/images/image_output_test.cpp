@@ -232,16 +232,29 @@ TEST_F(ImageOutputTest, RenderExportWritesTheChosenFormat) {
     struct Case {
         int32_t format, compression;
         std::string pilFormat, compressionName;  // TIFF compression as PIL names it
+        std::string extension = "";              // never decides the format
     };
     const Case cases[] = {
-        {0, 0, "TIFF", "deflate"}, {0, 9, "TIFF", "raw"}, {6, 1, "TIFF", "deflate"}, {6, 9, "TIFF", "raw"},
-        {1, 0, "JPEG", ""},        {2, 0, "PNG", ""},     {3, 0, "BMP", ""},         {4, 9, "BMP", ""},
-        {5, 0, "BMP", ""},         {7, 0, "BMP", ""},     {-1, 0, "BMP", ""},
+        {ZORVA_RENDER_TIFF, ZORVA_RENDER_TIFF_DEFLATE, "TIFF", "deflate"},
+        {ZORVA_RENDER_TIFF, ZORVA_RENDER_TIFF_UNCOMPRESSED, "TIFF", "raw"},
+        {ZORVA_RENDER_TIFF, ZORVA_RENDER_TIFF_DEFLATE, "TIFF", "deflate", ".png"},
+        {6, 1, "TIFF", "deflate"},
+        {6, ZORVA_RENDER_TIFF_UNCOMPRESSED, "TIFF", "raw"},
+        {ZORVA_RENDER_JPEG, 0, "JPEG", ""},
+        {ZORVA_RENDER_PNG, 0, "PNG", ""},
+        {ZORVA_RENDER_PNG, 0, "PNG", "", ".tif"},
+        {ZORVA_RENDER_BMP, ZORVA_RENDER_TIFF_UNCOMPRESSED, "BMP", ""},
+        {ZORVA_RENDER_BMP, 0, "BMP", "", ".jpg"},
+        {3, 0, "BMP", ""},
+        {5, 0, "BMP", ""},
+        {7, 0, "BMP", ""},
+        {-1, 0, "BMP", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("format " + std::to_string(c.format) + ", compression " + std::to_string(c.compression));
-        const std::string out =
-            dir.Path("page" + std::to_string(c.format) + "_" + std::to_string(c.compression));
+        SCOPED_TRACE("format " + std::to_string(c.format) + ", compression " + std::to_string(c.compression) +
+                     ", path ending \"" + c.extension + "\"");
+        const std::string out = dir.Path("page" + std::to_string(c.format) + "_" + std::to_string(c.compression) +
+                                         c.extension);
         pdfClearErrorLog(pdf);
         ASSERT_EQ(pdfRenderPageToImageA(pdf, 2, out.c_str(), 0, w, h, 0, 0, c.compression, c.format), -1)
             << Message();
@@ -300,8 +313,9 @@ TEST_F(ImageOutputTest, RenderExportRefusesWhileAPageIsOpen) {
     const std::string out = dir.Path("open.bmp");
     ASSERT_EQ(pdfEditPage(pdf, 1), -1);
     pdfClearErrorLog(pdf);
-    EXPECT_EQ(pdfRenderPageToImageA(pdf, 1, out.c_str(), 72, 0, 0, 0, 0, 0, 4), 0);
-    testsupport::ExpectOnlyReport(pdf, "RenderPageToImage: Open page detected!", 3, kStateClass);
+    EXPECT_EQ(pdfRenderPageToImageA(pdf, 1, out.c_str(), 72, 0, 0, 0, 0, 0, ZORVA_RENDER_BMP), 0);
+    testsupport::ExpectOnlyReport(pdf, "RenderPageToImage: Open page detected! Close it with pdfEndPage",
+                                  ZORVA_ERR_OPEN_PAGE, kStateClass);
     EXPECT_TRUE(renderer.requests.empty());
     EXPECT_FALSE(std::ifstream(out).good());
 }

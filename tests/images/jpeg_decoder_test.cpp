@@ -20,6 +20,7 @@
 #include "images/image_fixtures.h"
 #include "images/image_loader.h"
 #include "images/jpeg_bands.h"
+#include "support/corpus.h"
 #include "support/oracle.h"
 
 namespace zorva {
@@ -389,9 +390,8 @@ TEST(JpegDecoder, CutFilesDecodeFromZeroBits) {
 // within 2 of djpeg; the others are refused. Files are chosen by a byte search for the filter name
 // (a few dozen of the corpus's 700), so the test takes a few seconds.
 TEST(JpegDecoder, CorpusStreamsMatchDjpeg) {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    const std::string corpus = env && *env ? env : ZORVA_CORPUS_DEFAULT;
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    ZORVA_NEED_CORPUS();
+    const std::string corpus = testsupport::CorpusDir();
     int compared = 0, refused = 0, worstSeen = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;

@@ -603,8 +603,8 @@ TEST(AnnotMerge, BrokenAnnotationListsMergeIntoCleanFiles) {
 // Forms of other tools, merged twice: every field of the source comes back
 // once under its own name and once with "_1".
 TEST(AnnotMerge, CorpusFormsMergeTwiceWithDistinctNames) {
+    ZORVA_NEED_CORPUS("qpdf/form-filled-with-atril.pdf", "qpdf/fields-two-pages.pdf");
     const std::string corpus = importtest::CorpusDir();
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
     TempDir dir;
     for (const char* name : {"qpdf/form-filled-with-atril.pdf", "qpdf/fields-two-pages.pdf"}) {
         SCOPED_TRACE(name);

@@ -108,8 +108,8 @@ std::string FileWithTree(const std::vector<std::string>& more) {
 }
 
 TEST(EmbeddedFilesImport, CorpusAttachmentsKeepTheirNamesAndBytes) {
-    const std::string source = importtest::CorpusDir() + "/qpdf/add-attachments-1.pdf";
-    if (!std::filesystem::exists(source)) GTEST_SKIP() << "no corpus file " << source;
+    ZORVA_NEED_CORPUS("qpdf/add-attachments-1.pdf");
+    const std::string source = testsupport::CorpusPath("qpdf/add-attachments-1.pdf");
     TempDir dir;
     const std::string out = dir.Path("out.pdf");
     {

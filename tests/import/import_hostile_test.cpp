@@ -88,14 +88,14 @@ std::string HugeSize() {
 }
 
 TEST(ImportHostile, ImportsAndSavesInEveryModeWithoutHarm) {
-    const std::string corpus = importtest::CorpusDir();
+    testsupport::CorpusRows corpusRows;
     TempDir dir;
     std::vector<std::string> files;
     testsupport::WriteFile(dir.Path("chain.pdf"), LoopingChain());
     files.push_back(dir.Path("chain.pdf"));
     testsupport::WriteFile(dir.Path("huge-size.pdf"), HugeSize());
     files.push_back(dir.Path("huge-size.pdf"));
-    if (std::filesystem::is_directory(corpus)) files.push_back(corpus + "/qpdf/pages-loop.pdf");
+    if (corpusRows.Has({"qpdf/pages-loop.pdf"})) files.push_back(testsupport::CorpusPath("qpdf/pages-loop.pdf"));
 
     const struct {
         const char* name;
@@ -127,6 +127,7 @@ TEST(ImportHostile, ImportsAndSavesInEveryModeWithoutHarm) {
             EXPECT_EQ(importtest::PageText(out, 1), importtest::PageText(file, 1));
         }
     }
+    ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
 
 }  // namespace

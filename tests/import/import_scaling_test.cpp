@@ -326,11 +326,8 @@ TEST(ImportScaling, ContentBeyondTheCapKeepsEveryOperator) {
 TEST(ImportScaling, ObjectStreamMembersFoundByTheirHeaderNumbers) {
     // The cross-reference stream gives each member an index one too low;
     // the stream's own header lists the numbers as other readers take them.
+    ZORVA_NEED_CORPUS("qpdf/object-stream-self-ref.pdf");
     const std::string bytes = testsupport::CorpusFile("qpdf/object-stream-self-ref.pdf");
-    if (bytes.empty()) {
-        EXPECT_FALSE(InCi()) << "corpus file missing";
-        GTEST_SKIP() << "no corpus";
-    }
     TempDir dir;
     const std::string out = dir.Path("out.pdf");
     void* pdf = pdfNewPDF();

@@ -236,8 +236,8 @@ TEST(IncrementalUpdateDoc, ReplacesOnlyRegularFiles) {
 // A source the writer cannot extend is refused before any byte is read
 // twice, and Begin says why.
 TEST(IncrementalUpdateDoc, EncryptedImportFile) {
-    const std::string path = testsupport::CorpusDir() + "/qpdf/V4-aes.pdf";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus absent";
+    ZORVA_NEED_CORPUS("qpdf/V4-aes.pdf");
+    const std::string path = testsupport::CorpusPath("qpdf/V4-aes.pdf");
     PdfHandle pdf;
     TRuzuvAduDoc& doc = DocOf(pdf.h);
     ASSERT_EQ(pdfOpenImportFileA(pdf.h, path.c_str(), 0, nullptr), 0);

@@ -58,8 +58,8 @@ const Mode kModes[] = {
 };
 
 TEST(MergeOracle, MergedFileIsThePageByPageSumOfItsSources) {
+    ZORVA_NEED_CORPUS();
     const std::string corpus = importtest::CorpusDir();
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
     TempDir dir;
     testsupport::WriteFile(dir.Path("inheriting.pdf"), InheritingFile());
     std::vector<Source> sources = {

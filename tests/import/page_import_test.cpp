@@ -28,6 +28,7 @@
 #include "reader/pdf_fixture.h"
 #include "reader/source_doc.h"
 #include "support/child_process.h"
+#include "support/corpus.h"
 #include "support/doc_access.h"
 #include "support/import_access.h"
 #include "support/oracle.h"
@@ -537,20 +538,15 @@ TEST_F(WholeImport, PageModeImportsEveryPageAndARefusedStartImportsNone) {
 // Page import judged by pdfinfo on real files: media box, crop box and
 // rotation of every page, also where the page tree passes them down.
 TEST_F(PageImport, PagesOfCorpusFilesMatchWhatPdfinfoReports) {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    const std::string corpus = env ? env : ZORVA_CORPUS_DEFAULT;
+    ZORVA_NEED_CORPUS("qpdf/inherited-rotate.pdf", "qpdf/page-inherit-mediabox.pdf", "qpdf/minimal-rotated.pdf",
+                      "qpdf/11-pages.pdf", "qpdf/pages-loop.pdf");
     const char* files[] = {"qpdf/inherited-rotate.pdf", "qpdf/page-inherit-mediabox.pdf",
                            "qpdf/minimal-rotated.pdf", "qpdf/11-pages.pdf",
                            // A page tree that lists itself: the walk ends.
                            "qpdf/pages-loop.pdf"};
     for (const char* name : files) {
-        const std::string path = corpus + "/" + name;
-        std::string bytes;
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-            std::fclose(f);
-            bytes = testsupport::ReadFile(path);
-        }
-        if (bytes.empty()) GTEST_SKIP() << "corpus file missing: " << path;
+        const std::string path = testsupport::CorpusPath(name);
+        const std::string bytes = testsupport::ReadFile(path);
         const auto info = testsupport::RunTool({"pdfinfo", "-box", "-f", "1", "-l", "9999", path});
         ASSERT_EQ(info.status, 0) << info.output;
         Doc().ResetNewDocument("");

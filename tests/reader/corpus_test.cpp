@@ -15,13 +15,11 @@
 
 #include "foundation/byte_stream.h"
 #include "reader/source_doc.h"
+#include "support/corpus.h"
 
 namespace {
 
-std::string CorpusDir() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env ? env : ZORVA_CORPUS_DEFAULT;
-}
+using testsupport::CorpusDir;
 
 // Files where the reader follows its own page-tree rules against both tools.
 const std::map<std::string, std::string> kKnownDifferences = {
@@ -52,13 +50,8 @@ std::map<std::string, Expected> ToolCounts() {
 }
 
 TEST(Corpus, EveryFileOpensOrFailsCleanlyWithTheToolsPageCount) {
+    ZORVA_NEED_CORPUS();
     const std::filesystem::path root = CorpusDir();
-    if (!std::filesystem::is_directory(root)) {
-        // CI always has the corpus beside the repository: missing there is a fault.
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") FAIL() << "CI=true but no corpus at " << root;
-        GTEST_SKIP() << "no corpus at " << root;
-    }
     const auto expected = ToolCounts();
     ASSERT_FALSE(expected.empty());
     int files = 0, comparable = 0, agree = 0, repaired = 0, unusable = 0;
@@ -91,12 +84,8 @@ TEST(Corpus, EveryFileOpensOrFailsCleanlyWithTheToolsPageCount) {
 // junk before the header, an encryption /Length out of range, page trees
 // with missing or wrong /Type entries.
 TEST(Corpus, RepairFindsThePagesQpdfFinds) {
+    ZORVA_NEED_CORPUS();
     const std::filesystem::path root = CorpusDir();
-    if (!std::filesystem::is_directory(root)) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") FAIL() << "CI=true but no corpus at " << root;
-        GTEST_SKIP() << "no corpus at " << root;
-    }
     const struct {
         const char* file;
         int32_t pages;

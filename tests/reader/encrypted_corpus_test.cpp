@@ -16,15 +16,13 @@
 #include "foundation/byte_stream.h"
 #include "reader/source_doc.h"
 #include "reader/stream_decode.h"
+#include "support/corpus.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
 
-std::string CorpusDir() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env ? env : ZORVA_CORPUS_DEFAULT;
-}
+using testsupport::CorpusDir;
 
 // The encrypted files of the corpus, and their unencrypted peers, by file name.
 bool IsEncryptionCase(const std::string& name) {
@@ -236,8 +234,8 @@ void CompareWithQpdfJson(const std::string& path, const std::string& password) {
 }
 
 TEST(EncryptedCorpus, AnalysisOpensWhatQpdfOpensAndReadsWhatQpdfReads) {
+    ZORVA_NEED_CORPUS();
     const std::filesystem::path root = CorpusDir();
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         const std::string rel = std::filesystem::relative(entry.path(), root).generic_string();

@@ -23,7 +23,6 @@ namespace {
 
 using namespace zorva;
 using testsupport::Array;
-using testsupport::CorpusFile;
 using testsupport::Dict;
 using testsupport::RunTool;
 using testsupport::TempDir;
@@ -116,10 +115,11 @@ struct BaseCase {
 };
 
 TEST(IncrementalUpdate, AppendsAnnotationsToEveryKindOfBase) {
+    testsupport::CorpusRows corpusRows;
     const std::vector<BaseCase> cases = {
         {"engine", EngineFile, false, 0},
-        {"object-streams", [](const TempDir&) { return CorpusFile("qpdf/c-object-streams.pdf"); }, true, 0},
-        {"hybrid", [](const TempDir&) { return CorpusFile("qpdf/hybrid-xref.pdf"); }, false, 0},
+        {"object-streams", [&corpusRows](const TempDir&) { return corpusRows.Bytes("qpdf/c-object-streams.pdf"); }, true, 0},
+        {"hybrid", [&corpusRows](const TempDir&) { return corpusRows.Bytes("qpdf/hybrid-xref.pdf"); }, false, 0},
         {"no-final-newline",
          [](const TempDir& d) {
              std::string b = EngineFile(d);
@@ -140,10 +140,7 @@ TEST(IncrementalUpdate, AppendsAnnotationsToEveryKindOfBase) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string base = c.make(dir);
-        if (base.empty()) {
-            std::printf("skipped %s: corpus file absent\n", c.name.c_str());
-            continue;
-        }
+        if (base.empty()) continue;  // corpus file absent
         PdfIncrementalUpdate up;
         ASSERT_TRUE(up.Begin(base)) << up.lastError;
         std::vector<Placed> placed;
@@ -178,9 +175,11 @@ TEST(IncrementalUpdate, AppendsAnnotationsToEveryKindOfBase) {
         all.push_back({0, more});
         CheckUpdate(dir, c.name + "-second", out, again.Build(), c.streamForm, all, c.annotsArray);
     }
+    ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
 
 TEST(IncrementalUpdate, SubsectionsFollowRunsOfNumbers) {
+    testsupport::CorpusRows corpusRows;
     // Numbers n, n+1, n+2 and n+7 past the base's last object n-1.
     struct Case {
         std::string name, base;
@@ -188,11 +187,11 @@ TEST(IncrementalUpdate, SubsectionsFollowRunsOfNumbers) {
     };
     const std::vector<Case> cases = {
         {"classic", fixture::BuildPdf(fixture::PagesBodies(1)).bytes, false},
-        {"stream", CorpusFile("qpdf/c-object-streams.pdf"), true},
+        {"stream", corpusRows.Bytes("qpdf/c-object-streams.pdf"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.base.empty()) continue;  // corpus absent
+        if (c.base.empty()) continue;  // corpus file absent
         PdfIncrementalUpdate up;
         ASSERT_TRUE(up.Begin(c.base)) << up.lastError;
         const uint32_t n = up.baseSize;
@@ -216,10 +215,12 @@ TEST(IncrementalUpdate, SubsectionsFollowRunsOfNumbers) {
         for (uint32_t k : {0u, 1u, 2u, 7u})
             EXPECT_NE(xref.find(std::to_string(n + k) + "/0: uncompressed"), std::string::npos) << xref;
     }
+    ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
 
 // Each refusal leaves its text in lastError and stages nothing.
 TEST(IncrementalUpdate, RefusesWithTheirReasons) {
+    testsupport::CorpusRows corpusRows;
     const std::string plain = fixture::BuildPdf(fixture::PagesBodies(1)).bytes;
     std::string startZero = plain;
     startZero.replace(startZero.rfind("startxref\n") + 10, std::to_string(LastStartXRef(plain)).size(), "0");
@@ -243,14 +244,14 @@ TEST(IncrementalUpdate, RefusesWithTheirReasons) {
         {"junk before the header", "junk\n" + plain,
          "base offsets count from a header after leading junk -- an update would mix two offset origins; use "
          "a full save"},
-        {"encrypted, empty user password", CorpusFile("qpdf/V4-aes.pdf"),
+        {"encrypted, empty user password", corpusRows.Bytes("qpdf/V4-aes.pdf"),
          "base is encrypted -- v1 cannot re-encrypt appended objects (G22)"},
-        {"encrypted, password needed", CorpusFile("qpdf/encrypted-40-bit-R3.pdf"),
+        {"encrypted, password needed", corpusRows.Bytes("qpdf/encrypted-40-bit-R3.pdf"),
          "base does not parse as a PDF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.bytes.empty()) continue;  // corpus absent
+        if (c.bytes.empty()) continue;  // corpus file absent
         PdfIncrementalUpdate up;
         EXPECT_FALSE(up.Begin(c.bytes));
         EXPECT_EQ(up.lastError, c.error);
@@ -275,6 +276,7 @@ TEST(IncrementalUpdate, RefusesWithTheirReasons) {
     EXPECT_EQ(up.AppendPageAnnot(0, nullptr), 0u);
     EXPECT_EQ(up.lastError, "no annotation dict");
     EXPECT_TRUE(up.staged.empty());
+    ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
 
 TEST(IncrementalUpdate, AnnotsValuesThatAreNoList) {

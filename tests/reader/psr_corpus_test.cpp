@@ -23,14 +23,12 @@
 #include "foundation/byte_stream.h"
 #include "reader/psr_content.h"
 #include "reader/source_doc.h"
+#include "support/corpus.h"
 #include "support/oracle.h"
 
 namespace {
 
-std::string CorpusDir() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env ? env : ZORVA_CORPUS_DEFAULT;
-}
+using testsupport::CorpusDir;
 
 // Prints one block per content file: "F path", then "O n op-hex" or
 // "I n data-hex" followed by n operand lines (N number, S string-hex,
@@ -267,8 +265,8 @@ struct Page {
 };
 
 TEST(PsrCorpus, ProgramsMatchAnIndependentTokenizer) {
+    ZORVA_NEED_CORPUS();
     const std::filesystem::path root = CorpusDir();
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
     if (testsupport::RunTool({"/usr/bin/python3", "-c", "import pikepdf"}).status != 0)
         GTEST_SKIP() << "pikepdf is not installed for /usr/bin/python3";
 

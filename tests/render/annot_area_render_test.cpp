@@ -130,6 +130,53 @@ TEST(RenderAnnotOrField, FormatBytesOnWhiteAndBlack) {
     }
 }
 
+// The named formats on a page painted red (255, 0, 0): the channel order,
+// grey 0.299 R + 0.587 G + 0.114 B = 76 (dark, so the bit is set), and
+// C = 0, M = Y = 255, K = 255 - max(R, G, B) = 0.
+TEST(RenderAnnotOrField, NamedFormatsOrderTheChannelsOfRed) {
+    PdfHandle doc{Start::kDocument};
+    ASSERT_EQ(pdfAppend(doc.h), -1);
+    pdfSetPageWidth(doc.h, 600);
+    pdfSetPageHeight(doc.h, 300);
+    const std::string content = "1 0 0 rg -10 -10 620 320 re f";
+    ASSERT_EQ(pdfSetContent(doc.h, reinterpret_cast<const uint8_t*>(content.data()),
+                            static_cast<uint32_t>(content.size())),
+              -1);
+    ASSERT_EQ(pdfEndPage(doc.h), -1);
+    std::vector<uint8_t> bits(157, 0xFF);  // 1250 pixels: 156 bytes and 2 bits
+    bits.back() = 0xC0;
+    const struct {
+        int32_t format;
+        std::vector<uint8_t> row;  // one whole row for the bilevel format, else one pixel
+    } cases[] = {
+        {ZORVA_PIXFMT_BILEVEL, bits},
+        {ZORVA_PIXFMT_GREY, {76}},
+        {ZORVA_PIXFMT_RGB, {255, 0, 0}},
+        {ZORVA_PIXFMT_BGR, {0, 0, 255}},
+        {ZORVA_PIXFMT_RGBA, {255, 0, 0, 255}},
+        {ZORVA_PIXFMT_BGRA, {0, 0, 255, 255}},
+        {ZORVA_PIXFMT_ARGB, {255, 255, 0, 0}},
+        {ZORVA_PIXFMT_ABGR, {255, 0, 0, 255}},
+        {ZORVA_PIXFMT_GREY_ALPHA, {76, 255}},
+        {ZORVA_PIXFMT_CMYK, {0, 255, 255, 0}},
+        {ZORVA_PIXFMT_CMYKA, {0, 255, 255, 0, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format));
+        ZorvaAnnotBitmap r = Fresh();
+        // A handle that names nothing gives the whole page: 1250 x 625 pixels.
+        ASSERT_EQ(pdfRenderAnnotOrField(doc.h, 9999, 1, 0, 0, 0, c.format, 0, &r), -1);
+        ASSERT_EQ(r.width, 1250);
+        const int32_t row = c.format == ZORVA_PIXFMT_BILEVEL ? 157 : 1250 * static_cast<int32_t>(c.row.size());
+        EXPECT_EQ(r.scanLineSize, row);
+        ASSERT_EQ(r.bufSize, row * r.height);
+        const std::vector<uint8_t> bytes = Bytes(r);
+        size_t wrong = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) wrong += bytes[i] != c.row[i % c.row.size()];
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 // The buffer belongs to the calling thread: a call on another thread
 // leaves this thread's pixels as they were.
 TEST(RenderAnnotOrField, BufferPerThread) {

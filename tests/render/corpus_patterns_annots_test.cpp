@@ -33,9 +33,10 @@ protected:
     // The file's path and its pages as pdfinfo sees them; skips outside CI
     // (fails under CI) when the file or a reader is missing.
     void SetUp() override {
-        path_ = testsupport::CorpusDir() + "/" + GetParam();
+        ZORVA_NEED_CORPUS(GetParam());
+        path_ = testsupport::CorpusPath(GetParam());
         std::string missing;
-        for (const std::string& need : {path_, std::string("/usr/bin/mutool"),
+        for (const std::string& need : {std::string("/usr/bin/mutool"),
                                         std::string("/usr/bin/pdftoppm"), std::string("/usr/bin/pdfinfo")})
             if (missing.empty() && !std::filesystem::exists(need)) missing = need;
         if (!missing.empty()) {

@@ -22,16 +22,12 @@
 #include "render/assembly/import_page_keys.h"
 #include "render/assembly/render_hooks.h"
 #include "render/image_xobject.h"
+#include "support/corpus.h"
 #include "support/doc_access.h"
 #include "support/oracle.h"
 #include "zorva.h"
 
 namespace {
-
-std::string CorpusRoot() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env && *env ? env : ZORVA_CORPUS_DEFAULT;
-}
 
 struct Listed {
     int page = 0;
@@ -137,8 +133,8 @@ bool PopplerCannotDecode(const std::string& path, int page, const std::string& f
 }
 
 TEST(ImageCorpusDct, EveryJpegXObjectDecodes) {
-    const std::string corpus = CorpusRoot();
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    ZORVA_NEED_CORPUS();
+    const std::string corpus = testsupport::CorpusDir();
     if (!std::filesystem::exists("/usr/bin/pdfimages")) GTEST_SKIP() << "no pdfimages";
     zorva::EnsureRenderer();
     std::vector<std::string> files;

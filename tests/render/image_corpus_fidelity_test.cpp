@@ -35,11 +35,8 @@ std::string BmpOfPage(const std::string& bmp, int page) {
 }
 
 TEST(ImageCorpusFidelity, ImagePagesMeetTheRule) {
+    ZORVA_NEED_CORPUS();
     const std::string corpus = testsupport::CorpusDir();
-    if (!std::filesystem::is_directory(corpus)) {
-        EXPECT_FALSE(testsupport::UnderCi()) << "CI=true but no corpus at " << corpus;
-        GTEST_SKIP() << "no corpus at " << corpus;
-    }
     for (const char* need : {"/usr/bin/mutool", "/usr/bin/pdftoppm", "/usr/bin/pdfinfo"})
         if (!std::filesystem::exists(need)) GTEST_SKIP() << "missing: " << need;
 
@@ -103,8 +100,8 @@ TEST(ImageCorpusFidelity, ImagePagesMeetTheRule) {
 // of the file: each page renders, and what decodes still shows as pdftoppm
 // shows it (mutool draws parts of these pages its own way).
 TEST(ImageCorpusFidelity, DamagedImagesRenderAsFarAsTheyDecode) {
+    ZORVA_NEED_CORPUS();
     const std::string corpus = testsupport::CorpusDir();
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
     if (!std::filesystem::exists("/usr/bin/pdftoppm")) GTEST_SKIP() << "missing: pdftoppm";
     testsupport::TempDir dir;
     for (const char* file :

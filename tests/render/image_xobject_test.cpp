@@ -817,10 +817,10 @@ TEST(ImageXObject, CorpusImagePagesDrawAsReadersDo) {
         const char* name;
         int dpi;
     } files[] = {{"podofo/TestImageSeparation.pdf", 288}, {"podofo/TestImage2.pdf", 72}};
+    ZORVA_NEED_CORPUS("podofo/TestImageSeparation.pdf", "podofo/TestImage2.pdf");
     for (const auto& [name, dpi] : files) {
         SCOPED_TRACE(name);
         const std::string bytes = testsupport::CorpusFile(name);
-        if (bytes.empty()) GTEST_SKIP() << "corpus absent";
         zorva::PdfSourceDoc source(fixture::Mem(bytes), "", false);
         ASSERT_TRUE(source.usable);
         zorva::IPtr<zorva::IPdfDict> page = source.GetPage(0);

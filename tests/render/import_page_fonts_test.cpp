@@ -23,6 +23,7 @@
 #include "reader/pdf_fixture.h"
 #include "render/assembly/render_fonts.h"
 #include "render/font_page_fixture.h"
+#include "support/corpus.h"
 #include "support/font_tools_metrics.h"
 #include "support/import_access.h"
 #include "support/oracle.h"
@@ -447,10 +448,8 @@ TEST_F(ImportPageFonts, CidCffOfSixtyFiveThousandGlyphsFillsEveryCid) {
 // descendants (qpdf shows /C2_0 and /C2_1, /CIDFontType2 with /FontFile2
 // and /CIDToGIDMap /Identity under /Identity-H).
 TEST_F(ImportPageFonts, CorpusFileGivesOneRecordPerFont) {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    const std::filesystem::path path =
-        std::filesystem::path(env ? env : ZORVA_CORPUS_DEFAULT) / "podofo" / "TextExtraction1.pdf";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "missing " << path;
+    ZORVA_NEED_CORPUS("podofo/TextExtraction1.pdf");
+    const std::filesystem::path path = testsupport::CorpusPath("podofo/TextExtraction1.pdf");
     std::ifstream in(path, std::ios::binary);
     Open(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     RenderBundle bundle;

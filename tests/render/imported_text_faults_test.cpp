@@ -86,10 +86,8 @@ TEST(ImportedTextFaults, BlankImportFilePagesRenderWhite) {
     };
     for (const BlankCase& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = testsupport::CorpusDir() + "/" + c.file;
-        if (!Have({path})) {
-            GTEST_SKIP() << "missing: " << path;
-        }
+        ZORVA_NEED_CORPUS(c.file);
+        const std::string path = testsupport::CorpusPath(c.file);
         const std::vector<Picture> pics = ImportFilePictures(path, c.pages);
         ASSERT_EQ(static_cast<int>(pics.size()), c.pages);
         for (int page : c.blanks) {
@@ -178,9 +176,10 @@ TEST(ImportedTextFaults, CorpusTextFontsDraw) {
     };
     for (const CorpusCase& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = testsupport::CorpusDir() + "/" + c.file;
-        if (!Have({path, "/usr/bin/mutool", "/usr/bin/pdftoppm", "/usr/bin/pdfinfo"})) {
-            GTEST_SKIP() << "missing: " << path;
+        ZORVA_NEED_CORPUS(c.file);
+        const std::string path = testsupport::CorpusPath(c.file);
+        if (!Have({"/usr/bin/mutool", "/usr/bin/pdftoppm", "/usr/bin/pdfinfo"})) {
+            GTEST_SKIP() << "a reader is missing";
         }
         const std::vector<Picture> pics = ImportFilePictures(path, c.pages);
         ASSERT_EQ(static_cast<int>(pics.size()), c.pages);

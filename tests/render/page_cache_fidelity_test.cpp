@@ -92,10 +92,11 @@ TEST(PageCacheFidelity, TiledCorpusPagesMeetTheRule) {
         {"podofo/TestImageSeparation.pdf", 1},
     };
     for (const auto& row : rows) {
-        const std::string path = testsupport::CorpusDir() + "/" + row.file;
         SCOPED_TRACE(std::string(row.file) + " p" + std::to_string(row.page));
+        ZORVA_NEED_CORPUS(row.file);
+        const std::string path = testsupport::CorpusPath(row.file);
         std::string missing;
-        for (const std::string& need : {path, std::string("/usr/bin/mutool"),
+        for (const std::string& need : {std::string("/usr/bin/mutool"),
                                         std::string("/usr/bin/pdftoppm"), std::string("/usr/bin/pdfinfo")})
             if (missing.empty() && !std::filesystem::exists(need)) missing = need;
         if (!missing.empty()) {

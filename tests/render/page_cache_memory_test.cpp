@@ -56,15 +56,13 @@ uint64_t BitmapBytes(const zorva::ZorvaPageCache& cache) {
 
 // Long by design (200 pages rendered whole at zoom 2): labelled slow.
 TEST(PageCacheMemorySlow, ScrollingKeepsBothCachesWithinTheirCaps) {
-    const std::string corpus = testsupport::CorpusDir();
     std::vector<std::string> files;
-    for (const char* f : kManuals) files.push_back(corpus + "/" + f);
-    for (const char* f : kSingles) files.push_back(corpus + "/" + f);
-    for (const std::string& f : files)
-        if (!std::filesystem::exists(f)) {
-            if (testsupport::UnderCi()) FAIL() << "missing under CI: " << f;
-            GTEST_SKIP() << "missing: " << f;
-        }
+    for (const char* f : kManuals) files.push_back(f);
+    for (const char* f : kSingles) files.push_back(f);
+    for (std::string& f : files) {
+        ZORVA_NEED_CORPUS(f);
+        f = testsupport::CorpusPath(f);
+    }
 
     PdfHandle doc;
     for (size_t i = 0; i < std::size(kManuals); ++i) ASSERT_TRUE(ImportAll(doc.h, files[i])) << files[i];

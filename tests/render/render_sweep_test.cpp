@@ -455,9 +455,9 @@ bool Chosen(const std::string& label) {
 }
 
 TEST(RenderSweep, EveryCorpusPageRendersWithoutCrashHangOrError) {
+    ZORVA_NEED_CORPUS();
     const std::string corpus = testsupport::CorpusDir();
     std::vector<std::string> missing;
-    if (!std::filesystem::is_directory(corpus)) missing.push_back("the corpus at " + corpus);
     for (const char* tool :
          {"/usr/bin/mutool", "/usr/bin/pdftoppm", "/usr/bin/pdfinfo", "/usr/bin/qpdf", "/usr/bin/timeout"})
         if (!std::filesystem::exists(tool)) missing.push_back(tool);

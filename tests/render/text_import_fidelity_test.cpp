@@ -24,6 +24,7 @@
 
 #include "render/render_pictures.h"
 #include "render/text_ink.h"
+#include "support/corpus.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
@@ -40,15 +41,7 @@ const char kNotoCjkFolder[] = "/usr/share/fonts/opentype/noto";
 const char kNotoCjk[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 const char kSample[] = "Hamburgefonstiv 0123";
 
-bool UnderCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
-std::string CorpusRoot() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env && *env ? env : ZORVA_CORPUS_DEFAULT;
-}
+using testsupport::UnderCi;
 
 // What pdfinfo says of one page: its /Rotate and the size of its crop box
 // in points, unturned.
@@ -257,17 +250,14 @@ TEST(TextImportFidelity, ImportedFontsMeetTheRule) {
 
     testsupport::TempDir dir;
     std::vector<Row> rows;
-    const std::string corpus = CorpusRoot();
-    if (std::filesystem::is_directory(corpus)) {
+    const std::string corpus = testsupport::CorpusDir();
+    testsupport::CorpusRows corpusRows;
+    if (corpusRows.Has({})) {
         for (const char* file : {"podofo/TextExtraction1.pdf", "podofo/TextExtractionAllRotations.pdf",
                                  "podofo/TextExtractionPredefinedCmap.pdf", "podofo/TestEmbedFont.pdf"})
             rows.push_back({file, corpus + "/" + file});
         // Each page holds an image beside the text of its forms.
         rows.push_back({"qpdf/shared-font-xobject.pdf", corpus + "/qpdf/shared-font-xobject.pdf"});
-    } else {
-        // CI always has the corpus beside the repository: missing there is a fault.
-        EXPECT_FALSE(UnderCi()) << "CI=true but no corpus at " << corpus;
-        std::printf("[ skipped  ] corpus rows: no corpus at %s\n", corpus.c_str());
     }
     // Flags: 2 serif, 32 nonsymbolic, 262144 force bold.
     const struct {
@@ -329,6 +319,7 @@ TEST(TextImportFidelity, ImportedFontsMeetTheRule) {
                 << "ink pixels: ours " << ink << ", mutool " << want << " (within a factor of 2)";
         }
     }
+    ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
 
 }  // namespace

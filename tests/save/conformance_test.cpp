@@ -109,7 +109,7 @@ TEST(ConformanceTarget, OpenPageIsRefusedWithErrorThree) {
     Pdf pdf;
     ASSERT_EQ(pdfAppend(pdf.h), -1);
     EXPECT_EQ(pdfCheckConformance(pdf.h, 2, 0, nullptr, nullptr, nullptr), -1);
-    EXPECT_STREQ(pdfGetErrorMessage(pdf.h), "CheckConformance: Open page detected!");
+    EXPECT_STREQ(pdfGetErrorMessage(pdf.h), "CheckConformance: Open page detected! Close it with pdfEndPage");
     EXPECT_EQ(pdf.doc().errors.logCodes.back(), 3);
     EXPECT_EQ(pdf.doc().content.conformanceTarget, -1);
 }

@@ -34,14 +34,6 @@ class CloseAndSign : public testsupport::SigningSuite {};
 
 void MakeDocument(PdfHandle& pdf) { testsupport::OnePageDocument(pdf.h, "Signed at close"); }
 
-// The path of a corpus file; empty when it is absent (a failure under CI).
-std::string CorpusPath(const std::string& name) {
-    const std::string path = testsupport::CorpusDir() + "/" + name;
-    if (RunTool({"test", "-f", path}).status == 0) return path;
-    EXPECT_FALSE(testsupport::UnderCi()) << path << " is missing";
-    return "";
-}
-
 TEST_F(CloseAndSign, FullSaveIsValidForEveryIdentityForm) {
     const struct {
         const char* p12;
@@ -301,8 +293,9 @@ TEST_F(CloseAndSign, CoverageOfTheImportFilesSignature) {
         int32_t expected;
     };
     std::vector<Case> cases = {{signedFile, 2}, {extended, 0}};
-    const std::string corpus = CorpusPath("qpdf/digitally-signed.pdf");
-    if (!corpus.empty()) cases.push_back({corpus, 2});
+    testsupport::CorpusRows corpusRows;
+    const std::string corpus = testsupport::CorpusPath("qpdf/digitally-signed.pdf");
+    if (corpusRows.Has({"qpdf/digitally-signed.pdf"})) cases.push_back({corpus, 2});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         PdfHandle pdf(Start::kDocument, "");
@@ -312,6 +305,7 @@ TEST_F(CloseAndSign, CoverageOfTheImportFilesSignature) {
     PdfHandle none(Start::kDocument, "");
     EXPECT_EQ(pdfVerifySignature(none.h), -1);
     EXPECT_EQ(pdfVerifySignature(nullptr), -1);
+    ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
 
 // A base of our own: one page with a text field "Name", with a classic
@@ -358,8 +352,9 @@ TEST_F(CloseAndSign, IncrementalSignatureKeepsEveryByteOfTheBase) {
         int signatures;  // after signing
     };
     std::vector<Case> cases = {{classic, false, 1}, {packed, true, 1}};
-    const std::string corpus = CorpusPath("qpdf/digitally-signed.pdf");
-    if (!corpus.empty()) cases.push_back({corpus, true, 2});
+    testsupport::CorpusRows corpusRows;
+    const std::string corpus = testsupport::CorpusPath("qpdf/digitally-signed.pdf");
+    if (corpusRows.Has({"qpdf/digitally-signed.pdf"})) cases.push_back({corpus, true, 2});
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.base);
@@ -389,6 +384,7 @@ TEST_F(CloseAndSign, IncrementalSignatureKeepsEveryByteOfTheBase) {
         const auto v = CmsVerify(dir_, parts, P("root.pem"));
         EXPECT_EQ(v.status, 0) << v.output;
     }
+    ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
 
 // A field given a rectangle shows who signed; a name beyond WinAnsi keeps

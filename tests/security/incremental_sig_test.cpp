@@ -339,8 +339,8 @@ TEST(IncrementalSig, TheFormTakesTheFieldWhereverItLives) {
 // A file that ends in a cross-reference stream and holds a signature
 // already: the update is a stream too, and the old signature's bytes stay.
 TEST(IncrementalSig, AfterAnXrefStreamTheUpdateIsAStream) {
-    const std::string base = testsupport::NeededCorpusFile("qpdf/digitally-signed.pdf");
-    if (base.empty()) GTEST_SKIP() << "corpus file missing";
+    ZORVA_NEED_CORPUS("qpdf/digitally-signed.pdf");
+    const std::string base = testsupport::CorpusFile("qpdf/digitally-signed.pdf");
     TempDir dir;
     const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
     testsupport::WriteFile(path, base);
@@ -668,8 +668,8 @@ TEST(IncrementalSig, BasesOfTwoGibibytesAreRefused) {
 // bytes: a verifier accepts the new signature over the whole file and the
 // base's own signature over the part it always covered.
 TEST(IncrementalSig, SignedOutsideBothSignaturesVerify) {
-    const std::string base = testsupport::NeededCorpusFile("qpdf/digitally-signed.pdf");
-    if (base.empty()) GTEST_SKIP() << "corpus file missing";
+    ZORVA_NEED_CORPUS("qpdf/digitally-signed.pdf");
+    const std::string base = testsupport::CorpusFile("qpdf/digitally-signed.pdf");
     TempDir dir;
     const std::string path = dir.Path("base.pdf"), out = dir.Path("signed.pdf");
     const std::string key = dir.Path("key.pem"), cert = dir.Path("cert.pem");

@@ -26,8 +26,8 @@ int32_t CoverageOf(const std::string& path) {
 }
 
 TEST(SigCoverage, SignedRangeAgainstTheFile) {
-    const std::string signedFile = testsupport::NeededCorpusFile("qpdf/digitally-signed.pdf");
-    if (signedFile.empty()) GTEST_SKIP() << "corpus file missing";
+    ZORVA_NEED_CORPUS("qpdf/digitally-signed.pdf");
+    const std::string signedFile = testsupport::CorpusFile("qpdf/digitally-signed.pdf");
     // The file's own range, as any reader sees it.
     ASSERT_NE(signedFile.find("/ByteRange[ 0 59599 64087 4759]"), std::string::npos);
     ASSERT_EQ(signedFile.size(), 64087u + 4759u + 0u);

@@ -195,7 +195,7 @@ TEST(SaveBehaviour, CloseFileExRules) {
     pdfCreateNewPDFA(pdf, "");
     pdfAppend(pdf);
     EXPECT_EQ(pdfCloseFileEx(pdf, nullptr, nullptr, 0, 0), 0);
-    EXPECT_STREQ(pdfGetErrorMessage(pdf), "CloseFileEx: Open page detected!");
+    EXPECT_STREQ(pdfGetErrorMessage(pdf), "CloseFileEx: Open page detected! Close it with pdfEndPage");
     EXPECT_EQ(pdfHaveOpenDoc(pdf), -1);
     pdfEndPage(pdf);
     const auto saved = [pdf] {

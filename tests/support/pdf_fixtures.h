@@ -12,37 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
 
 namespace testsupport {
 
-// The corpus of real files (ZORVA_CORPUS, else the build's default).
-inline std::string CorpusDir() {
-    const char* env = std::getenv("ZORVA_CORPUS");
-    return env ? env : ZORVA_CORPUS_DEFAULT;
-}
-
-// CI runs with CI=true: there a missing corpus file or reader is a fault,
-// where elsewhere a test skips.
-inline bool UnderCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 // The bytes of a corpus file named relative to the corpus; empty when it is absent.
 inline std::string CorpusFile(const std::string& name) {
-    const std::string path = CorpusDir() + "/" + name;
+    const std::string path = CorpusPath(name);
     return std::filesystem::exists(path) ? ReadFile(path) : std::string();
-}
-
-// The bytes of a corpus file a test needs: empty when it is absent, which
-// fails the test under CI (elsewhere the caller skips it).
-inline std::string NeededCorpusFile(const std::string& name) {
-    std::string bytes = CorpusFile(name);
-    if (bytes.empty() && UnderCi()) ADD_FAILURE() << "corpus file missing: " << name;
-    return bytes;
 }
 
 // Writes a two-page file at path with the engine, objects not packed in
