@@ -123,13 +123,13 @@ void* Imported(const std::string& pdf) {
 }
 
 struct Walked {
-    std::vector<std::string> render, text, parse;
-    bool rendered = false, extracted = false, parsed = false;
+    std::vector<std::string> render, text, parse, edit;
+    bool rendered = false, extracted = false, parsed = false, taken = false;
     int64_t rectangles = 0;  // re operators the content walk passed on
 };
 
-// The page rendered, its text extracted and its content walked, each with
-// the log it left.
+// The page rendered, its text extracted, its content walked and taken apart
+// by a parser context, each with the log it left.
 Walked WalkAll(const std::string& pdf, const TempDir& dir, int32_t renderBudget) {
     Walked w;
     void* doc = Imported(pdf);
@@ -152,6 +152,12 @@ Walked WalkAll(const std::string& pdf, const TempDir& dir, int32_t renderBudget)
         pdfEndPage(doc);
     }
     w.parse = Log(doc);
+    pdfClearErrorLog(doc);
+    void* ctx = psrCreateParserContext();
+    ZorvaContent content{};
+    w.taken = psrParsePage(doc, ctx, nullptr, nullptr, 1, 0, nullptr, &content) == -1;
+    w.edit = Log(doc);
+    psrDeleteParserContext(&ctx);
     pdfDeletePDF(doc);
     return w;
 }
@@ -169,7 +175,9 @@ TEST(DrawingCycles, ObjectDrawnInsideItselfIsSkippedWithAWarning) {
         EXPECT_FALSE(Has(w.render, "render budget")) << Joined(w.render);
         EXPECT_TRUE(w.extracted);
         EXPECT_TRUE(w.parsed);
+        EXPECT_TRUE(w.taken) << Joined(w.edit);
         // Only forms are walked for text and content; their cycles are told.
+        // The tiling pattern, glyph and mask are not entered there.
         const bool form = std::string(h.cut) == "Fm0" || std::string(h.cut) == "A";
         if (form) {
             EXPECT_TRUE(Has(w.text, "ExtractText: Warning: page 1: form \"", "drawn inside itself; skipped"))
@@ -177,6 +185,8 @@ TEST(DrawingCycles, ObjectDrawnInsideItselfIsSkippedWithAWarning) {
             EXPECT_TRUE(
                 Has(w.parse, "ParseContent: Warning: page 1: form \"", "drawn inside itself; skipped"))
                 << Joined(w.parse);
+            EXPECT_TRUE(Has(w.edit, "psrParsePage: Warning: page 1: form \"", "drawn inside itself; skipped"))
+                << Joined(w.edit);
             EXPECT_LT(w.rectangles, 100000);
         }
     }
