@@ -264,7 +264,7 @@ ZORVA_API int32_t pdfRenderPageToImageW(void* pdf, int32_t pageNum, const uint16
                                         int32_t pixelWidth, int32_t pixelHeight, int32_t flags,
                                         int32_t pixelFormat, int32_t compression, int32_t format);
 /* Operators one page render may execute, counted across the page and all it
-   draws (forms, patterns, soft masks, Type 3 glyphs); default 100000000, far
+   draws (forms, patterns, soft masks, Type 3 glyphs); default 20000000, far
    above any real page. A page that needs more is drawn up to there, and the
    render tells "<Operation>: Warning: page N: drawing stopped after ..."
    (code 0, file class) on the error channel. A form, pattern, soft mask or

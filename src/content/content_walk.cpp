@@ -260,7 +260,7 @@ void Walker::Form(const PsrOp& op) {
     if (depth_ >= kWalkFormDepthLimit || op.operands.empty() || op.operands[0].kind != kPsrName) return;
     const std::string& name = op.operands[0].str;
     if (std::find(cache_.chain.begin(), cache_.chain.end(), name) != cache_.chain.end()) {
-        WorkReport::Cut("form \"" + name + "\" is drawn inside itself; skipped");
+        WorkReport::Cut(WorkReport::DrawnInsideItself("form", name));
         return;
     }
     std::vector<PsrOp> program;

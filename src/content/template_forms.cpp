@@ -231,7 +231,7 @@ std::vector<DrawnForm> FindDrawnForms(TRuzuvAduDoc& doc, int32_t pageIndex, cons
                 if (n != 0) matrix = MatrixOf(pool, DynamicIPtrCast<IPdfDict>(pool.PoolAt(n)));
             }
             if (n != 0 && std::find(chain.begin(), chain.end(), n) != chain.end()) {
-                WorkReport::Cut("form \"" + site.name + "\" is drawn inside itself; skipped");
+                WorkReport::Cut(WorkReport::DrawnInsideItself("form", site.name));
                 continue;
             }
             if (n == 0 || !seen.insert(n).second) continue;

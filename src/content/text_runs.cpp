@@ -148,7 +148,7 @@ void Extractor::RunProg(const std::vector<PsrOp>& program, const PsrMatrix& matr
             if (depth >= kTextFormDepthLimit || !p_.lookupForm) continue;
             const std::string& name = op.operands[0].str;
             if (std::find(chain_.begin(), chain_.end(), name) != chain_.end()) {
-                WorkReport::Cut("form \"" + name + "\" is drawn inside itself; skipped");
+                WorkReport::Cut(WorkReport::DrawnInsideItself("form", name));
                 continue;
             }
             std::vector<PsrOp> form;

@@ -22,9 +22,10 @@ class TRuzuvAduDoc;
 
 // Operators one page render executes at most, counted across the page and
 // everything it draws (forms, patterns, soft masks, Type 3 glyphs). The
-// busiest page of our corpora executes about 180,000; this leaves a margin
-// of several hundred times.
-inline constexpr int64_t kDefaultRenderOpBudget = 100'000'000;
+// busiest of the 4,342 pages of our corpora executes 15,294, a path of two
+// million curves about two million: this leaves a wide margin over both,
+// while a hostile page still ends in seconds.
+inline constexpr int64_t kDefaultRenderOpBudget = 20'000'000;
 
 // The document's render budget, a setting: kept when the document is
 // emptied for the next one.
@@ -52,6 +53,11 @@ public:
     static void Cut(const std::string& text);
     // The page (0-based index) the next work of the innermost report is on.
     static void OnPage(int32_t pageIndex);
+    // The cut of a walk that skips an object it is drawing already: what is
+    // its kind ("form", "pattern", ...), name its resource name.
+    static std::string DrawnInsideItself(std::string_view what, const std::string& name) {
+        return std::string(what) + " \"" + name + "\" is drawn inside itself; skipped";
+    }
     // The cut of a walk that skips further forms once the forms it entered
     // ran this many operators.
     static std::string FormBudgetCut(int64_t budget) {

@@ -213,8 +213,7 @@ void Renderer::CutTooDeep(const char* what, const std::string& name) const {
 bool Renderer::EnterChain(Drawn kind, int32_t index, const char* what, const std::string& name) {
     const int64_t key = static_cast<int64_t>(kind) << 32 | static_cast<uint32_t>(index);
     if (std::find(work->chain.begin(), work->chain.end(), key) != work->chain.end()) {
-        WorkReport::Cut(std::string(what) + " \"" + ShownResourceName(name) +
-                        "\" is drawn inside itself; skipped");
+        WorkReport::Cut(WorkReport::DrawnInsideItself(what, ShownResourceName(name)));
         return false;
     }
     work->chain.push_back(key);

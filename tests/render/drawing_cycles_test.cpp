@@ -26,20 +26,22 @@ namespace {
 const std::string kForm = "/Type /XObject /Subtype /Form /BBox [0 0 200 200]";
 
 // Ten drawings of the next form per level, twenty levels: 10^20 leaves.
+// Each level names the next form differently, so nothing repeats on the
+// chain; the first level also paints a square of one point at the corner.
 std::string FanOutPdf() {
     std::vector<std::string> objects;
     constexpr int kLevels = 20;
     for (int i = 0; i < kLevels; ++i) {
-        if (i + 1 < kLevels) {
-            std::string draws;
-            for (int k = 0; k < 10; ++k) draws += "/X Do ";
-            objects.push_back(StreamObj(
-                kForm + " /Resources << /XObject << /X " + std::to_string(6 + i) + " 0 R >> >>", draws));
-        } else {
-            objects.push_back(StreamObj(kForm, "0 0 1 1 re f BT /F1 9 Tf (leaf) Tj ET"));
-        }
+        const std::string next = "/X" + std::to_string(i + 1);
+        std::string draws = i == 0 ? "0 0 1 1 re f " : "";
+        for (int k = 0; k < 10 && i + 1 < kLevels; ++k) draws += next + " Do ";
+        if (i + 1 == kLevels) draws = "0 0 1 1 re f BT /F1 9 Tf (leaf) Tj ET";
+        const std::string resources = i + 1 < kLevels ? " /Resources << /XObject << " + next + " " +
+                                                            std::to_string(6 + i) + " 0 R >> >>"
+                                                      : "";
+        objects.push_back(StreamObj(kForm + resources, draws));
     }
-    return OnePagePdf(200, 200, "<< /XObject << /X 5 0 R >> >>", "/X Do", objects);
+    return OnePagePdf(200, 200, "<< /XObject << /X0 5 0 R >> >>", "/X0 Do", objects);
 }
 
 struct Hostile {
@@ -202,7 +204,7 @@ TEST(DrawingCycles, FanOutEndsAtTheBudgetWithWhatWasDrawn) {
     EXPECT_TRUE(Has(w.text, "ExtractText: Warning: page 1: forms past ", "skipped")) << Joined(w.text);
     EXPECT_TRUE(Has(w.parse, "ParseContent: Warning: page 1: forms past ", "skipped")) << Joined(w.parse);
     EXPECT_LT(w.rectangles, 3000000);
-    // What was drawn before the budget ran out stays: the first leaf is a
+    // What was drawn before the budget ran out stays: the first level's
     // black square of one point at the page's corner, the bottom left pixel
     // (the first of an uncompressed BMP's bottom-up rows).
     const std::string bmp = ReadFile(dir.Path("page.bmp"));
@@ -239,7 +241,7 @@ TEST(DrawingCycles, BudgetSetting) {
     void* doc = pdfNewPDF();
     ASSERT_EQ(pdfCreateNewPDFA(doc, ""), -1);
     const int32_t standard = pdfGetRenderBudget(doc);
-    EXPECT_EQ(standard, 100000000);
+    EXPECT_EQ(standard, 20000000);
     struct Case {
         int32_t set;
         int32_t got;
