@@ -277,6 +277,18 @@ ZORVA_API int32_t pdfRenderPageToImageA(void* pdf, int32_t pageNum, const char* 
 ZORVA_API int32_t pdfRenderPageToImageW(void* pdf, int32_t pageNum, const uint16_t* path, uint32_t resolution,
                                         int32_t pixelWidth, int32_t pixelHeight, int32_t flags,
                                         int32_t pixelFormat, int32_t compression, int32_t format);
+/* Operators one page render may execute, counted across the page and all it
+   draws (forms, patterns, soft masks, Type 3 glyphs); default 20000000, far
+   above any real page. A page that needs more is drawn up to there, and the
+   render tells "<Operation>: Warning: page N: drawing stopped after ..."
+   (code 0, file class) on the error channel. A form, pattern, soft mask or
+   Type 3 font drawn inside itself is skipped with a warning of the same
+   kind. The renders of pdfRenderPage, pdfRenderPageEx, pdfRenderPageToImage
+   and pdfRenderPDFFile tell them; the page cache of a viewer keeps the
+   budget silently. operators <= 0 restores the default. -1, or 0. */
+ZORVA_API int32_t pdfSetRenderBudget(void* pdf, int32_t operators);
+/* The budget in force; 0 for a handle that is not a document. */
+ZORVA_API int32_t pdfGetRenderBudget(void* pdf);
 struct ZorvaRasterImg; /* ras.h */
 /* Renders a page of the document (page: a value of pdfGetPageObject; else
    the current page, else the last) into the bitmap of rasterizer (ras.h),

@@ -22,6 +22,7 @@
 #include "document/drawing_checks.h"
 #include "document/error_codes.h"
 #include "document/optional_content.h"
+#include "document/work_report.h"
 #include "forms/form_fields.h"
 #include "foundation/utf8_files.h"
 #include "images/bmp_reader.h"
@@ -395,6 +396,8 @@ int32_t RenderPageToImage(void* pdf, int32_t page, const C* path, uint32_t dpi, 
                 return Refused(0, RefuseOpenPage(doc, op));
             if (!HasText(path)) return Refused(0, RefuseEmpty(doc, op));
             EnsureRenderer();
+            WorkReport report(doc, op);
+            WorkReport::OnPage(page - 1);
             return ApiBool(RenderToFile(doc, op, page, OutPath(path), dpi, pixelWidth, pixelHeight,
                                         compression, format));
         },

@@ -14,6 +14,7 @@
 #include "content/psr_replace.h"
 #include "content/psr_search.h"
 #include "document/doc.h"
+#include "document/work_report.h"
 #include "zorva/psr.h"
 
 using namespace zorva;
@@ -146,6 +147,8 @@ ZORVA_API int32_t psrParsePage(void* pdf, void* ctx, void*, void* option, int32_
             RefusePage(doc, kOp);
             return 0;
         }
+        WorkReport report(doc, kOp);
+        WorkReport::OnPage(pageNum - 1);
         if (!PsrParsePage(doc, c, option != nullptr, pageNum, flags, Rec(out)))
             return WrongState(doc, kOp, "The page's content cannot be read!");
         return -1;

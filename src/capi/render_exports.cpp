@@ -9,6 +9,7 @@
 #include "capi/export_frame.h"
 #include "capi/out_path.h"
 #include "document/error_codes.h"
+#include "document/work_report.h"
 #include "images/raster_writers.h"
 #include "render/assembly/annot_area_render.h"
 #include "render/assembly/render_file.h"
@@ -47,6 +48,7 @@ int32_t RenderPageWith(void* pdf, uint64_t dc, const int32_t* x, const int32_t* 
                 return Refused(0, Refuse(doc, kErrInvalidValue, kErrClassArgument, op,
                                          "The position must not be null!"));
             EnsureRenderer();
+            WorkReport report(doc, op);
             RasterImgRequest request;
             request.flags = record->flags;
             request.scaleMode = record->scaleMode;
@@ -78,6 +80,7 @@ int32_t RenderFile(void* pdf, const C* path, uint32_t dpi, int32_t width, int32_
             const std::string_view op = OperationName(exportName);
             if (!path) return Refused(0, RefuseEmpty(doc, op));
             EnsureRenderer();
+            WorkReport report(doc, op);
             std::string why;
             const bool ok = RenderImportPDFBMPEquiv(doc, OutPath(path), width, height, dpi, pixFmt == 1,
                                                     compression == 0 || compression == 6, why);
@@ -116,6 +119,20 @@ ZORVA_API int32_t pdfRenderPDFFileExA(void* pdf, const char* outFile, uint32_t d
 ZORVA_API int32_t pdfRenderPDFFileExW(void* pdf, const uint16_t* outFile, uint32_t dpi, int32_t width,
                                       int32_t height, int32_t, int32_t pixFmt, int32_t compression) {
     return RenderFile(pdf, outFile, dpi, width, height, pixFmt, compression);
+}
+
+ZORVA_API int32_t pdfSetRenderBudget(void* pdf, int32_t operators) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        doc.Part<RenderLimits>().opBudget = operators > 0 ? operators : 0;
+        return -1;
+    });
+}
+
+ZORVA_API int32_t pdfGetRenderBudget(void* pdf) {
+    return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
+        const int64_t set = doc.Part<RenderLimits>().opBudget;
+        return static_cast<int32_t>(set > 0 ? set : kDefaultRenderOpBudget);
+    });
 }
 
 ZORVA_API int32_t pdfRenderAnnotOrField(void* pdf, uint32_t handle, int32_t isAnnot, int32_t, int32_t,

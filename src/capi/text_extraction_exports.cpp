@@ -13,6 +13,7 @@
 #include "content/page_text_area.h"
 #include "content/page_text_cache.h"
 #include "document/doc.h"
+#include "document/work_report.h"
 #include "foundation/checked_int.h"
 #include "foundation/unicode_text.h"
 #include "render/assembly/render_hooks.h"
@@ -169,6 +170,8 @@ ZORVA_API int32_t pdfParseContent(void* pdf, void* userData, const ZorvaParseInt
         Bridge bridge{parser, userData};
         // The page's images and imported forms come through the renderer.
         EnsureRenderer();
+        WorkReport report(doc, op);
+        WorkReport::OnPage(doc.content.currentPage >= 0 ? doc.content.currentPage : 0);
         if (!ParseContent(doc, table, &bridge)) return WrongState(doc, op, "The document has no such page!");
         return -1;
     });
@@ -199,9 +202,11 @@ int32_t PageIndex(int32_t page) { return page > 0 ? page - 1 : -1; }
 
 // The whole text of a page, reused while the page has not changed; a
 // failed extraction leaves it empty.
-std::u16string WholeText(TRuzuvAduDoc& doc, int32_t page) {
+std::u16string WholeText(TRuzuvAduDoc& doc, int32_t page, std::string_view op) {
     // Forms of imported pages come through the renderer.
     EnsureRenderer();
+    WorkReport report(doc, op);
+    WorkReport::OnPage(PageIndex(page));
     std::u16string text;
     (void)doc.Part<PageTextState>().WholePageText(PageIndex(page), text);
     return text;
@@ -227,6 +232,8 @@ ZORVA_API int32_t pdfGetPageText(void* pdf, ZorvaTextStack* stack) {
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         if (!stack) return 0;
         EnsureRenderer();
+        WorkReport report(doc, "GetPageText");
+        WorkReport::OnPage(doc.content.currentPage);
         return GptNextRun(doc, *reinterpret_cast<PageTextStack*>(stack));
     });
 }
@@ -239,6 +246,8 @@ ZORVA_API int32_t pdfExtractText(void* pdf, int32_t page, int32_t reserved, cons
     *length = 0;
     return WithDoc(pdf, 0, [&](TRuzuvAduDoc& doc) {
         EnsureRenderer();
+        WorkReport report(doc, "ExtractText");
+        WorkReport::OnPage(PageIndex(page));
         std::u16string result;
         bool ok = false;
         if (area) {
@@ -259,7 +268,7 @@ ZORVA_API int32_t pdfExtractText(void* pdf, int32_t page, int32_t reserved, cons
 ZORVA_API const uint16_t* pdfGetTextBlockAsStringW(void* pdf, int32_t page, int32_t line) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) {
         thread_local std::u16string buf;
-        buf = LineOf(WholeText(doc, page), line);
+        buf = LineOf(WholeText(doc, page, "GetTextBlockAsString"), line);
         return reinterpret_cast<const uint16_t*>(buf.c_str());
     });
 }
@@ -267,7 +276,7 @@ ZORVA_API const uint16_t* pdfGetTextBlockAsStringW(void* pdf, int32_t page, int3
 ZORVA_API const char* pdfGetTextBlockAsStringA(void* pdf, int32_t page, int32_t line) {
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) {
         thread_local std::string buf;
-        buf = WinAnsiEncode(LineOf(WholeText(doc, page), line));
+        buf = WinAnsiEncode(LineOf(WholeText(doc, page, "GetTextBlockAsString"), line));
         return buf.c_str();
     });
 }
@@ -278,7 +287,7 @@ ZORVA_API const char* pdfGetTextBlockAsString(void* pdf, int32_t page, int32_t l
 
 ZORVA_API const uint16_t* pdfSplitPageTextW(void* pdf, int32_t page) {
     return WithDoc(pdf, static_cast<const uint16_t*>(nullptr), [&](TRuzuvAduDoc& doc) -> const uint16_t* {
-        doc.results.wide = WholeText(doc, page);
+        doc.results.wide = WholeText(doc, page, "SplitPageText");
         if (doc.results.wide.empty()) return nullptr;
         return reinterpret_cast<const uint16_t*>(doc.results.wide.c_str());
     });
@@ -286,7 +295,7 @@ ZORVA_API const uint16_t* pdfSplitPageTextW(void* pdf, int32_t page) {
 
 ZORVA_API const char* pdfSplitPageTextA(void* pdf, int32_t page) {
     return WithDoc(pdf, static_cast<const char*>(nullptr), [&](TRuzuvAduDoc& doc) -> const char* {
-        const std::u16string text = WholeText(doc, page);
+        const std::u16string text = WholeText(doc, page, "SplitPageText");
         if (text.empty()) return nullptr;
         thread_local std::string buf;
         buf = WinAnsiEncode(text);

@@ -16,6 +16,7 @@
 #include "document/graphics_resources.h"
 #include "document/imported_objects.h"
 #include "document/page_content_bytes.h"
+#include "document/work_report.h"
 #include "images/page_render_seam.h"
 #include "import/object_importer.h"
 #include "text/doc_fonts.h"
@@ -257,19 +258,29 @@ void Walker::Show(const std::vector<std::pair<const std::string*, double>>& stri
 
 void Walker::Form(const PsrOp& op) {
     if (depth_ >= kWalkFormDepthLimit || op.operands.empty() || op.operands[0].kind != kPsrName) return;
+    const std::string& name = op.operands[0].str;
+    if (std::find(cache_.chain.begin(), cache_.chain.end(), name) != cache_.chain.end()) {
+        WorkReport::Cut(WorkReport::DrawnInsideItself("form", name));
+        return;
+    }
     std::vector<PsrOp> program;
     Matrix6 matrix = kIdentity;
-    if (!ResolveDoFormProg(doc_, page_, cache_, op.operands[0].str, program, matrix)) return;
+    if (!ResolveDoFormProg(doc_, page_, cache_, name, program, matrix)) return;
     int64_t cost = 0;
     for (const PsrOp& inner : program) {
         cost += 1;
         for (const PsrOperand& operand : inner.operands) cost += static_cast<int64_t>(operand.items.size());
     }
-    if (cache_.formWork + cost > kFormWorkBudget) return;
+    if (cache_.formWork + cost > kFormWorkBudget) {
+        WorkReport::Cut(WorkReport::FormBudgetCut(kFormWorkBudget));
+        return;
+    }
     cache_.formWork += cost;
     if (t_.saveState) t_.saveState(user_);
     if (matrix != kIdentity && t_.matrix) t_.matrix(user_, nullptr, matrix.data());
+    cache_.chain.push_back(name);
     DispatchContentWalk(doc_, page_, t_, user_, program, kIdentity, depth_ + 1, &cache_);
+    cache_.chain.pop_back();
     if (t_.restoreState) t_.restoreState(user_);
 }
 

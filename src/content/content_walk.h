@@ -128,6 +128,9 @@ struct FormProgCache {
     // times over multiply the work at every level, so past a bound further
     // forms are skipped.
     int64_t formWork = 0;
+    // Names of the forms being walked, outermost first: a form already on
+    // it is drawn inside itself and is skipped.
+    std::vector<std::string> chain;
 };
 
 // Forms nest at most this many levels below the page.

@@ -20,6 +20,7 @@
 #include "document/imported_objects.h"
 #include "document/page.h"
 #include "document/page_content_bytes.h"
+#include "document/work_report.h"
 #include "fonts/cid_to_unicode.h"
 #include "fonts/cmap_predefined.h"
 #include "fonts/glyph_names.h"
@@ -149,7 +150,10 @@ struct Tables {
 bool WithinFormBudget(Tables& tables, const std::vector<PsrOp>& program) {
     size_t cost = 1;
     for (const PsrOp& op : program) cost += 1 + op.operands.size();
-    if (tables.formWork + cost > kFormWorkBudget) return false;
+    if (tables.formWork + cost > kFormWorkBudget) {
+        WorkReport::Cut(WorkReport::FormBudgetCut(static_cast<int64_t>(kFormWorkBudget)));
+        return false;
+    }
     tables.formWork += cost;
     return true;
 }

@@ -14,6 +14,7 @@
 #include "document/doc.h"
 #include "document/page.h"
 #include "document/page_content_bytes.h"
+#include "document/work_report.h"
 #include "import/import_state.h"
 #include "reader/psr_content.h"
 #include "text/doc_fonts.h"
@@ -126,6 +127,7 @@ void Refill(TRuzuvAduDoc& doc, GptCache& cache, uint64_t serial, int32_t page) {
             for (const PsrOp& op : prog) cost += 1 + static_cast<int64_t>(op.operands.size());
             found = forms->formWork + cost <= kWalkFormWorkBudget;
             if (found) forms->formWork += cost;
+            if (!found) WorkReport::Cut(WorkReport::FormBudgetCut(kWalkFormWorkBudget));
         }
         a = m[0], b = m[1], cc = m[2], dd = m[3], e = m[4], f = m[5];
         return found;

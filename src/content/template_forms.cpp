@@ -12,6 +12,7 @@
 #include "document/imported_objects.h"
 #include "document/page.h"
 #include "document/render_sync.h"
+#include "document/work_report.h"
 #include "import/object_importer.h"
 
 namespace zorva {
@@ -196,6 +197,7 @@ std::vector<DrawnForm> FindDrawnForms(TRuzuvAduDoc& doc, int32_t pageIndex, cons
         if (res > 0) pageResources = DynamicIPtrCast<IPdfDict>(pool.PoolAt(res));
     }
     std::set<uint32_t> seen;
+    std::vector<uint32_t> chain;  // the forms being walked, outermost first
     // Depth first, so each form's own forms follow it as they are drawn.
     struct Frame {
         int32_t self;  // -1: the page
@@ -228,6 +230,10 @@ std::vector<DrawnForm> FindDrawnForms(TRuzuvAduDoc& doc, int32_t pageIndex, cons
                 n = FormInXObjects(pool, *scope, site.name);
                 if (n != 0) matrix = MatrixOf(pool, DynamicIPtrCast<IPdfDict>(pool.PoolAt(n)));
             }
+            if (n != 0 && std::find(chain.begin(), chain.end(), n) != chain.end()) {
+                WorkReport::Cut(WorkReport::DrawnInsideItself("form", site.name));
+                continue;
+            }
             if (n == 0 || !seen.insert(n).second) continue;
             DrawnForm form;
             form.pool = n;
@@ -243,7 +249,9 @@ std::vector<DrawnForm> FindDrawnForms(TRuzuvAduDoc& doc, int32_t pageIndex, cons
             // Copies: the list grows while the form's text is walked.
             const std::string text = forms.back().content;
             const Matrix formCtm = forms.back().ctm;
+            chain.push_back(n);
             self(self, Frame{index, frame.depth + 1}, text, formCtm, inner);
+            chain.pop_back();
         }
     };
     visit(visit, Frame{-1, 0}, content, Matrix{1, 0, 0, 1, 0, 0}, std::vector<IPtr<IPdfDict>>{pageResources});

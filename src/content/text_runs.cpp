@@ -1,9 +1,11 @@
 #include "content/text_runs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
 
+#include "document/work_report.h"
 #include "foundation/unicode_text.h"
 
 namespace zorva {
@@ -61,6 +63,7 @@ private:
     std::vector<PsrTextRun> runs_;
     int32_t showCounter_ = 0;
     int64_t formWork_ = 0;
+    std::vector<std::string> chain_;  // names of the forms being walked
 };
 
 void Extractor::RunProg(const std::vector<PsrOp>& program, const PsrMatrix& matrix, int32_t depth) {
@@ -143,13 +146,23 @@ void Extractor::RunProg(const std::vector<PsrOp>& program, const PsrMatrix& matr
         } else if (k == "Do") {
             if (n < 1 || op.operands[0].kind != kPsrName) continue;
             if (depth >= kTextFormDepthLimit || !p_.lookupForm) continue;
+            const std::string& name = op.operands[0].str;
+            if (std::find(chain_.begin(), chain_.end(), name) != chain_.end()) {
+                WorkReport::Cut(WorkReport::DrawnInsideItself("form", name));
+                continue;
+            }
             std::vector<PsrOp> form;
             double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-            if (!p_.lookupForm(op.operands[0].str, form, a, b, c, d, e, f)) continue;
+            if (!p_.lookupForm(name, form, a, b, c, d, e, f)) continue;
             const int64_t cost = ProgramCost(form);
-            if (formWork_ + cost > kFormWorkBudget) continue;
+            if (formWork_ + cost > kFormWorkBudget) {
+                WorkReport::Cut(WorkReport::FormBudgetCut(kFormWorkBudget));
+                continue;
+            }
             formWork_ += cost;
+            chain_.push_back(name);
             RunProg(form, PsrMul(PsrMatrix{a, b, c, d, e, f}, gs_.ctm), depth + 1);
+            chain_.pop_back();
         }
     }
 

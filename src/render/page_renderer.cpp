@@ -125,6 +125,30 @@ Op Lookup(const std::string& name) {
     return it == table.end() ? Op::kNone : it->second;
 }
 
+// A resource name as the content wrote it: the prefixes "__Zor", letters
+// and digits, "_", then numbers each followed by "_", that keep the
+// bundle's names of nested resources apart are taken off.
+std::string ShownResourceName(const std::string& bundleName) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto alnum = [&](char c) { return digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    static constexpr std::string_view kMark = "__Zor";
+    size_t at = 0;
+    while (bundleName.compare(at, kMark.size(), kMark) == 0) {
+        size_t p = at + kMark.size();
+        while (p < bundleName.size() && alnum(bundleName[p])) ++p;
+        if (p >= bundleName.size() || bundleName[p] != '_') break;
+        ++p;
+        for (size_t q = p; q < bundleName.size() && digit(bundleName[q]);) {
+            while (q < bundleName.size() && digit(bundleName[q])) ++q;
+            if (q >= bundleName.size() || bundleName[q] != '_') break;
+            p = ++q;
+        }
+        if (p >= bundleName.size()) break;
+        at = p;
+    }
+    return bundleName.substr(at);
+}
+
 class PainterSink final : public SpanSink {
 public:
     explicit PainterSink(RunPainter& p) : p_(p) {}
@@ -137,14 +161,19 @@ private:
 }  // namespace
 
 void Renderer::Run(std::shared_ptr<const Program> program) {
+    if (!work) {
+        work = std::make_shared<PassWork>();
+        work->budget = work->left = kDefaultRenderOpBudget;
+    }
     cur_ = std::move(program);
     next_ = 0;
-    for (;;) {
+    while (!work->cut) {
         if (next_ >= cur_->size()) {
             if (progStack_.empty()) break;
             cur_ = std::move(progStack_.back().program);
             next_ = progStack_.back().next;
             if (progStack_.back().type3 && type3Levels_ > 0) --type3Levels_;
+            if (progStack_.back().chained) LeaveChain();
             progStack_.pop_back();
             if (!gsStack_.empty()) {
                 gs = std::move(gsStack_.back());
@@ -156,12 +185,39 @@ void Renderer::Run(std::shared_ptr<const Program> program) {
             }
             continue;
         }
+        if (work->left <= 0) {
+            // One budget for the whole page: what was drawn stays, the rest
+            // of the page (in every pass) is left out.
+            work->cut = true;
+            WorkReport::Cut("drawing stopped after " + std::to_string(work->budget) +
+                            " operators (the render budget); the rest of the page is not drawn");
+            break;
+        }
+        --work->left;
         // Keep the program alive while one of its operators runs: Do may
         // replace cur_.
         const std::shared_ptr<const Program> hold = cur_;
         const PsrOp& op = (*hold)[next_++];
         Execute(op);
     }
+    // A pass cut short still holds the objects it was drawing.
+    for (const Suspended& s : progStack_)
+        if (s.chained) LeaveChain();
+    progStack_.clear();
+}
+
+void Renderer::CutTooDeep(const char* what, const std::string& name) const {
+    WorkReport::Cut(std::string(what) + " \"" + ShownResourceName(name) + "\" is nested too deep; skipped");
+}
+
+bool Renderer::EnterChain(Drawn kind, int32_t index, const char* what, const std::string& name) {
+    const int64_t key = static_cast<int64_t>(kind) << 32 | static_cast<uint32_t>(index);
+    if (std::find(work->chain.begin(), work->chain.end(), key) != work->chain.end()) {
+        WorkReport::Cut(WorkReport::DrawnInsideItself(what, ShownResourceName(name)));
+        return false;
+    }
+    work->chain.push_back(key);
+    return true;
 }
 
 void Renderer::SaveState() {
@@ -346,7 +402,14 @@ void Renderer::ApplyGState(const std::string& name) {
     if (rec.SetsStrokeAlpha) gs.strokeAlpha = rec.StrokeAlpha;
     if (rec.SetsBlendMode) gs.blend = rec.BlendMode <= 0 ? 1 : rec.BlendMode;
     if (rec.ClearsSoftMask) gs.softMask = nullptr;
-    if (depth <= kMaxGroupDepth && !rec.SoftMaskContent.empty()) gs.softMask = RenderSMask(rec);
+    if (!rec.SoftMaskContent.empty()) {
+        if (depth > kMaxGroupDepth) {
+            CutTooDeep("soft mask of graphics state", rec.Name);
+        } else {
+            const ChainLink link(*this, Drawn::kSoftMask, i, "soft mask of graphics state", rec.Name);
+            if (link.entered()) gs.softMask = RenderSMask(rec);
+        }
+    }
     const RLineStyle& line = rec.Line;
     if (line.SetsWidth) gs.lineWidth = line.Width;
     if (line.SetsCap) gs.lineCap = CapOrJoin(line.Cap);
@@ -380,11 +443,18 @@ void Renderer::DoXObject(const std::string& name) {
     const RForm& form = res->Forms[static_cast<size_t>(fi)];
     const bool needsGroup = gs.fillAlpha < 0.999 || gs.strokeAlpha < 0.999 || gs.blend > 1 || gs.softMask ||
                             gs.knockout || form.Knockout;
-    if (form.IsGroup && needsGroup && depth <= kMaxGroupDepth && ExecuteGroupForm(fi)) return;
-    if (progStack_.size() >= kMaxProgramStack) return;
+    if (form.IsGroup && needsGroup && depth <= kMaxGroupDepth) {
+        const ChainLink link(*this, Drawn::kForm, fi, "form", form.Name);
+        if (!link.entered() || ExecuteGroupForm(fi)) return;
+    }
+    if (progStack_.size() >= kMaxProgramStack) {
+        CutTooDeep("form", form.Name);
+        return;
+    }
+    if (!EnterChain(Drawn::kForm, fi, "form", form.Name)) return;
     std::shared_ptr<const Program>& prog = forms_[fi];
     if (!prog) prog = std::make_shared<const Program>(PsrContentParser(form.Content).Parse());
-    progStack_.push_back({cur_, next_});
+    progStack_.push_back({cur_, next_, false, true});
     gsStack_.push_back(gs);
     gs.ctm = MatMul(form.Matrix, gs.ctm);
     matStack_.push_back(baseMatrix);
@@ -763,7 +833,11 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     }
     r.baseMatrix = r.gs.ctm;
     r.gs.clip = SurfaceClip(s);
+    WorkReport* report = WorkReport::Current();
+    r.work = std::make_shared<PassWork>();
+    r.work->budget = r.work->left = report ? report->RenderBudget() : kDefaultRenderOpBudget;
     r.Run(o.program ? o.program : ParseRenderProgram(content));
+    if (report) report->executed = r.work->budget - r.work->left;
 
     result.resize(outBytes);
     DownsampleSurface(s, outW, outH, reinterpret_cast<uint8_t*>(result.data()), o.alphaOut);

@@ -105,6 +105,7 @@ void Renderer::RunNested(Renderer& child, int32_t x0, int32_t y0, int32_t w, int
     child.devH = devH;
     child.frame = frame;
     child.depth = depth + 1;
+    child.work = work;
     child.surf.x0 = x0;
     child.surf.y0 = y0;
     child.surf.w = w;

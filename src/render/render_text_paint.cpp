@@ -356,7 +356,12 @@ size_t Renderer::BuildType3Content(const RFont& font, const std::string& s, doub
 }
 
 void Renderer::RunType3(std::shared_ptr<Program> content, size_t glyphs) {
-    if (content->empty() || progStack_.size() >= kMaxProgramStack) return;
+    if (content->empty()) return;
+    const std::string& fontName = res->Fonts[static_cast<size_t>(font_)].Name;
+    if (progStack_.size() >= kMaxProgramStack) {
+        CutTooDeep("Type 3 font", fontName);
+        return;
+    }
     if (type3Levels_ > 0) {
         // Glyphs drawn inside glyphs share one budget per pass.
         if (glyphs > static_cast<uint64_t>(type3NestedBudget_)) {
@@ -365,7 +370,8 @@ void Renderer::RunType3(std::shared_ptr<Program> content, size_t glyphs) {
         }
         type3NestedBudget_ -= static_cast<int64_t>(glyphs);
     }
-    progStack_.push_back({cur_, next_, true});
+    if (!EnterChain(Drawn::kType3, font_, "Type 3 font", fontName)) return;
+    progStack_.push_back({cur_, next_, true, true});
     ++type3Levels_;
     gsStack_.push_back(gs);
     matStack_.push_back(baseMatrix);

@@ -132,7 +132,11 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
     const RPattern& pat = res->Patterns[static_cast<size_t>(index)];
     const double xStep = std::fabs(pat.XStep), yStep = std::fabs(pat.YStep);
     if (!(xStep > 0) || !(yStep > 0) || !std::isfinite(xStep) || !std::isfinite(yStep)) return nullptr;
-    if (pat.Content.empty() || depth >= kMaxTilingDepth) return nullptr;
+    if (pat.Content.empty()) return nullptr;
+    if (depth >= kMaxTilingDepth) {
+        CutTooDeep("pattern", pat.Name);
+        return nullptr;
+    }
     const Mat6 d = DeviceOf(p, *this);
     // One cell pixel per sub-pixel along each edge of the cell.
     double w = std::max(1.0, std::round(std::hypot(d[0], d[1]) * xStep));
@@ -187,6 +191,7 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
         child.depth = depth + 1;
         child.ignoreColour = pat.PaintType == 2;
         child.cellBudget = cellBudget;
+        child.work = work;
         Surface& cs = child.surf;
         cs.w = cell->w;
         cs.h = cell->h;
@@ -206,6 +211,8 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
             rect[0].closed = true;
             child.gs.clip = IntersectClip(child.gs.clip, rect, FillRule::kNonZero);
         }
+        const ChainLink link(*this, Drawn::kPattern, index, "pattern", pat.Name);
+        if (!link.entered()) return nullptr;
         child.Run(std::make_shared<const Program>(PsrContentParser(pat.Content).Parse()));
 
         // The pass painted over transparent black: take the colour back out

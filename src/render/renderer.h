@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/work_report.h"
 #include "reader/psr_content.h"
 #include "render/glyph_rasterizer.h"
 #include "render/page_renderer.h"
@@ -44,8 +45,22 @@ struct TileCell;
 struct Suspended {
     std::shared_ptr<const Program> program;
     size_t next = 0;
-    bool type3 = false;  // the program above it draws Type 3 glyphs
+    bool type3 = false;    // the program above it draws Type 3 glyphs
+    bool chained = false;  // the program above it put an object on the drawing chain
 };
+
+// What a page pass and every pass nested in it (groups, soft masks, tiling
+// cells) share: the operators the page may still execute, and the chain of
+// objects being drawn, each by its kind and its index in the bundle.
+struct PassWork {
+    int64_t budget = 0;
+    int64_t left = 0;
+    bool cut = false;
+    std::vector<int64_t> chain;
+};
+
+// The kinds of objects on the drawing chain.
+enum class Drawn : int64_t { kForm = 1, kPattern, kSoftMask, kType3 };
 
 class Renderer {
 public:
@@ -67,6 +82,9 @@ public:
     // Cell pixels the tiling patterns of this pass and of the cells inside
     // it may still render; null until the first cell is made.
     std::shared_ptr<int64_t> cellBudget;
+    // Shared with the passes nested in this one; Run makes one with the
+    // default budget when none was given.
+    std::shared_ptr<PassWork> work;
 
     void Run(std::shared_ptr<const Program> program);
 
@@ -75,6 +93,17 @@ public:
     void ShowTextArray(const PsrOperand& array);
 
 private:
+    friend class ChainLink;
+    // False, with a note, when the object is already being drawn: it is
+    // skipped, as readers do. True: it is on the chain now, and the caller
+    // takes it off again (LeaveChain) when it is drawn.
+    bool EnterChain(Drawn kind, int32_t index, const char* what, const std::string& name);
+    void LeaveChain() {
+        if (!work->chain.empty()) work->chain.pop_back();
+    }
+    // Tells that a nesting limit left the object out.
+    void CutTooDeep(const char* what, const std::string& name) const;
+
     Pt Map(double x, double y) const {
         const Mat6& m = gs.ctm;
         const double px = m[0] * x + m[2] * y + m[4];
@@ -248,6 +277,24 @@ private:
     bool textClipPending_ = false;
     size_t type3Levels_ = 0;  // Type 3 glyph programs waiting on the program stack
     int64_t type3NestedBudget_ = kMaxNestedType3Glyphs;
+};
+
+// An object on the drawing chain for the life of a scope that draws it
+// in a nested pass; entered() is false when it was already being drawn.
+class ChainLink {
+public:
+    ChainLink(Renderer& r, Drawn kind, int32_t index, const char* what, const std::string& name)
+        : r_(r), entered_(r.EnterChain(kind, index, what, name)) {}
+    ~ChainLink() {
+        if (entered_) r_.LeaveChain();
+    }
+    ChainLink(const ChainLink&) = delete;
+    ChainLink& operator=(const ChainLink&) = delete;
+    bool entered() const { return entered_; }
+
+private:
+    Renderer& r_;
+    bool entered_;
 };
 
 // Paints mesh shading s under ctm onto a blank surface of w x h sub-pixels,

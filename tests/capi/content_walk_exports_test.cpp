@@ -274,10 +274,11 @@ std::string FormFile() {
     });
 }
 
-// A form drawing itself is entered twelve times below the page, each time
-// between q and Q; an identity matrix is not reported, another one is, and
-// points inside a form are mapped only by the form's own operators.
-TEST(ContentWalk, FormsNestAtMostTwelveLevels) {
+// A form drawing itself is entered once, between q and Q, and its drawing
+// of itself is skipped with a warning; an identity matrix is not reported,
+// another one is, and points inside a form are mapped only by the form's
+// own operators.
+TEST(ContentWalk, FormDrawingItselfIsEnteredOnce) {
     testsupport::PdfHandle pdf(testsupport::Start::kDocument);
     pdfSetImportFlags(pdf.h, pdfGetImportFlags(pdf.h) | ZORVA_IMPORT_AS_PAGE);
     const std::string bytes = FormFile();
@@ -287,10 +288,10 @@ TEST(ContentWalk, FormsNestAtMostTwelveLevels) {
     Recorder rec;
     const ZorvaParseInterface table = FullTable();
     ASSERT_EQ(pdfParseContent(pdf.h, &rec, &table), -1);
-    std::vector<std::string> expected = {"q", "cm 2 0 0 2 5 5", "l 3 4", "Q"};
-    for (int i = 0; i < 12; ++i) expected.insert(expected.end(), {"q", "m 1 1"});
-    for (int i = 0; i < 12; ++i) expected.push_back("Q");
+    const std::vector<std::string> expected = {"q", "cm 2 0 0 2 5 5", "l 3 4", "Q", "q", "m 1 1", "Q"};
     EXPECT_EQ(rec.events, expected);
+    EXPECT_STREQ(pdfGetErrorMessage(pdf.h),
+                 "ParseContent: Warning: page 1: form \"Fm1\" is drawn inside itself; skipped.");
 }
 
 // A file with one image on its page: 2 x 3 grey samples.

@@ -211,9 +211,27 @@ TEST(TextRuns, StateAndFormsTable) {
     }
 }
 
-TEST(TextRuns, FormThatDrawsItselfStopsTwelveLevelsDown) {
+TEST(TextRuns, FormThatDrawsItselfIsWalkedOnce) {
     const auto runs = ExtractRuns(Program("/X Do"), nullptr, nullptr, HalfEm, nullptr,
-                                  FormsOf({{"X", {"BT /F1 10 Tf (s) Tj ET /X Do", PsrMatrix{}}}}));
+                                  FormsOf({{"X", {"BT /F1 10 Tf (s) Tj ET /X Do /X Do", PsrMatrix{}}}}));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].showIndex, 1);
+}
+
+// Forms X0, X1, ... each showing a string and drawing the next `draws`
+// times.
+LookupFormFn FormChain(int count, int draws) {
+    std::map<std::string, Form> forms;
+    for (int i = 0; i < count; ++i) {
+        std::string body = "BT /F1 10 Tf (s) Tj ET";
+        for (int k = 0; k < draws; ++k) body += " /X" + std::to_string(i + 1) + " Do";
+        forms["X" + std::to_string(i)] = {body, PsrMatrix{}};
+    }
+    return FormsOf(forms);
+}
+
+TEST(TextRuns, FormsNestAtMostTwelveLevels) {
+    const auto runs = ExtractRuns(Program("/X0 Do"), nullptr, nullptr, HalfEm, nullptr, FormChain(20, 1));
     ASSERT_EQ(runs.size(), 12u);
     for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].showIndex, static_cast<int32_t>(i + 1));
 }
@@ -221,10 +239,7 @@ TEST(TextRuns, FormThatDrawsItselfStopsTwelveLevelsDown) {
 TEST(TextRuns, FormsDrawingFormsManyTimesOverStayBounded) {
     // Each level draws the next eight times: 8^12 runs unless the work is
     // bounded. The interpreter must come back with a bounded result.
-    std::string body = "BT /F1 10 Tf (s) Tj ET";
-    for (int i = 0; i < 8; ++i) body += " /X Do";
-    const auto runs = ExtractRuns(Program("/X Do"), nullptr, nullptr, HalfEm, nullptr,
-                                  FormsOf({{"X", {body, PsrMatrix{}}}}));
+    const auto runs = ExtractRuns(Program("/X0 Do"), nullptr, nullptr, HalfEm, nullptr, FormChain(20, 8));
     EXPECT_GT(runs.size(), 12u);
     EXPECT_LT(runs.size(), 4'000'000u);
 }

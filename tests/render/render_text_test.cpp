@@ -234,17 +234,27 @@ TEST(RenderTextTest, Type3EmptyProceduresAdvanceByTheirWidths) {
 }
 
 TEST(RenderTextTest, Type3NestingStopsAtTheLevelLimit) {
-    // Each glyph draws its box and shows itself 10 units further right, in
-    // its own glyph space: 24 levels fit on the program stack, the 25th
-    // and deeper are dropped.
-    RenderBundle bundle;
-    RFont t = Type3Font("0 0 5 7 re f BT /T 1 Tf 10 0 Td (A) Tj ET");
-    t.FontMatrix = {1, 0, 0, 1, 0, 0};
-    bundle.Fonts = {t};
-    const Picture p = Render("BT /T 1 Tf 0 20 Td (A) Tj ET", bundle, 300, kSize);
-    EXPECT_EQ(InkBox(p), (Box{0, 73, 234, 79}));
-    EXPECT_EQ(At(p, 0, 76), (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(At(p, 230, 76), (std::array<int, 3>{0, 0, 0}));
+    // Each glyph of font Ti draws its box and shows the glyph of font Ti+1
+    // 10 units further right, in its own glyph space: 24 levels fit on the
+    // program stack, the 25th and deeper are dropped. A font showing
+    // itself is drawn once: its box of 5 units, pixels 0 to 4.
+    struct Case {
+        bool self;
+        Box ink;
+    };
+    for (const Case& c : {Case{false, Box{0, 73, 234, 79}}, Case{true, Box{0, 73, 4, 79}}}) {
+        RenderBundle bundle;
+        for (int i = 0; i < 30; ++i) {
+            const std::string next = c.self ? "T0" : "T" + std::to_string(i + 1);
+            RFont t = Type3Font("0 0 5 7 re f BT /" + next + " 1 Tf 10 0 Td (A) Tj ET");
+            t.Name = "T" + std::to_string(i);
+            t.FontMatrix = {1, 0, 0, 1, 0, 0};
+            bundle.Fonts.push_back(t);
+        }
+        const Picture p = Render("BT /T0 1 Tf 0 20 Td (A) Tj ET", bundle, 300, kSize);
+        EXPECT_EQ(InkBox(p), c.ink) << c.self;
+        EXPECT_EQ(At(p, 0, 76), (std::array<int, 3>{0, 0, 0})) << c.self;
+    }
 }
 
 TEST(RenderTextTest, SelfShowingType3GlyphsTerminate) {

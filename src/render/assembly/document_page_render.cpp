@@ -6,6 +6,7 @@
 #include "document/page.h"
 #include "document/page_content_bytes.h"
 #include "document/render_sync.h"
+#include "document/work_report.h"
 #include "render/assembly/build_render_resources.h"
 #include "render/assembly/import_page_assembly.h"
 #include "render/assembly/working_templates.h"
@@ -53,6 +54,7 @@ std::string RenderDocumentPage(TRuzuvAduDoc& doc, int32_t pageIndex, const DocPa
     if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= doc.content.pages.size()) return {};
     if (args.outW < 1 || args.outH < 1) return {};
     WholePageRenderScope scope(doc);
+    WorkReport::OnPage(pageIndex);
     const TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(pageIndex)].get();
     std::string content;
     if (!GetPageRenderContent(doc, pageIndex, content)) return {};

@@ -10,6 +10,7 @@
 #include "document/page.h"
 #include "document/page_content_bytes.h"
 #include "document/render_sync.h"
+#include "document/work_report.h"
 #include "foundation/checked_int.h"
 #include "images/raster_writers.h"
 #include "import/import_state.h"
@@ -286,6 +287,7 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
         view.height = height / scale;
         view.y = y1 - view.height;
     }
+    WorkReport::OnPage(index);
     std::string pixels = RenderWithView(content, W, H, width, height, bundle, view);
     if (pixels.size() / 3 / static_cast<uint64_t>(width) < static_cast<uint64_t>(height)) {
         why = "The page of the import file could not be rendered!";
