@@ -38,7 +38,8 @@ void FontTextCache::FollowImportFile() {
     fonts_.clear();
 }
 
-std::shared_ptr<const ToUnicodeMap> FontTextCache::ToUnicode(const PdfImpRes& ctx, const IPtr<IPdfObj>& stream) {
+std::shared_ptr<const ToUnicodeMap> FontTextCache::ToUnicode(const PdfImpRes& ctx,
+                                                             const IPtr<IPdfObj>& stream) {
     IPtr<IPdfObj> object = ctx.DR(stream);
     if (!DynamicIPtrCast<IPdfStreamObj>(object)) return nullptr;
     {

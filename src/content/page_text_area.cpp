@@ -188,8 +188,8 @@ std::u16string DecodeInSourceFont(const SourceFont& f, const std::string& bytes)
 
 // Fonts of imported forms read as the import file's own; the document's
 // own fonts through their records.
-std::u16string DecodeViaFormFonts(TRuzuvAduDoc& doc, int32_t page, const Tables& tables, const std::string& font,
-                                  const std::string& bytes) {
+std::u16string DecodeViaFormFonts(TRuzuvAduDoc& doc, int32_t page, const Tables& tables,
+                                  const std::string& font, const std::string& bytes) {
     if (tables.sourceFonts.count(font)) return DecodeViaSourceFonts(tables, font, bytes);
     return DecodeGIDString(doc, font, bytes, page);
 }

@@ -1,9 +1,9 @@
 #include "content/shown_text_decode.h"
 
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
-#include <memory>
 #include <vector>
 
 #include "content/font_text_cache.h"
@@ -67,7 +67,8 @@ bool ProgramEncodingNames(const PdfImpRes& ctx, const IPtr<IPdfDict>& descriptor
     std::string_view clear(program);
     if (length1 > 0 && static_cast<uint64_t>(length1) < clear.size())
         clear = clear.substr(0, static_cast<size_t>(length1));
-    if (const size_t eexec = clear.find("eexec"); eexec != std::string_view::npos) clear = clear.substr(0, eexec);
+    if (const size_t eexec = clear.find("eexec"); eexec != std::string_view::npos)
+        clear = clear.substr(0, eexec);
     const size_t start = clear.find("/Encoding");
     if (start == std::string_view::npos) return false;
     std::vector<std::string> declared;
@@ -80,7 +81,6 @@ bool ProgramEncodingNames(const PdfImpRes& ctx, const IPtr<IPdfDict>& descriptor
     }
     return named;
 }
-
 
 void AppendCodePoint(std::u16string& out, uint32_t cp) {
     if (cp == 0 || cp > 0x10FFFF) return;
@@ -126,7 +126,7 @@ struct ImportedFontDecoder {
     int32_t page = -1;  // 0-based index of the page whose resources hold it
     bool type0 = false;
     std::shared_ptr<const ToUnicodeMap> map;  // null or empty: none or unusable
-    std::optional<GlyphNameTable256> diffs;  // simple fonts with /Differences
+    std::optional<GlyphNameTable256> diffs;   // simple fonts with /Differences
 };
 
 // The decoders of one font name over the document's imported pages, in
@@ -141,7 +141,8 @@ struct ImportedFontDecoders {
 
 namespace {
 
-std::shared_ptr<const ImportedFontDecoders> BuildImportedDecoders(TRuzuvAduDoc& doc, const std::string& alias) {
+std::shared_ptr<const ImportedFontDecoders> BuildImportedDecoders(TRuzuvAduDoc& doc,
+                                                                  const std::string& alias) {
     auto decoders = std::make_shared<ImportedFontDecoders>();
     FontTextCache& cache = doc.Part<FontTextCache>();
     const ImportedObjects& pool = doc.Part<ImportedObjects>();
@@ -159,7 +160,8 @@ std::shared_ptr<const ImportedFontDecoders> BuildImportedDecoders(TRuzuvAduDoc& 
         decoder.map = cache.ToUnicode(ctx, font->Get("ToUnicode"));
         if (!decoder.type0) {
             IPtr<IPdfDict> encoding = ctx.DRKeyDict(font, "Encoding");
-            IPtr<IPdfArray> diffs = encoding ? ctx.DRArr(ctx.DRKey(encoding, "Differences")) : IPtr<IPdfArray>();
+            IPtr<IPdfArray> diffs =
+                encoding ? ctx.DRArr(ctx.DRKey(encoding, "Differences")) : IPtr<IPdfArray>();
             if (diffs) decoder.diffs = DifferencesTable(ctx, diffs);
             // An embedded Type 1 program without /Encoding names its codes
             // itself (the symbol fonts of typeset documents do).

@@ -53,7 +53,8 @@ std::string PsrText(void* pdf, int32_t page) {
 }
 
 // The words of one page on each route, by route name.
-std::vector<std::pair<std::string, std::vector<std::string>>> RouteWords(const std::string& path, int32_t page) {
+std::vector<std::pair<std::string, std::vector<std::string>>> RouteWords(const std::string& path,
+                                                                         int32_t page) {
     std::vector<std::pair<std::string, std::vector<std::string>>> routes;
     void* pdf = pdfNewPDF();
     if (pdfCreateNewPDFA(pdf, "") == -1 && pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr) == 0)
@@ -90,39 +91,25 @@ std::string NamedSymbolsFile() {
 }
 
 // A symbol font whose embedded Type 1 program, and no /Encoding of the
-// font dictionary, puts a bullet at code 15 as typeset manuals do. Only the
-// clear-text part matters to text; the encrypted part is a stand-in.
+// font dictionary, puts a bullet at code 15 as typeset manuals do.
 std::string ProgramBulletFile() {
-    const std::string clear =
-        "%!PS-AdobeFont-1.0: Sym 001.000\n"
-        "11 dict begin\n/FontName /Sym def\n/PaintType 0 def\n/FontType 1 def\n"
-        "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
-        "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
-        "dup 15 /bullet put\ndup 33 /arrowright put\n"
-        "readonly def\n/FontBBox {0 -200 1000 900} readonly def\ncurrentdict end\ncurrentfile eexec\n";
-    const std::string encrypted(64, '\x55');
-    std::string trailer;
-    for (int i = 0; i < 8; ++i) trailer += std::string(64, '0') + "\n";
-    trailer += "cleartomark\n";
-    return OnePagePdf(
-        612, 792, "<< /Font << /F1 5 0 R /F2 8 0 R >> >>",
-        "BT /F1 12 Tf 72 700 Td (\\017) Tj /F2 12 Tf 20 0 Td (First) Tj ET\n"
-        "BT /F1 12 Tf 72 680 Td (!) Tj /F2 12 Tf 20 0 Td (Second) Tj ET",
-        {"<< /Type /Font /Subtype /Type1 /BaseFont /Sym /FirstChar 15 /LastChar 33 "
-         "/Widths [500 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 500] /FontDescriptor 6 0 R >>",
-         "<< /Type /FontDescriptor /FontName /Sym /Flags 4 "
-         "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
-         "/CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
-         StreamObj("/Length1 " + std::to_string(clear.size()) + " /Length2 " + std::to_string(encrypted.size()) +
-                       " /Length3 " + std::to_string(trailer.size()),
-                   clear + encrypted + trailer),
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+    return OnePagePdf(612, 792, "<< /Font << /F1 5 0 R /F2 8 0 R >> >>",
+                      "BT /F1 12 Tf 72 700 Td (\\017) Tj /F2 12 Tf 20 0 Td (First) Tj ET\n"
+                      "BT /F1 12 Tf 72 680 Td (!) Tj /F2 12 Tf 20 0 Td (Second) Tj ET",
+                      {"<< /Type /Font /Subtype /Type1 /BaseFont /Sym /FirstChar 15 /LastChar 33 "
+                       "/Widths [500 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 500] /FontDescriptor 6 0 R >>",
+                       "<< /Type /FontDescriptor /FontName /Sym /Flags 4 "
+                       "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+                       "/CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
+                       Type1EncodingProgramObj("Sym", "dup 15 /bullet put\ndup 33 /arrowright put\n"),
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
 }
 
 // Codes of a symbol font that name nothing it knows: an unknown name, a
 // uni name of a control code and no name at all, among letters.
 std::string UnnamedCodesFile() {
-    return OnePagePdf(612, 792, "<< /Font << /F1 5 0 R >> >>", "BT /F1 12 Tf 72 700 Td (AB\\017\\020\\021CD) Tj ET",
+    return OnePagePdf(612, 792, "<< /Font << /F1 5 0 R >> >>",
+                      "BT /F1 12 Tf 72 700 Td (AB\\017\\020\\021CD) Tj ET",
                       {"<< /Type /Font /Subtype /Type1 /BaseFont /Unnamed /Encoding << /Differences "
                        "[15 /glyph15 /uni0010] >> /FontDescriptor 6 0 R >>",
                        "<< /Type /FontDescriptor /FontName /Unnamed /Flags 4 "
@@ -138,13 +125,14 @@ std::string SharedFontFile() {
     file.Add("<< /Type /Catalog /Pages 2 0 R >>");
     file.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 9 0 R] /Count 4 >>");
     for (int page = 0; page < 3; ++page)
-        file.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " + std::to_string(10 + page) +
-                 " 0 R /Resources << /Font << /F1 6 0 R >> >> >>");
+        file.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " +
+                 std::to_string(10 + page) + " 0 R /Resources << /Font << /F1 6 0 R >> >> >>");
     file.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Mapped /ToUnicode 7 0 R >>");  // 6
     file.Add(StreamObj("", "3 beginbfchar <41> <0078> <42> <0079> <43> <007A> endbfchar"));
     file.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Other /ToUnicode 14 0 R >>");  // 8
-    file.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 13 0 R "
-             "/Resources << /Font << /F1 8 0 R >> >> >>");  // 9
+    file.Add(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 13 0 R "
+        "/Resources << /Font << /F1 8 0 R >> >> >>");  // 9
     for (const char* text : {"(AB) Tj", "(BC) Tj", "(CA) Tj", "(A) Tj"})
         file.Add(StreamObj("", std::string("BT /F1 12 Tf 50 200 Td ") + text + " ET"));
     file.Add(StreamObj("", "1 beginbfchar <41> <0071> endbfchar"));  // 14
@@ -175,7 +163,8 @@ TEST(FontTextReuse, GlyphNamesGiveTheirCharactersOnEveryRoute) {
         ASSERT_FALSE(reference.empty()) << c.name;
         const auto routes = RouteWords(path, 1);
         EXPECT_EQ(routes.size(), 5u) << c.name;
-        for (const auto& [route, words] : routes) EXPECT_EQ(Sorted(words), Sorted(reference)) << c.name << ", " << route;
+        for (const auto& [route, words] : routes)
+            EXPECT_EQ(Sorted(words), Sorted(reference)) << c.name << ", " << route;
     }
 }
 
@@ -222,7 +211,7 @@ TEST(FontTextReuse, FontsAreReadOncePerDocument) {
             EXPECT_EQ(WordsOf(PsrText(pdf, page)), expected) << "page " << page;
         }
     }
-    EXPECT_EQ(cache.MapsParsed(), 2u);  // one per font
+    EXPECT_EQ(cache.MapsParsed(), 2u);         // one per font
     EXPECT_EQ(cache.DecoderListsBuilt(), 1u);  // one per font name
 
     ASSERT_EQ(pdfDeletePage(pdf, 1), 3);
