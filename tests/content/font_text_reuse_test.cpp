@@ -16,6 +16,7 @@
 #include "support/doc_access.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
+#include "support/type1_fixtures.h"
 #include "zorva.h"
 
 using namespace testsupport;

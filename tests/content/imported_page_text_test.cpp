@@ -14,6 +14,7 @@
 #include "foundation/unicode_text.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
+#include "support/type1_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "zorva.h"
 
