@@ -4,8 +4,9 @@
 // (--psr-child, psr_timing.h) against the same pdftotext runs.
 //
 // Workload: the first kMaxPages pages of three manuals of the corpus
-// (ZORVA_CORPUS) and of the file bench/make_merged_input.sh merges from the
-// corpus (made in /tmp when it is missing).
+// (ZORVA_CORPUS), of a 14-page guide with 51 link annotations, and of the
+// file bench/make_merged_input.sh merges from the corpus (made in /tmp when
+// it is missing).
 //
 // Protocol: every run is a fresh child process pinned to one core
 // (ZORVA_BENCH_CPU, default the last core this process may use). The
@@ -18,7 +19,8 @@
 //
 // Per file: seconds of each, the engine's ratio to pdftotext and the peak
 // MB of each; over all files the geometric mean of the ratios and the
-// worst file, beside the goals (geometric mean at most 1, worst at most 2).
+// worst file, beside the goals; the peak memory of each file also as a
+// multiple of pdftotext's.
 
 #include <benchmark/benchmark.h>
 
@@ -70,9 +72,9 @@ int ExtractChild(const char* path, int maxPages) {
 
 std::vector<std::string> Inputs() {
     const std::string corpus = CorpusDir();
-    std::vector<std::string> files = {corpus + "/podofo/adobe_supplement_iso32000.pdf",
-                                      corpus + "/podofo/XMPSpecificationPart1.pdf",
-                                      corpus + "/podofo/DC-010-2012_E.pdf"};
+    std::vector<std::string> files = {
+        corpus + "/podofo/adobe_supplement_iso32000.pdf", corpus + "/podofo/XMPSpecificationPart1.pdf",
+        corpus + "/podofo/DC-010-2012_E.pdf", corpus + "/podofo/Acrobat_DigitalSignatures_in_PDF.pdf"};
     const std::string merged = "/tmp/zorva_bench_content.pdf";
     if (!fs::exists(merged)) {
         const std::string script = std::string(ZORVA_SOURCE_DIR) + "/bench/make_merged_input.sh";
@@ -125,8 +127,8 @@ void RunBesidePdftotext(benchmark::State& state, const Workload& work) {
         std::printf("\n%s of the first %d pages, pinned to cpu %d, child floor %.1f MB (load %s)\n",
                     work.title, kMaxPages, opt.cpu, floorKiB / 1024.0,
                     benchtiming::ReadWhole("/proc/loadavg").substr(0, 14).c_str());
-        std::printf("%-40s %9s %11s %7s %8s %8s\n", "file", "ours_s", "pdftotext_s", "ratio", "MB",
-                    "MB_peer");
+        std::printf("%-40s %9s %11s %7s %8s %8s %8s\n", "file", "ours_s", "pdftotext_s", "ratio", "MB",
+                    "MB_peer", "MB_ratio");
         double logSum = 0, worst = 0;
         long peak = 0;
         int counted = 0;
@@ -139,8 +141,10 @@ void RunBesidePdftotext(benchmark::State& state, const Workload& work) {
                 continue;
             }
             const double ratio = row.ours.seconds / std::max(row.peer.seconds, 1e-9);
-            std::printf("%-40s %9.3f %11.3f %7.2f %8.1f %8.1f\n", name.c_str(), row.ours.seconds,
-                        row.peer.seconds, ratio, row.ours.peakKiB / 1024.0, row.peer.peakKiB / 1024.0);
+            std::printf(
+                "%-40s %9.3f %11.3f %7.2f %8.1f %8.1f %8.2f\n", name.c_str(), row.ours.seconds,
+                row.peer.seconds, ratio, row.ours.peakKiB / 1024.0, row.peer.peakKiB / 1024.0,
+                static_cast<double>(row.ours.peakKiB) / static_cast<double>(std::max(row.peer.peakKiB, 1L)));
             logSum += std::log(ratio);
             ++counted;
             peak = std::max(peak, row.ours.peakKiB);
@@ -152,7 +156,8 @@ void RunBesidePdftotext(benchmark::State& state, const Workload& work) {
         if (counted) {
             const double gm = std::exp(logSum / counted);
             std::printf(
-                "geometric mean over %d files: %.2f x pdftotext; worst %s at %.2f x; peak %.1f MB (goals: %s)\n",
+                "geometric mean over %d files: %.2f x pdftotext; worst %s at %.2f x; peak %.1f MB (goals: "
+                "%s)\n",
                 counted, gm, worstName.c_str(), worst, peak / 1024.0, work.goals);
             state.counters["gm_x_pdftotext"] = gm;
             state.counters["worst_x_pdftotext"] = worst;
@@ -163,13 +168,15 @@ void RunBesidePdftotext(benchmark::State& state, const Workload& work) {
 }
 
 void BM_ExtractText(benchmark::State& state) {
-    RunBesidePdftotext(state, {"--extract-child", "Page text", "geometric mean <= 1, worst <= 2"});
+    RunBesidePdftotext(state, {"--extract-child", "Page text",
+                               "geometric mean <= 1, worst <= 1.5, memory <= 2 x pdftotext"});
 }
 
 // A parser context over each page with one search, the editing interface's
 // reading path, against the same pdftotext runs.
 void BM_ParseAndFind(benchmark::State& state) {
-    RunBesidePdftotext(state, {"--psr-child", "Parser context and one search", "geometric mean <= 1.5"});
+    RunBesidePdftotext(state,
+                       {"--psr-child", "Parser context and one search", "geometric mean <= 1, worst <= 1.5"});
 }
 
 BENCHMARK(BM_ExtractText)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -181,7 +188,8 @@ BENCHMARK(BM_ParseAndFind)->UseManualTime()->Iterations(1)->Unit(benchmark::kMil
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--extract-child") == 0)
         return ExtractChild(argv[2], std::atoi(argv[3]));
-    if (argc == 4 && std::strcmp(argv[1], "--psr-child") == 0) return RunPsrPages(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--psr-child") == 0)
+        return RunPsrPages(argv[2], std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -188,7 +188,7 @@ void Walker::Show(const std::vector<std::pair<const std::string*, double>>& stri
         if (cache_.templateFonts->Decode(gs_.font, s, text)) {
             // A font of an imported template, read as the import file's own.
         } else if (gs_.docFontIdx >= 0) {
-            text = DecodeGIDString(doc_, gs_.font, s);
+            text = DecodeGIDString(doc_, gs_.font, s, page_);
         } else {
             info = &FontInfo(gs_.font);
             const auto k = static_cast<size_t>(info->codeBytes);
@@ -199,11 +199,11 @@ void Walker::Show(const std::vector<std::pair<const std::string*, double>>& stri
                     if (auto hit = info->map.find(code); hit != info->map.end()) {
                         text += hit->second;
                     } else if (k == 1 && code >= 32) {
-                        text += DecodeGIDString(doc_, gs_.font, s.substr(pos, 1));
+                        text += DecodeGIDString(doc_, gs_.font, s.substr(pos, 1), page_);
                     }
                 }
             } else {
-                text = DecodeGIDString(doc_, gs_.font, s);
+                text = DecodeGIDString(doc_, gs_.font, s, page_);
             }
         }
         const double units = static_cast<double>(text.size());

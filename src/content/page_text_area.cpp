@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "content/font_text_cache.h"
 #include "content/imported_fonts.h"
 #include "content/line_assembly.h"
 #include "content/shown_text_decode.h"
@@ -105,12 +106,14 @@ struct AdvMemo {
 // /Differences leave unnamed.
 enum class BaseEnc { ByteValue, WinAnsi, Standard, MacRoman };
 
-// Everything known about one font of an import-file page, read once per
-// call before interpretation.
+}  // namespace
+
+// Everything known about one font of an import-file page or an imported
+// form, read once per document (FontTextCache) and shared by its pages.
 struct SourceFont {
     bool hasToUnicode = false;
     int32_t codeLength = 1;
-    ToUnicodeMap toUnicode;
+    std::shared_ptr<const ToUnicodeMap> toUnicode;  // set with hasToUnicode
     bool hasDiffs = false;
     GlyphNameTable256 diffs;
     // Type 3 glyph names are the font's own: a name without a meaning
@@ -135,10 +138,14 @@ struct SourceFont {
     double spaceWidth = 0;
 };
 
+namespace {
+
 struct Tables {
     AdvMemo memo;
     std::map<std::string, FormEntry> forms;
-    std::map<std::string, SourceFont> sourceFonts;
+    // Fonts come from the document's cache when there is one.
+    FontTextCache* cache = nullptr;
+    std::map<std::string, std::shared_ptr<const SourceFont>> sourceFonts;
     // Form XObjects of the import file met in the page's resources and in
     // those of its forms, by name (the first of a name), for Do operators
     // the page's forms as the render seam gives them do not answer.
@@ -185,10 +192,10 @@ std::u16string DecodeInSourceFont(const SourceFont& f, const std::string& bytes)
 
 // Fonts of imported forms read as the import file's own; the document's
 // own fonts through their records.
-std::u16string DecodeViaFormFonts(TRuzuvAduDoc& doc, const Tables& tables, const std::string& font,
-                                  const std::string& bytes) {
+std::u16string DecodeViaFormFonts(TRuzuvAduDoc& doc, int32_t page, const Tables& tables,
+                                  const std::string& font, const std::string& bytes) {
     if (tables.sourceFonts.count(font)) return DecodeViaSourceFonts(tables, font, bytes);
-    return DecodeGIDString(doc, font, bytes);
+    return DecodeGIDString(doc, font, bytes, page);
 }
 
 bool LookupDocForm(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::string& name,
@@ -364,7 +371,7 @@ void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceF
 double SpaceWidthOf(const SourceFont& f) {
     if (f.type0) {
         if (f.hasToUnicode) {
-            for (const auto& [code, text] : f.toUnicode) {
+            for (const auto& [code, text] : *f.toUnicode) {
                 if (text != u" ") continue;
                 const int32_t cid = f.hasCMap ? CMapCodeToCID(f.cmap, code) : static_cast<int32_t>(code);
                 auto hit = cid >= 0 ? f.cidWidths.find(static_cast<uint32_t>(cid)) : f.cidWidths.end();
@@ -395,33 +402,12 @@ double SpaceWidthOf(const SourceFont& f) {
 // The encoding a Type 1 program (/FontFile) declares in its clear-text
 // part, as /Differences over no base encoding.
 void ReadBuiltInEncoding(const PdfImpRes& ctx, const IPtr<IPdfDict>& descriptor, SourceFont& entry) {
-    IPtr<IPdfStreamObj> file = descriptor ? ctx.DRStream(descriptor->Get("FontFile")) : IPtr<IPdfStreamObj>();
-    if (!file) return;
-    const std::string program = DecodedStream(ctx, file);
-    const int64_t length1 = PdfGetInt(ctx.DRKey(file, "Length1"), 0);
-    std::string_view clear(program);
-    if (length1 > 0 && static_cast<uint64_t>(length1) < clear.size())
-        clear = clear.substr(0, static_cast<size_t>(length1));
-    if (const size_t eexec = clear.find("eexec"); eexec != std::string_view::npos)
-        clear = clear.substr(0, eexec);
-    const size_t start = clear.find("/Encoding");
-    if (start == std::string_view::npos) return;
-    std::vector<std::string> names;
-    ParseT1Encoding(clear.substr(start), names);
-    bool named = false;
-    for (size_t c = 0; c < 256 && c < names.size(); ++c) {
-        if (names[c].empty() || names[c] == ".notdef") continue;
-        entry.diffs[c] = names[c];
-        named = true;
-    }
-    if (!named) return;
+    if (!ProgramEncodingNames(ctx, descriptor, entry.diffs)) return;
     entry.hasDiffs = true;
     entry.base = BaseEnc::ByteValue;
 }
 
-void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name,
-                   const IPtr<IPdfDict>& font) {
-    if (tables.sourceFonts.count(name)) return;
+SourceFont ReadSourceFont(const PdfImpRes& ctx, FontTextCache* cache, const IPtr<IPdfDict>& font) {
     SourceFont entry;
     entry.type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
     // A Type0 font's codes are as long as its CMap's codespace ranges say:
@@ -441,10 +427,13 @@ void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name
     }
     IPtr<IPdfObj> toUni = font->Get("ToUnicode");
     if (ctx.DRStream(toUni)) {
-        const std::string data = DecodedStream(ctx, toUni);
-        if (!data.empty()) {
+        if (cache) {
+            entry.toUnicode = cache->ToUnicode(ctx, toUni);
+        } else if (const std::string data = DecodedStream(ctx, toUni); !data.empty()) {
+            entry.toUnicode = std::make_shared<const ToUnicodeMap>(ParseToUnicodeMapH(data));
+        }
+        if (entry.toUnicode) {
             entry.hasToUnicode = true;
-            entry.toUnicode = ParseToUnicodeMapH(data);
             entry.codeLength = entry.type0 ? 2 : 1;
         }
     }
@@ -488,7 +477,14 @@ void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name
     }
     ReadSourceMetrics(ctx, font, entry);
     entry.spaceWidth = SpaceWidthOf(entry);
-    tables.sourceFonts.emplace(name, std::move(entry));
+    return entry;
+}
+
+void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name,
+                   const IPtr<IPdfDict>& font) {
+    if (tables.sourceFonts.count(name)) return;
+    auto read = [&] { return std::make_shared<const SourceFont>(ReadSourceFont(ctx, tables.cache, font)); };
+    tables.sourceFonts.emplace(name, tables.cache ? tables.cache->Font(font, read) : read());
 }
 
 // The fonts of a resources dictionary, then of the forms it holds, nested
@@ -513,11 +509,11 @@ void CollectSourceResources(const PdfImpRes& ctx, Tables& tables, const IPtr<IPd
 }
 
 void AppendNamed(std::u16string& out, const std::string& name) {
-    const uint32_t cp = GlyphNameToUnicode(name);
+    const uint32_t cp = GlyphNameToText(name);
     if (cp >= 0xFB00 && cp <= 0xFB04) {
         AppendUnit(out, static_cast<char16_t>(cp));
     } else {
-        AppendCodePoint(out, cp);
+        AppendGlyphChar(out, cp);
     }
 }
 
@@ -525,23 +521,20 @@ void AppendNamed(std::u16string& out, const std::string& name) {
 // encoding.
 void AppendByEncoding(std::u16string& out, const SourceFont& f, uint8_t b) {
     if (f.hasDiffs && !f.diffs[b].empty()) {
-        if (!f.type3 || GlyphNameToUnicode(f.diffs[b]) != 0) {
+        if (!f.type3 || GlyphNameToText(f.diffs[b]) != 0) {
             AppendNamed(out, f.diffs[b]);
             return;
         }
-        const char ch = static_cast<char>(b);
-        out += WinAnsiDecode(std::string_view(&ch, 1));
+        AppendWinAnsiGlyph(out, b);
         return;
     }
     switch (f.base) {
-        case BaseEnc::WinAnsi: {
-            const char ch = static_cast<char>(b);
-            out += WinAnsiDecode(std::string_view(&ch, 1));
+        case BaseEnc::WinAnsi:
+            AppendWinAnsiGlyph(out, b);
             break;
-        }
         case BaseEnc::MacRoman:
             if (b < 0x80) {
-                out += static_cast<char16_t>(b);
+                AppendGlyphChar(out, b);
             } else {
                 AppendUnit(out, kMacRomanHigh[b - 0x80]);
             }
@@ -550,11 +543,11 @@ void AppendByEncoding(std::u16string& out, const SourceFont& f, uint8_t b) {
             if (const std::string_view n = StandardEncodingName(b); !n.empty()) {
                 AppendNamed(out, std::string(n));
             } else {
-                out += static_cast<char16_t>(b);
+                AppendGlyphChar(out, b);
             }
             break;
         default:
-            out += static_cast<char16_t>(b);
+            AppendGlyphChar(out, b);
     }
 }
 
@@ -562,13 +555,13 @@ std::u16string DecodeInSourceFont(const SourceFont& f, const std::string& bytes)
     std::u16string out;
     if (f.hasToUnicode && f.hasCMap) {
         for (uint32_t code : CMapSplitCodes(f.cmap, bytes))
-            if (auto hit = f.toUnicode.find(code); hit != f.toUnicode.end()) out += hit->second;
+            if (auto hit = f.toUnicode->find(code); hit != f.toUnicode->end()) out += hit->second;
         return out;
     }
     if (f.hasToUnicode) {
         const size_t length = static_cast<size_t>(std::max(f.codeLength, 1));
         for (size_t pos = 0; pos + length <= bytes.size(); pos += length) {
-            if (auto hit = f.toUnicode.find(BigEndianCode(bytes, pos, length)); hit != f.toUnicode.end()) {
+            if (auto hit = f.toUnicode->find(BigEndianCode(bytes, pos, length)); hit != f.toUnicode->end()) {
                 out += hit->second;
             } else if (length == 1) {
                 AppendByEncoding(out, f, static_cast<uint8_t>(bytes[pos]));
@@ -596,9 +589,9 @@ std::u16string DecodeInSourceFont(const SourceFont& f, const std::string& bytes)
 
 std::u16string DecodeViaSourceFonts(const Tables& tables, const std::string& font, const std::string& bytes) {
     auto it = tables.sourceFonts.find(font);
-    if (it != tables.sourceFonts.end()) return DecodeInSourceFont(it->second, bytes);
+    if (it != tables.sourceFonts.end()) return DecodeInSourceFont(*it->second, bytes);
     std::u16string out;
-    for (char ch : bytes) out += static_cast<char16_t>(static_cast<uint8_t>(ch));
+    for (char ch : bytes) AppendGlyphChar(out, static_cast<uint8_t>(ch));
     return out;
 }
 
@@ -652,7 +645,7 @@ bool LookupSourceForm(TRuzuvAduDoc& doc, Tables& tables, const std::string& name
 double AdvanceForPage(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::string& font,
                       const std::string& bytes) {
     if (auto src = tables.sourceFonts.find(font); src != tables.sourceFonts.end())
-        return SourceAdvance(src->second, bytes);
+        return SourceAdvance(*src->second, bytes);
     AdvMemo& memo = tables.memo;
     if (font != memo.alias) {
         memo = AdvMemo{};
@@ -736,6 +729,7 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
         if (!source || page < 0 || !source->GetPageContentDecoded(page, content)) return false;
     }
     auto tables = std::make_shared<Tables>();
+    tables->cache = &doc.Part<FontTextCache>();
     TRuzuvAduDoc* d = &doc;
     TextProviders providers;
     providers.advanceInFont = [d, page, tables](const std::string& font, const std::string& bytes) {
@@ -743,8 +737,8 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
     };
     std::vector<PsrTextRun> runs;
     if (docPage) {
-        providers.decodeInFont = [d, tables](const std::string& font, const std::string& bytes) {
-            return DecodeViaFormFonts(*d, *tables, font, bytes);
+        providers.decodeInFont = [d, page, tables](const std::string& font, const std::string& bytes) {
+            return DecodeViaFormFonts(*d, page, *tables, font, bytes);
         };
         providers.lookupForm = [d, page, tables](const std::string& name, std::vector<PsrOp>& program,
                                                  double& a, double& b, double& c, double& dd, double& e,
@@ -805,7 +799,7 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
     const AdvanceInFontFn spaceAware = [d, page, tables](const std::string& font, const std::string& bytes) {
         if (bytes == " ") {
             auto it = tables->sourceFonts.find(font);
-            if (it != tables->sourceFonts.end()) return it->second.spaceWidth / 1000.0;
+            if (it != tables->sourceFonts.end()) return it->second->spaceWidth / 1000.0;
         }
         return AdvanceForPage(*d, page, *tables, font, bytes);
     };
@@ -821,6 +815,7 @@ struct TemplateFontDecoder::Impl {
 };
 
 TemplateFontDecoder::TemplateFontDecoder(TRuzuvAduDoc& doc, int32_t page) : impl_(std::make_unique<Impl>()) {
+    impl_->tables.cache = &doc.Part<FontTextCache>();
     if (page < 0 || static_cast<size_t>(page) >= doc.content.pages.size()) return;
     const TRuzuvAduPage* p = doc.content.pages[static_cast<size_t>(page)].get();
     if (!p) return;
@@ -842,14 +837,14 @@ bool TemplateFontDecoder::Decode(const std::string& font, const std::string& byt
                                  std::u16string& text) const {
     auto it = impl_->tables.sourceFonts.find(font);
     if (it == impl_->tables.sourceFonts.end()) return false;
-    text = DecodeInSourceFont(it->second, bytes);
+    text = DecodeInSourceFont(*it->second, bytes);
     return true;
 }
 
 bool TemplateFontDecoder::Advance(const std::string& font, const std::string& bytes, double& advance) const {
     auto it = impl_->tables.sourceFonts.find(font);
     if (it == impl_->tables.sourceFonts.end()) return false;
-    advance = SourceAdvance(it->second, bytes);
+    advance = SourceAdvance(*it->second, bytes);
     return true;
 }
 

@@ -67,7 +67,7 @@ GptCache& ThreadCache() {
     return cache;
 }
 
-std::u16string DecodeForWalk(TRuzuvAduDoc& doc, GptCache& cache, const std::string& font,
+std::u16string DecodeForWalk(TRuzuvAduDoc& doc, GptCache& cache, int32_t page, const std::string& font,
                              const std::string& bytes) {
     if (std::u16string text; cache.templateFonts && cache.templateFonts->Decode(font, bytes, text))
         return text;
@@ -85,13 +85,13 @@ std::u16string DecodeForWalk(TRuzuvAduDoc& doc, GptCache& cache, const std::stri
                                   static_cast<uint8_t>(bytes[i + 1]);
             if (auto hit = it->second.find(code); hit != it->second.end()) {
                 out += hit->second;
-            } else if (code != 0) {
-                out += static_cast<char16_t>(code);
+            } else {
+                AppendGlyphChar(out, code);
             }
         }
         return out;
     }
-    return DecodeGIDString(doc, font, bytes);
+    return DecodeGIDString(doc, font, bytes, page);
 }
 
 void Refill(TRuzuvAduDoc& doc, GptCache& cache, uint64_t serial, int32_t page) {
@@ -105,8 +105,8 @@ void Refill(TRuzuvAduDoc& doc, GptCache& cache, uint64_t serial, int32_t page) {
     GptCache* c = &cache;
     auto forms = std::make_shared<FormProgCache>();
     TextProviders providers;
-    providers.decodeInFont = [d, c](const std::string& font, const std::string& bytes) {
-        return DecodeForWalk(*d, *c, font, bytes);
+    providers.decodeInFont = [d, c, page](const std::string& font, const std::string& bytes) {
+        return DecodeForWalk(*d, *c, page, font, bytes);
     };
     providers.advanceInFont = [d, c](const std::string& font, const std::string& bytes) {
         if (double em = 0; c->templateFonts && c->templateFonts->Advance(font, bytes, em)) return em;

@@ -1,19 +1,19 @@
 #include "content/shown_text_decode.h"
 
-#include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "content/font_text_cache.h"
 #include "content/imported_fonts.h"
-#include "content/page_text_cache.h"
 #include "content/tounicode_map.h"
 #include "document/doc.h"
 #include "document/imported_objects.h"
 #include "document/page.h"
 #include "fonts/glyph_names.h"
+#include "fonts/type1_program.h"
 #include "foundation/unicode_text.h"
 #include "import/object_importer.h"
 #include "text/doc_fonts.h"
@@ -22,9 +22,11 @@ namespace zorva {
 
 namespace {
 
-std::u16string WithoutNul(std::u16string text) {
-    std::erase(text, u'\0');
-    return text;
+std::u16string WinAnsiGlyphs(const std::string& bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) AppendWinAnsiGlyph(out, static_cast<uint8_t>(ch));
+    return out;
 }
 
 // Codes of width bytes, big-endian, through the map; a trailing partial
@@ -57,21 +59,28 @@ GlyphNameTable256 DifferencesTable(const PdfImpRes& ctx, const IPtr<IPdfArray>& 
     return table;
 }
 
-namespace {
-
-ToUnicodeMap ParseStreamMap(const PdfImpRes& ctx, const IPtr<IPdfObj>& stream) {
-    std::string text;
-    try {
-        text = ctx.DecodeStream(stream);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return {};
+bool ProgramEncodingNames(const PdfImpRes& ctx, const IPtr<IPdfDict>& descriptor, GlyphNameTable256& names) {
+    IPtr<IPdfStreamObj> file = descriptor ? ctx.DRStream(descriptor->Get("FontFile")) : IPtr<IPdfStreamObj>();
+    if (!file) return false;
+    const std::string program = DecodedStream(ctx, file);
+    const int64_t length1 = PdfGetInt(ctx.DRKey(file, "Length1"), 0);
+    std::string_view clear(program);
+    if (length1 > 0 && static_cast<uint64_t>(length1) < clear.size())
+        clear = clear.substr(0, static_cast<size_t>(length1));
+    if (const size_t eexec = clear.find("eexec"); eexec != std::string_view::npos)
+        clear = clear.substr(0, eexec);
+    const size_t start = clear.find("/Encoding");
+    if (start == std::string_view::npos) return false;
+    std::vector<std::string> declared;
+    ParseT1Encoding(clear.substr(start), declared);
+    bool named = false;
+    for (size_t c = 0; c < 256 && c < declared.size(); ++c) {
+        if (declared[c].empty() || declared[c] == ".notdef") continue;
+        names[c] = std::move(declared[c]);
+        named = true;
     }
-    return text.empty() ? ToUnicodeMap() : ParseToUnicodeMapH(text);
+    return named;
 }
-
-}  // namespace
 
 void AppendCodePoint(std::u16string& out, uint32_t cp) {
     if (cp == 0 || cp > 0x10FFFF) return;
@@ -81,6 +90,15 @@ void AppendCodePoint(std::u16string& out, uint32_t cp) {
     }
     out.push_back(static_cast<char16_t>(0xD7C0 + (cp >> 10)));
     out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+}
+
+void AppendGlyphChar(std::u16string& out, uint32_t cp) {
+    if (cp >= 0x20) AppendCodePoint(out, cp);
+}
+
+void AppendWinAnsiGlyph(std::u16string& out, uint8_t byte) {
+    const char ch = static_cast<char>(byte);
+    if (byte >= 0x20) out += WinAnsiDecode(std::string_view(&ch, 1));
 }
 
 int32_t FindFontIdxByAlias(TRuzuvAduDoc& doc, const std::string& alias) {
@@ -95,42 +113,38 @@ std::u16string DecodeSimpleWithDiffsLocal(const GlyphNameTable256& names, const 
     for (char ch : bytes) {
         const auto b = static_cast<uint8_t>(ch);
         if (!names[b].empty()) {
-            AppendCodePoint(out, GlyphNameToUnicode(names[b]));
+            AppendGlyphChar(out, GlyphNameToText(names[b]));
         } else {
-            out += WinAnsiDecode(std::string_view(&ch, 1));
+            AppendWinAnsiGlyph(out, b);
         }
     }
     return out;
 }
 
-namespace {
-
 // What one imported page's font of a given name offers for decoding.
 struct ImportedFontDecoder {
+    int32_t page = -1;  // 0-based index of the page whose resources hold it
     bool type0 = false;
-    ToUnicodeMap map;                          // empty: none or unusable
-    std::optional<GlyphNameTable256> diffs;  // simple fonts with /Differences
+    std::shared_ptr<const ToUnicodeMap> map;  // null or empty: none or unusable
+    std::optional<GlyphNameTable256> diffs;   // simple fonts with /Differences
 };
 
-// The decoders of each font name over the document's imported pages, in
-// page order, built once per name. Shown strings are decoded one by one,
-// so looking the font up on every imported page and parsing its ToUnicode
-// stream again for each string made a page's text cost grow with the
-// document's page count. Kept per thread, so decoding on two threads never
-// shares it, and dropped whenever the document, its page list or its
-// imported-object pool is no longer the one it was built for.
-struct ImportedDecoderMemo {
-    uint64_t docSerial = 0;
-    uint64_t pagesGeneration = 0;
-    size_t pageCount = 0;
-    size_t poolSize = 0;
-    std::unordered_map<std::string, std::vector<ImportedFontDecoder>> byAlias;
+// The decoders of one font name over the document's imported pages, in
+// page order, built once per name and kept by the document's font cache
+// while its pages and imported-object pool stay as they were. Shown
+// strings are decoded one by one, so looking the font up on every imported
+// page and parsing its ToUnicode stream again for each string made a
+// page's text cost grow with the document's page count.
+struct ImportedFontDecoders {
+    std::vector<ImportedFontDecoder> list;
 };
 
-thread_local ImportedDecoderMemo tDecoderMemo;
+namespace {
 
-std::vector<ImportedFontDecoder> BuildImportedDecoders(TRuzuvAduDoc& doc, const std::string& alias) {
-    std::vector<ImportedFontDecoder> decoders;
+std::shared_ptr<const ImportedFontDecoders> BuildImportedDecoders(TRuzuvAduDoc& doc,
+                                                                  const std::string& alias) {
+    auto decoders = std::make_shared<ImportedFontDecoders>();
+    FontTextCache& cache = doc.Part<FontTextCache>();
     const ImportedObjects& pool = doc.Part<ImportedObjects>();
     const PdfImpRes ctx(nullptr, &pool);
     for (size_t p = 0; p < doc.content.pages.size(); ++p) {
@@ -141,62 +155,64 @@ std::vector<ImportedFontDecoder> BuildImportedDecoders(TRuzuvAduDoc& doc, const 
         IPtr<IPdfDict> font = ImpFontDictFor(ctx, ctx.DRDict(pool.PoolAt(page->importedResObj)), alias);
         if (!font) continue;
         ImportedFontDecoder decoder;
+        decoder.page = static_cast<int32_t>(p);
         decoder.type0 = PdfGetName(ctx.DRKey(font, "Subtype")) == "Type0";
-        if (ctx.DRStream(font->Get("ToUnicode"))) decoder.map = ParseStreamMap(ctx, font->Get("ToUnicode"));
+        decoder.map = cache.ToUnicode(ctx, font->Get("ToUnicode"));
         if (!decoder.type0) {
             IPtr<IPdfDict> encoding = ctx.DRKeyDict(font, "Encoding");
-            IPtr<IPdfArray> diffs = encoding ? ctx.DRArr(ctx.DRKey(encoding, "Differences")) : IPtr<IPdfArray>();
+            IPtr<IPdfArray> diffs =
+                encoding ? ctx.DRArr(ctx.DRKey(encoding, "Differences")) : IPtr<IPdfArray>();
             if (diffs) decoder.diffs = DifferencesTable(ctx, diffs);
+            // An embedded Type 1 program without /Encoding names its codes
+            // itself (the symbol fonts of typeset documents do).
+            const std::string subtype = PdfGetName(ctx.DRKey(font, "Subtype"));
+            GlyphNameTable256 names;
+            if (!font->HasKey("Encoding") && (subtype == "Type1" || subtype == "MMType1") &&
+                ProgramEncodingNames(ctx, ctx.DRKeyDict(font, "FontDescriptor"), names))
+                decoder.diffs = std::move(names);
         }
-        decoders.push_back(std::move(decoder));
+        decoders->list.push_back(std::move(decoder));
     }
     return decoders;
 }
 
-const std::vector<ImportedFontDecoder>& ImportedDecodersFor(TRuzuvAduDoc& doc, const std::string& alias) {
-    ImportedDecoderMemo& memo = tDecoderMemo;
-    const PageTextState& state = doc.Part<PageTextState>();
-    auto fresh = [&] {
-        return memo.docSerial == state.Serial() && memo.pagesGeneration == state.PagesGeneration() &&
-               memo.pageCount == doc.content.pages.size() && memo.poolSize == doc.Part<ImportedObjects>().PoolSize();
-    };
-    if (!fresh()) {
-        memo.byAlias.clear();
-        memo.docSerial = 0;
+// The text one imported font makes of the bytes; empty when it makes none.
+std::u16string DecodeInImportedFont(const ImportedFontDecoder& decoder, const std::string& bytes) {
+    if (decoder.map && !decoder.map->empty()) {
+        std::u16string text = DecodeThroughMap(*decoder.map, bytes, decoder.type0 ? 2 : 1);
+        if (!text.empty()) return text;
     }
-    if (auto it = memo.byAlias.find(alias); it != memo.byAlias.end()) return it->second;
-    std::vector<ImportedFontDecoder> decoders = BuildImportedDecoders(doc, alias);
-    // Building materialises lazily imported pages, which may grow the pool:
-    // the memo is keyed by the state after that.
-    if (memo.docSerial == 0 || !fresh()) {
-        memo.byAlias.clear();
-        memo.docSerial = state.Serial();
-        memo.pagesGeneration = state.PagesGeneration();
-        memo.pageCount = doc.content.pages.size();
-        memo.poolSize = doc.Part<ImportedObjects>().PoolSize();
-    }
-    return memo.byAlias.emplace(alias, std::move(decoders)).first->second;
+    if (decoder.type0 || !decoder.diffs) return {};
+    return DecodeSimpleWithDiffsLocal(*decoder.diffs, bytes);
 }
 
 }  // namespace
 
 std::u16string DecodeViaImportedResourcesH(TRuzuvAduDoc& doc, const std::string& alias,
-                                           const std::string& bytes, bool& isType0) {
+                                           const std::string& bytes, bool& isType0, int32_t page) {
     isType0 = false;
-    for (const ImportedFontDecoder& decoder : ImportedDecodersFor(doc, alias)) {
-        if (decoder.type0) isType0 = true;
-        if (!decoder.map.empty()) {
-            std::u16string text = DecodeThroughMap(decoder.map, bytes, decoder.type0 ? 2 : 1);
+    const std::shared_ptr<const ImportedFontDecoders> decoders =
+        doc.Part<FontTextCache>().Decoders(alias, [&] { return BuildImportedDecoders(doc, alias); });
+    // The page's own font of that name speaks first: pages of merged files
+    // reuse names for fonts that code their text differently.
+    if (page >= 0) {
+        for (const ImportedFontDecoder& decoder : decoders->list) {
+            if (decoder.page != page) continue;
+            std::u16string text = DecodeInImportedFont(decoder, bytes);
             if (!text.empty()) return text;
         }
-        if (decoder.type0 || !decoder.diffs) continue;
-        std::u16string text = DecodeSimpleWithDiffsLocal(*decoder.diffs, bytes);
+    }
+    for (const ImportedFontDecoder& decoder : decoders->list) {
+        if (decoder.type0) isType0 = true;
+        if (decoder.page == page) continue;
+        std::u16string text = DecodeInImportedFont(decoder, bytes);
         if (!text.empty()) return text;
     }
     return {};
 }
 
-std::u16string DecodeGIDString(TRuzuvAduDoc& doc, const std::string& alias, const std::string& bytes) {
+std::u16string DecodeGIDString(TRuzuvAduDoc& doc, const std::string& alias, const std::string& bytes,
+                               int32_t page) {
     if (bytes.empty()) return {};
     const int32_t idx = FindFontIdxByAlias(doc, alias);
     if (idx >= 0) {
@@ -214,13 +230,13 @@ std::u16string DecodeGIDString(TRuzuvAduDoc& doc, const std::string& alias, cons
             }
             return out;
         }
-        return WithoutNul(DecodeSimpleWithDiffsLocal(entry.differences, bytes));
+        return DecodeSimpleWithDiffsLocal(entry.differences, bytes);
     }
     bool isType0 = false;
-    std::u16string text = DecodeViaImportedResourcesH(doc, alias, bytes, isType0);
+    std::u16string text = DecodeViaImportedResourcesH(doc, alias, bytes, isType0, page);
     if (!text.empty()) return text;
     if (isType0) return std::u16string(bytes.size() / 2, u'\xFFFD');
-    return WithoutNul(WinAnsiDecode(bytes));
+    return WinAnsiGlyphs(bytes);
 }
 
 }  // namespace zorva

@@ -38,8 +38,8 @@ void BuildTextProvidersH(TRuzuvAduDoc& doc, int32_t pageIndex, DecodeInFontFn* d
                          AdvanceInFontFn* advanceInFont) {
     TRuzuvAduDoc* d = &doc;
     if (decodeInFont) {
-        *decodeInFont = [d](const std::string& alias, const std::string& bytes) {
-            return DecodeGIDString(*d, alias, bytes);
+        *decodeInFont = [d, pageIndex](const std::string& alias, const std::string& bytes) {
+            return DecodeGIDString(*d, alias, bytes, pageIndex);
         };
     }
     if (advanceInFont) {

@@ -1,5 +1,6 @@
 #include "fonts/glyph_names.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -191,6 +192,13 @@ const std::unordered_map<std::string_view, uint16_t>& GlyphNameMap() {
     return map;
 }
 
+// The whole standard glyph list, sorted bytewise by name.
+constexpr GlyphNamePair kGlyphList[] = {
+#include "fonts/glyph_list_data.inc"
+};
+static_assert(std::is_sorted(std::begin(kGlyphList), std::end(kGlyphList),
+                             [](const GlyphNamePair& a, const GlyphNamePair& b) { return a.name < b.name; }));
+
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
@@ -237,6 +245,16 @@ uint32_t GlyphNameToUnicode(std::string_view name) {
     const auto& map = GlyphNameMap();
     const auto it = map.find(name);
     return it == map.end() ? 0 : it->second;
+}
+
+uint32_t GlyphNameToText(std::string_view name) {
+    if (const uint32_t direct = GlyphNameToUnicode(name); direct != 0) return direct;
+    if (const size_t dot = name.find('.'); dot != std::string_view::npos && dot > 0)
+        name = name.substr(0, dot);
+    const auto* end = std::end(kGlyphList);
+    const auto* it = std::lower_bound(std::begin(kGlyphList), end, name,
+                                      [](const GlyphNamePair& p, std::string_view n) { return p.name < n; });
+    return it != end && it->name == name ? it->unicode : 0;
 }
 
 }  // namespace zorva

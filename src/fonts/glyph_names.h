@@ -30,4 +30,10 @@ int32_t HexVal(std::string_view s, int32_t first, int32_t count);
 // uXXXXXX (at most U+10FFFF) and single letters are read directly.
 uint32_t GlyphNameToUnicode(std::string_view name);
 
+// The character a glyph name stands for in extracted text: the rules of
+// GlyphNameToUnicode, then the whole standard glyph list (bullet, arrowright,
+// twosuperior, ...). Drawing keeps to GlyphNameToUnicode, so that which
+// glyph a font draws does not change with this wider reading.
+uint32_t GlyphNameToText(std::string_view name);
+
 }  // namespace zorva

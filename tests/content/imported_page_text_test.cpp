@@ -14,6 +14,7 @@
 #include "foundation/unicode_text.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
+#include "support/type1_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "zorva.h"
 
@@ -164,18 +165,6 @@ std::string SpacingFile() {
 // own encoding puts h, e, l, o at A to D. Only the clear-text part matters
 // to text; the encrypted part is a stand-in.
 std::string BuiltInEncodingFile() {
-    const std::string clear =
-        "%!PS-AdobeFont-1.0: Builtin 001.000\n"
-        "11 dict begin\n/FontName /Builtin def\n/PaintType 0 def\n/FontType 1 def\n"
-        "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
-        "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
-        "dup 65 /h put\ndup 66 /e put\ndup 67 /l put\ndup 68 /o put\n"
-        "readonly def\n/FontBBox {0 -200 1000 900} readonly def\ncurrentdict end\ncurrentfile eexec\n";
-    const std::string encrypted(64, '\x55');
-    std::string trailer;
-    for (int i = 0; i < 8; ++i) trailer += std::string(64, '0') + "\n";
-    trailer += "cleartomark\n";
-    const std::string program = clear + encrypted + trailer;
     return OnePagePdf(
         612, 792, "<< /Font << /F1 5 0 R >> >>", "BT /F1 12 Tf 72 700 Td (ABCCD) Tj ET",
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Builtin /FirstChar 65 /LastChar 68 "
@@ -183,9 +172,7 @@ std::string BuiltInEncodingFile() {
          "<< /Type /FontDescriptor /FontName /Builtin /Flags 4 "
          "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
          "/CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
-         StreamObj("/Length1 " + std::to_string(clear.size()) + " /Length2 " +
-                       std::to_string(encrypted.size()) + " /Length3 " + std::to_string(trailer.size()),
-                   program)});
+         Type1EncodingProgramObj("Builtin", "dup 65 /h put\ndup 66 /e put\ndup 67 /l put\ndup 68 /o put\n")});
 }
 
 // A Type 3 font whose glyph names are its own (sq, tri, box) beside

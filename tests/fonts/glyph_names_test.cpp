@@ -68,6 +68,39 @@ TEST(GlyphNames, NamesReadDirectlyOrThroughTheList) {
         EXPECT_EQ(GlyphNameToUnicode(c.name), c.expected) << "name '" << c.name << "'";
 }
 
+// Text reads names through the whole glyph list after the direct forms:
+// names the short list lacks, suffixes, and what neither knows.
+TEST(GlyphNames, TextReadsTheWholeGlyphList) {
+    const struct {
+        const char* name;
+        uint32_t expected;
+    } cases[] = {
+        {"bullet", 0x2022},
+        {"arrowright", 0x2192},
+        {"twosuperior", 0xB2},
+        {"onesuperior", 0xB9},
+        {"infinity", 0x221E},
+        {"element", 0x2208},
+        {"alpha", 0x3B1},
+        {"afii10017", 0x410},
+        {"arrowright.alt", 0x2192},
+        {"quotedblbase2", 0x201E},
+        {"uni2023", 0x2023},
+        {"u1F600", 0x1F600},
+        {"A", 0x41},
+        {"Aacute", 0xC1},
+        {"zukatakana", 0x30BA},
+        {"a", 0x61},
+        {"", 0},
+        {".notdef", 0},
+        {"glyph15", 0},
+        {"f_f", 0},
+        {"zz", 0},
+        {"AAA", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GlyphNameToText(c.name), c.expected) << "name '" << c.name << "'";
+}
+
 TEST(GlyphNames, HexValReadsDigitsAtAOneBasedPosition) {
     const struct {
         const char* s;
