@@ -13,12 +13,15 @@ namespace zorva {
 std::string SvgCutText(SvgCut cut) {
     switch (cut) {
         case SvgCut::Elements:
-            return std::to_string(kMaxSvgElements) + " elements";
+            return "The drawing was cut after " + std::to_string(kMaxSvgElements) + " elements!";
         case SvgCut::Content:
-            return std::to_string(kMaxSvgContentBytes >> 20) + " MiB of content";
+            return "The drawing was cut after " + std::to_string(kMaxSvgContentBytes >> 20) + " MiB of content!";
         case SvgCut::Reuse:
-            return std::to_string(kMaxSvgReuseWork) +
-                   " numbers drawn again through \"use\", markers, clip paths, masks or patterns";
+            return "The drawing was cut after " + std::to_string(kMaxSvgReuseWork) +
+                   " numbers drawn again through \"use\", markers, clip paths, masks or patterns!";
+        case SvgCut::LongTag:
+            return "The drawing left out elements whose start tag is longer than " +
+                   std::to_string(kMaxSvgStartTagBytes >> 20) + " MiB!";
         case SvgCut::None:
             break;
     }
@@ -128,6 +131,8 @@ bool FindRoot(std::string_view svg, size_t& rootPos, std::string_view& rootTag) 
     if (lt == std::string_view::npos) return false;
     const size_t gt = svg.find('>', lt);
     if (gt == std::string_view::npos) return false;
+    // Left out as any over-long start tag is, which leaves no drawing.
+    if (gt - lt + 1 > kMaxSvgStartTagBytes) return false;
     rootPos = lt;
     rootTag = svg.substr(lt, gt - lt + 1);
     return true;
@@ -166,6 +171,7 @@ int AlignOf(std::string_view part) {
 bool SvgConverter::Run(const std::string& svg, double x, double y, double width, double height, std::string& out) {
     out.clear();
     svgSource = svg;
+    cutReason = SvgCut::None;
     size_t rootPos = 0;
     std::string_view rootTagView;
     if (!FindRoot(svgSource, rootPos, rootTagView)) return false;
@@ -197,7 +203,8 @@ bool SvgConverter::Run(const std::string& svg, double x, double y, double width,
     baseMatrix[4] += x;
     baseMatrix[5] += y;
 
-    nodes = ParseSvgTree(svgSource, rootPos + 1);
+    bool tooLong = false;
+    nodes = ParseSvgTree(svgSource, rootPos + 1, &tooLong);
     if (nodes.empty()) return false;
     idIndex.clear();
     std::string id;
@@ -217,7 +224,6 @@ bool SvgConverter::Run(const std::string& svg, double x, double y, double width,
     elementCount = 0;
     writtenBytes = 0;
     elementBudgetCut = false;
-    cutReason = SvgCut::None;
     reuseDepth = 0;
     reuseWork = 0;
     drawnOnce.clear();
@@ -246,7 +252,11 @@ bool SvgConverter::Run(const std::string& svg, double x, double y, double width,
     RenderWithClipMask(rootStartTag, baseMatrix, draw);
 
     outContent += "Q\n";
-    out = outContent;
+    out.swap(outContent);
+    // A budget cut says most about what is missing; otherwise the elements
+    // left out for their length are reported.
+    if (cutReason == SvgCut::None && tooLong) cutReason = SvgCut::LongTag;
+    svgSource = {};
     return true;
 }
 

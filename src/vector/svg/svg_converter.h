@@ -60,10 +60,11 @@ inline constexpr int64_t kMaxSvgReuseWork = 4000000;
 inline constexpr int64_t kSvgReusedElementWork = 16;
 
 // Which budget ended a drawing early.
-enum class SvgCut { None, Elements, Content, Reuse };
+// Which budget ended a drawing early, or (LongTag) that elements were left
+// out for the length of their start tags while the rest was drawn.
+enum class SvgCut { None, Elements, Content, Reuse, LongTag };
 
-// What the cut left out, for the host's report: "1000000 elements" and the
-// like.
+// The host's report of a cut, a sentence ending in "!"; empty for None.
 std::string SvgCutText(SvgCut cut);
 
 // The inherited style state, copied on every step down the tree.
@@ -157,7 +158,7 @@ private:
 struct SvgConverter {
     std::string textFontAlias;
     SvgResourceCallbacks services;
-    std::string svgSource;
+    std::string_view svgSource;  // the text being converted, during Run
     std::string outContent;
     SvgMatrix baseMatrix = kSvgIdentity;
     std::array<double, 4> rootViewBox{0, 0, 0, 0};
