@@ -35,12 +35,12 @@ extern "C" {
    Below the document opacity (pdfSetOpacity) a drawing starts with a
    graphics state of that opacity, which stays for what follows, and its
    own alphas are multiplied by it. A drawing stops after 1,000,000
-   elements, after 128 MiB of content, or after 4,000,000 numbers drawn
+   elements, after 128 MiB of content, or after 2,000,000 numbers drawn
    again (content of a "use" target, marker, clip path, mask or pattern
    tile drawn a second time or more; each element there counts 16): it
    still succeeds and reports "<Operation>: The drawing was cut after
    1000000 elements!", "... after 128 MiB of content!" or "... after
-   4000000 numbers drawn again through \"use\", markers, clip paths,
+   2000000 numbers drawn again through \"use\", markers, clip paths,
    masks or patterns!" (code 1, ZORVA_ERRFLAG_FILE). An element whose start
    tag is longer than 8 MiB (path data, points or transforms of that size)
    is left out while the rest is drawn, reported as "<Operation>: The

@@ -331,7 +331,7 @@ TEST(SvgExports, CutsAreReportedByWhatWasLeftOut) {
         const char* report;
     } cases[] = {
         {"use fan-out", fanOut,
-         "InsertSVGEx: The drawing was cut after 4000000 numbers drawn again through \"use\", markers, clip "
+         "InsertSVGEx: The drawing was cut after 2000000 numbers drawn again through \"use\", markers, clip "
          "paths, masks or patterns!"},
         {"9 MiB of path data", longPath,
          "InsertSVGEx: The drawing left out elements whose start tag is longer than 8 MiB!"},

@@ -56,7 +56,7 @@ inline constexpr int64_t kMaxSvgPatterns = 10000;
 // kSvgReusedElementWork. Content drawn once is bounded by the text itself;
 // repeats multiply, so that a kilobyte of nested "use" or markers would
 // otherwise write for seconds within the element budget.
-inline constexpr int64_t kMaxSvgReuseWork = 4000000;
+inline constexpr int64_t kMaxSvgReuseWork = 2000000;
 inline constexpr int64_t kSvgReusedElementWork = 16;
 
 // Which budget ended a drawing early.
