@@ -37,7 +37,7 @@ extern "C" {
    own alphas are multiplied by it. A drawing stops after 1,000,000
    elements, after 128 MiB of content, or after 2,000,000 numbers drawn
    again (content of a "use" target, marker, clip path, mask or pattern
-   tile drawn a second time or more; each element there counts 16): it
+   tile drawn a second time or more; each element there counts 32): it
    still succeeds and reports "<Operation>: The drawing was cut after
    1000000 elements!", "... after 128 MiB of content!" or "... after
    2000000 numbers drawn again through \"use\", markers, clip paths,

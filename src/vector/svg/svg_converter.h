@@ -57,7 +57,7 @@ inline constexpr int64_t kMaxSvgPatterns = 10000;
 // repeats multiply, so that a kilobyte of nested "use" or markers would
 // otherwise write for seconds within the element budget.
 inline constexpr int64_t kMaxSvgReuseWork = 2000000;
-inline constexpr int64_t kSvgReusedElementWork = 16;
+inline constexpr int64_t kSvgReusedElementWork = 32;
 
 // Which budget ended a drawing early.
 // Which budget ended a drawing early, or (LongTag) that elements were left
