@@ -238,6 +238,8 @@ TEST(SvgRobustness, HostileFanOutStopsAtTheReuseBudget) {
         {"seed oom-marker-fanout.svg", ReadFuzzSeed("oom-marker-fanout.svg"), false},
         {"seed timeout-marker-cycle.svg", ReadFuzzSeed("timeout-marker-cycle.svg"), false},
         {"seed clip_fanout.svg", ReadFuzzSeed("clip_fanout.svg"), false},
+        {"seed slow-use-fanout-a.svg", ReadFuzzSeed("slow-use-fanout-a.svg"), false},
+        {"seed slow-use-fanout-b.svg", ReadFuzzSeed("slow-use-fanout-b.svg"), false},
     };
     SvgResourceCallbacks services;
     services.groupService = [](const std::string&, double, double, double, double, double, int32_t) {
