@@ -240,6 +240,7 @@ TEST(SvgRobustness, HostileFanOutStopsAtTheReuseBudget) {
         {"seed clip_fanout.svg", ReadFuzzSeed("clip_fanout.svg"), false},
         {"seed slow-use-fanout-a.svg", ReadFuzzSeed("slow-use-fanout-a.svg"), false},
         {"seed slow-use-fanout-b.svg", ReadFuzzSeed("slow-use-fanout-b.svg"), false},
+        {"seed slow-use-fanout-c.svg", ReadFuzzSeed("slow-use-fanout-c.svg"), false},
     };
     SvgResourceCallbacks services;
     services.groupService = [](const std::string&, double, double, double, double, double, int32_t) {
