@@ -252,7 +252,7 @@ bool SvgConverter::Run(const std::string& svg, double x, double y, double width,
     RenderWithClipMask(rootStartTag, baseMatrix, draw);
 
     outContent += "Q\n";
-    out.swap(outContent);
+    out = outContent;
     // A budget cut says most about what is missing; otherwise the elements
     // left out for their length are reported.
     if (cutReason == SvgCut::None && tooLong) cutReason = SvgCut::LongTag;
