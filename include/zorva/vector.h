@@ -27,16 +27,25 @@ extern "C" {
    coordinates of the drawing calls. A width or height of 0 or less takes
    the drawing's own size, keeping its aspect when the other is given. The
    converter draws shapes, paths, markers, colours, opacity, dashes, "use",
-   nested "svg" and groups with opacity or blend modes; it leaves out style
-   sheets, em and ex units, skew transforms and filters, and (for now)
-   gradients, patterns, clip paths, masks, text and images. Text would be
-   set in Helvetica, whose font entry every drawing adds to the document.
+   nested "svg", groups with opacity or blend modes, gradients, patterns,
+   clip paths, masks, text and base64 images; it leaves out style sheets
+   and filters. Text is set in Helvetica, whose font entry every drawing
+   adds to the document, and placed by its "text-anchor" (start, middle or
+   end of the text's advance in that font).
    Below the document opacity (pdfSetOpacity) a drawing starts with a
    graphics state of that opacity, which stays for what follows, and its
    own alphas are multiplied by it. A drawing stops after 1,000,000
-   elements or 128 MiB of content: it still succeeds and reports
-   "<Operation>: The drawing was cut after 1000000 elements or 128 MiB of
-   content!" (code 1, ZORVA_ERRFLAG_FILE).
+   elements, after 128 MiB of content, or after 2,000,000 numbers drawn
+   again (content of a "use" target, marker, clip path, mask or pattern
+   tile drawn a second time or more; each element there counts 32): it
+   still succeeds and reports "<Operation>: The drawing was cut after
+   1000000 elements!", "... after 128 MiB of content!" or "... after
+   2000000 numbers drawn again through \"use\", markers, clip paths,
+   masks or patterns!" (code 1, ZORVA_ERRFLAG_FILE). An element whose start
+   tag is longer than 8 MiB (path data, points or transforms of that size)
+   is left out while the rest is drawn, reported as "<Operation>: The
+   drawing left out elements whose start tag is longer than 8 MiB!"
+   (code 1, ZORVA_ERRFLAG_FILE).
    Failures report "<Operation>: <reason>": a null path or buffer error 50;
    a buffer length of 0, or x, y, width or height not finite or beyond
    +-1e8, error 15; no surface error 19; an unknown or deleted SVG handle

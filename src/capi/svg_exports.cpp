@@ -42,16 +42,14 @@ bool CanDrawSvg(TRuzuvAduDoc& doc, std::string_view op, double x, double y, doub
 // Draws and tells why nothing was drawn, or that the drawing was cut.
 int32_t Draw(TRuzuvAduDoc& doc, std::string_view op, const std::string& svg, double x, double y, double width,
              double height) {
-    bool cut = false;
-    if (!DrawSVG(doc, svg, x, y, width, height, &cut)) {
+    SvgCut reason = SvgCut::None;
+    if (!DrawSVG(doc, svg, x, y, width, height, nullptr, &reason)) {
         RefuseNoSvg(doc, op);
         return 0;
     }
-    // The drawing stands, only its tail is missing: success with a report.
-    if (cut)
-        Refuse(doc, kErrGeneral, kErrClassFile, op,
-               "The drawing was cut after " + std::to_string(kMaxSvgElements) + " elements or " +
-                   std::to_string(kMaxSvgContentBytes >> 20) + " MiB of content!");
+    // The drawing stands, only its tail is missing: success with a report
+    // that names the budget it ran out of.
+    if (reason != SvgCut::None) Refuse(doc, kErrGeneral, kErrClassFile, op, SvgCutText(reason));
     return -1;
 }
 

@@ -586,14 +586,14 @@ std::string ClipFanOut() {
                "<rect x=\"60\" width=\"5\" height=\"5\" clip-path=\"url(#c)\"/>");
 }
 
-TEST(SvgClip, ClipFanOutStopsAtTheElementBudget) {
+TEST(SvgClip, ClipFanOutStopsAtTheReuseBudget) {
     SvgConverter conv;
     std::string out;
     ASSERT_TRUE(conv.Run(ClipFanOut(), 0, 0, 100, 100, out));
     EXPECT_TRUE(conv.elementBudgetCut);
-    EXPECT_EQ(conv.elementCount, zorva::kMaxSvgElements);
+    EXPECT_EQ(conv.cutReason, zorva::SvgCut::Reuse);
     const size_t squares = Count(out, "0.000 100.000 m\n1.000 100.000 l\n");
-    EXPECT_GT(squares, 100000u);
+    EXPECT_GT(squares, 10000u);
     EXPECT_LT(squares, static_cast<size_t>(zorva::kMaxSvgElements));
     // The clip is still closed and the drawing ends; nothing after the cut.
     EXPECT_TRUE(HasInOrder(out, {"W n\n", RectPath(0, 100, 50, 50)}));

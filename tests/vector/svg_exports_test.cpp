@@ -307,23 +307,41 @@ TEST(SvgExports, EqualAlphasShareOneGraphicsState) {
     EXPECT_EQ(States(pdf.h).size(), 2u);
 }
 
-// Ten "use" of ten "use" of ... : past the element budget the drawing
-// stops, the export still succeeds and tells the host it was cut.
-TEST(SvgExports, ElementBudgetCutIsReported) {
-    std::string svg =
+// Past a budget the drawing stops, and an element too long to draw is left
+// out; either way the export succeeds and tells the host what is missing.
+TEST(SvgExports, CutsAreReportedByWhatWasLeftOut) {
+    // Ten "use" of ten "use" of ... seven levels: ten million squares.
+    std::string fanOut =
         "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='10' "
         "height='10' viewBox='0 0 10 10'><defs><g id='a0'>";
-    for (int i = 0; i < 10; ++i) svg += "<rect width='1' height='1'/>";
-    svg += "</g>";
+    for (int i = 0; i < 10; ++i) fanOut += "<rect width='1' height='1'/>";
+    fanOut += "</g>";
     for (int level = 1; level <= 7; ++level) {
-        svg += "<g id='a" + std::to_string(level) + "'>";
-        for (int i = 0; i < 10; ++i) svg += "<use xlink:href='#a" + std::to_string(level - 1) + "'/>";
-        svg += "</g>";
+        fanOut += "<g id='a" + std::to_string(level) + "'>";
+        for (int i = 0; i < 10; ++i) fanOut += "<use xlink:href='#a" + std::to_string(level - 1) + "'/>";
+        fanOut += "</g>";
     }
-    svg += "</defs><use xlink:href='#a7'/></svg>";
-    PdfHandle pdf(Start::kPage);
-    EXPECT_EQ(InsertBuffer(pdf.h, svg, 0, 0, 10, 10), -1);
-    testsupport::ExpectOnlyReport(pdf.h, "InsertSVGEx: The drawing was cut after 1000000 elements or 128 MiB of content!", 1, kFile);
+    fanOut += "</defs><use xlink:href='#a7'/></svg>";
+    std::string longPath = "<svg viewBox='0 0 10 10'><rect width='1' height='1'/><path d='M0 0";
+    while (longPath.size() < (size_t{9} << 20)) longPath += " L1 2 3 4 5 6 7 8";
+    longPath += "'/></svg>";
+    const struct {
+        const char* name;
+        const std::string& svg;
+        const char* report;
+    } cases[] = {
+        {"use fan-out", fanOut,
+         "InsertSVGEx: The drawing was cut after 2000000 numbers drawn again through \"use\", markers, clip "
+         "paths, masks or patterns!"},
+        {"9 MiB of path data", longPath,
+         "InsertSVGEx: The drawing left out elements whose start tag is longer than 8 MiB!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfHandle pdf(Start::kPage);
+        EXPECT_EQ(InsertBuffer(pdf.h, c.svg, 0, 0, 10, 10), -1);
+        testsupport::ExpectOnlyReport(pdf.h, c.report, 1, kFile);
+    }
 }
 
 // On an A4 portrait page turned by -90 degrees the host sees 842 x 595.

@@ -596,5 +596,26 @@ TEST(SvgGeometryOracle, PathsArcsAndMarkersDrawAsTheIndependentRendererDrawsThem
     }
 }
 
+// Every number is written with three decimals, rounded half away from zero
+// from its 17-digit decimal form; zero never has a sign. Expected texts are
+// the exact decimal arithmetic of Python's decimal module.
+TEST(SvgGeometry, NumbersHaveThreeDecimals) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {12.5, "12.500"},       {-0.25, "-0.250"},      {-0.0004, "0.000"},
+        {-0.0006, "-0.001"},    {2, "2.000"},           {0.0005, "0.001"},
+        {-0.0005, "-0.001"},    {1.0005, "1.000"},      {2.0005, "2.001"},
+        {0.0015, "0.002"},      {999999.9995, "1000000.000"}, {1234567.8915, "1234567.891"},
+        {-3.14159, "-3.142"},   {123.4565, "123.457"},  {1e-9, "0.000"},
+    };
+    for (const auto& c : cases) {
+        SvgConverter conv;
+        conv.AppendNum(c.value);
+        EXPECT_EQ(conv.outContent, c.text) << c.value;
+    }
+}
+
 }  // namespace
 }  // namespace zorva

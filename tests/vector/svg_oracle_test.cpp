@@ -176,4 +176,65 @@ TEST_P(SvgOracle, DrawsAsAnIndependentRendererDoes) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, SvgOracle, ::testing::ValuesIn(kFixtures),
                          [](const ::testing::TestParamInfo<Fixture>& info) { return std::string(info.param.name); });
 
+// The columns of a picture that hold ink (a channel below 128): first and
+// last, or -1 for a blank picture.
+void InkColumns(const Picture& picture, int& first, int& last) {
+    first = last = -1;
+    for (int x = 0; x < picture.width; ++x)
+        for (int y = 0; y < picture.height; ++y) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 3;
+            if (picture.rgb[at] < 128 || picture.rgb[at + 1] < 128 || picture.rgb[at + 2] < 128) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+}
+
+// "text-anchor" places the text's start, middle or end at its x, measured
+// in the font the text is set in: on our page, drawn by pdftoppm, the ink
+// spans the columns rsvg-convert's picture of the same file shows, within a
+// few pixels (rsvg-convert rounds each advance to whole pixels). The text
+// also stands inside a group that gives the anchor, which is inherited.
+TEST(SvgTextAnchor, InkSpansWhatAnIndependentRendererShows) {
+    if (!testsupport::RsvgAvailable()) {
+        if (UnderCi()) FAIL() << "rsvg-convert is missing under CI (scripts/setup installs librsvg2-bin)";
+        GTEST_SKIP() << "rsvg-convert is missing (scripts/setup installs librsvg2-bin)";
+    }
+    constexpr int kWidth = 240, kHeight = 60;
+    constexpr int kTolerance = 6;  // pixels at twice the drawing's size
+    const struct {
+        const char* name;
+        const char* body;
+    } cases[] = {
+        {"start", "<text x='120' y='40' font-size='24' text-anchor='start'>Anchored</text>"},
+        {"middle", "<text x='120' y='40' font-size='24' text-anchor='middle'>Anchored</text>"},
+        {"end", "<text x='120' y='40' font-size='24' text-anchor='end'>Anchored</text>"},
+        {"middle in style", "<text x='120' y='40' font-size='24' style='text-anchor: middle'>Anchored</text>"},
+        {"end from a group", "<g text-anchor='end'><text x='200' y='40' font-size='24'>Wide Words</text></g>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='240' height='60' viewBox='0 0 240 60'>"
+                                "<g font-family='Helvetica'>" + std::string(c.body) + "</g></svg>";
+        TempDir dir;
+        const std::string ours = dir.Path("ours.pdf"), file = dir.Path("anchor.svg");
+        std::string why;
+        ASSERT_TRUE(testsupport::WriteSvgPage(svg, kWidth, kHeight, ours, why)) << why;
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(svg.data(), 1, svg.size(), out);
+        std::fclose(out);
+        Picture reference, ourPicture;
+        ASSERT_TRUE(testsupport::RenderSvg(file, kWidth * kScale, kHeight * kScale, reference, &why)) << why;
+        ASSERT_TRUE(testsupport::RenderPagePopplerSized(ours, 1, kWidth * kScale, kHeight * kScale, ourPicture));
+        int refFirst = 0, refLast = 0, ourFirst = 0, ourLast = 0;
+        InkColumns(reference, refFirst, refLast);
+        InkColumns(ourPicture, ourFirst, ourLast);
+        ASSERT_GE(refFirst, 0);
+        EXPECT_NEAR(ourFirst, refFirst, kTolerance);
+        EXPECT_NEAR(ourLast, refLast, kTolerance);
+    }
+}
+
 }  // namespace

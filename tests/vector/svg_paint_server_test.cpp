@@ -590,7 +590,9 @@ TEST(SvgPaintServer, PatternsOfPatternsStopAtTheirBudget) {
                               "<rect width=\"5\" height=\"5\" fill=\"url(#p" + std::to_string(i - 1) + ")\"/>");
     Recorder r;
     r.Convert("<defs>" + defs + "</defs><rect width=\"100\" height=\"100\" fill=\"url(#p29)\"/>");
-    EXPECT_EQ(static_cast<int64_t>(r.tilings.size()), kMaxSvgPatterns);
+    // The tiles drawn again end it at the reuse budget, within the pattern one.
+    EXPECT_LE(static_cast<int64_t>(r.tilings.size()), kMaxSvgPatterns);
+    EXPECT_GT(r.tilings.size(), 100u);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -166,39 +171,154 @@ TEST(SvgRobustness, HundredThousandNestedGroups) {
     }
 }
 
-// Ten "use" of ten "use" of ... seven levels deep would draw ten million
-// squares; the element budget stops the drawing and says so.
-TEST(SvgRobustness, UseFanOutStopsAtTheElementBudget) {
-    std::string defs = "<defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";
-    for (int level = 1; level <= 7; ++level) {
+std::string ReadFuzzSeed(const std::string& name) {
+    std::ifstream in(std::string(ZORVA_SOURCE_DIR) + "/fuzz/svg/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// "defs" of `levels` groups of ten "use" of the level below, over `leaf`.
+std::string UseFanOut(const std::string& leaf, int levels) {
+    std::string defs = "<defs>" + leaf;
+    for (int level = 1; level <= levels; ++level) {
         defs += "<g id=\"l" + std::to_string(level) + "\">";
         for (int i = 0; i < 10; ++i) defs += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
         defs += "</g>";
     }
-    defs += "</defs>";
-    const std::string svg = Svg(defs + "<use href=\"#l7\"/><rect x=\"50\" width=\"1\" height=\"1\"/>");
+    return defs + "</defs>";
+}
 
+std::string PolygonPoints(int count) {
+    std::string points;
+    for (int i = 0; i < count; ++i) points += std::to_string(i % 97) + "," + std::to_string(i % 89) + " ";
+    return points;
+}
+
+// Kilobytes of nested "use", markers, clip paths or pattern tiles multiply
+// to millions of drawings inside the element budget: whatever is drawn a
+// second time counts against the reuse budget, which ends each drawing
+// early. Each runs in a child with a memory cap and a CPU-time cap far
+// above what the budget allows, so that a regression fails, not hangs.
+TEST(SvgRobustness, HostileFanOutStopsAtTheReuseBudget) {
+    std::string markerChain = "<defs>";
+    for (int level = 1; level <= 5; ++level) {
+        const std::string next = "url(#m" + std::to_string(level + 1) + ")";
+        markerChain += "<marker id=\"m" + std::to_string(level) +
+                       "\" markerWidth=\"4\" markerHeight=\"4\" overflow=\"visible\"><polyline stroke=\"black\" "
+                       "points=\"" + PolygonPoints(20) + "\"" +
+                       (level < 5 ? " marker-start=\"" + next + "\" marker-mid=\"" + next + "\" marker-end=\"" +
+                                        next + "\""
+                                  : std::string()) +
+                       "/></marker>";
+    }
+    markerChain += "</defs><line x2=\"50\" stroke=\"black\" marker-start=\"url(#m1)\"/>";
+    std::string sharedClip = "<defs><clipPath id=\"c\"><polygon points=\"" + PolygonPoints(5000) +
+                             "\"/></clipPath></defs>";
+    for (int i = 0; i < 2000; ++i) sharedClip += "<rect width=\"9\" height=\"9\" clip-path=\"url(#c)\"/>";
+    const struct {
+        const char* name;
+        std::string svg;
+        bool cut;  // the budget must end it (the seeds of the fuzz corpus may end sooner)
+    } cases[] = {
+        {"use of use, ten million squares", Svg(UseFanOut("<rect id=\"l0\" width=\"1\" height=\"1\"/>", 7) + "<use href=\"#l7\"/>"), true},
+        {"use of a long path",
+         Svg(UseFanOut("<polygon id=\"l0\" points=\"" + PolygonPoints(300) + "\"/>", 4) + "<use href=\"#l4\"/>"),
+         true},
+        {"markers of markers", Svg(markerChain), true},
+        {"use inside a clip path",
+         Svg(UseFanOut("<rect id=\"l0\" width=\"1\" height=\"1\"/>", 7) +
+             "<clipPath id=\"c\"><use href=\"#l7\"/></clipPath><rect width=\"9\" height=\"9\" "
+             "clip-path=\"url(#c)\"/>"),
+         true},
+        {"one clip path for many elements", Svg(sharedClip), true},
+        {"pattern tiles",
+         Svg("<defs><pattern id=\"p\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\"><polygon "
+             "points=\"" + PolygonPoints(5000) + "\"/></pattern></defs><rect width=\"100\" height=\"100\" "
+             "fill=\"url(#p)\"/><rect width=\"100\" height=\"100\" fill=\"url(#p)\"/>"),
+         true},
+        {"seed oom-marker-fanout.svg", ReadFuzzSeed("oom-marker-fanout.svg"), false},
+        {"seed timeout-marker-cycle.svg", ReadFuzzSeed("timeout-marker-cycle.svg"), false},
+        {"seed clip_fanout.svg", ReadFuzzSeed("clip_fanout.svg"), false},
+        {"seed slow-use-fanout-a.svg", ReadFuzzSeed("slow-use-fanout-a.svg"), false},
+        {"seed slow-use-fanout-b.svg", ReadFuzzSeed("slow-use-fanout-b.svg"), false},
+        {"seed slow-use-fanout-c.svg", ReadFuzzSeed("slow-use-fanout-c.svg"), false},
+    };
+    SvgResourceCallbacks services;
+    services.groupService = [](const std::string&, double, double, double, double, double, int32_t) {
+        return std::string("/Fm1 Do\n");
+    };
+    services.tilingService = [](const std::string&, double, double) { return std::string("P1"); };
+    services.softMaskService = [](const std::string&, double, double, double, double) { return std::string("M1"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.svg.empty());
+        const int result = testsupport::RunInChild(
+            [&] {
+                SvgConverter conv;
+                conv.services = services;
+                std::string out;
+                if (!conv.Run(c.svg, 0, 0, 100, 100, out)) return 1;
+                if (out.size() < 2 || out.substr(out.size() - 2) != "Q\n") return 2;
+                // The budget is checked between elements and path commands:
+                // one element's numbers may pass it.
+                if (conv.reuseWork > zorva::kMaxSvgReuseWork + 20000) return 3;
+                if (c.cut && conv.cutReason != zorva::SvgCut::Reuse) return 4;
+                if (c.cut && !conv.elementBudgetCut) return 5;
+                return 0;
+            },
+            [] {
+                testsupport::LimitAddressSpaceAbove(rlim_t{1} << 30);
+                const rlimit cpu{120, 120};
+                setrlimit(RLIMIT_CPU, &cpu);
+            });
+        EXPECT_EQ(result, 0);
+    }
+}
+
+// Drawn once, a "use" target costs nothing against the reuse budget: a
+// drawing kept whole in "defs" and shown through one "use" draws all of it.
+TEST(SvgRobustness, ContentShownOnceIsNotCountedAsReuse) {
+    std::string defs = "<defs><g id=\"all\">";
+    for (int i = 0; i < 3000; ++i)
+        defs += "<polygon points=\"" + PolygonPoints(400 + i % 7) + "\"/>";
+    defs += "</g></defs><use href=\"#all\"/>";
     SvgConverter conv;
     std::string out;
-    ASSERT_TRUE(conv.Run(svg, 0, 0, 100, 100, out));
-    EXPECT_EQ(conv.elementCount, zorva::kMaxSvgElements);
-    EXPECT_TRUE(conv.elementBudgetCut);
-    EXPECT_EQ(out.substr(out.size() - 2), "Q\n");
-    // Squares were drawn up to the budget, none past it: the one after the
-    // bomb (x 50) is left out as well.
-    size_t squares = 0;
-    for (size_t at = out.find("0.000 100.000 m\n"); at != std::string::npos;
-         at = out.find("0.000 100.000 m\n", at + 1))
-        ++squares;
-    EXPECT_GT(squares, 100000u);
-    EXPECT_LT(squares, static_cast<size_t>(zorva::kMaxSvgElements));
-    EXPECT_EQ(out.find("50.000 100.000 m\n"), std::string::npos);
+    ASSERT_TRUE(conv.Run(Svg(defs), 0, 0, 100, 100, out));
+    EXPECT_EQ(conv.reuseWork, 0);
+    EXPECT_FALSE(conv.elementBudgetCut);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 'f'), 3000) << "one fill per polygon";
+}
 
-    bool cut = false;
-    std::string viaEntry;
-    ASSERT_TRUE(zorva::SVGToPDF(svg, 0, 0, 100, 100, "F1", SvgResourceCallbacks{}, viaEntry, &cut));
-    EXPECT_TRUE(cut);
-    EXPECT_EQ(viaEntry, out);
+// A start tag of megabytes (here 9 MiB of path data) is left out without
+// reading it, its neighbours drawn; the conversion says so.
+TEST(SvgRobustness, OverlongStartTagsAreLeftOut) {
+    std::string d = "M0 0";
+    while (d.size() < (size_t{9} << 20)) d += " L1 2 3 4 5 6 7 8";
+    const struct {
+        const char* name;
+        std::string svg;
+        bool drawn;  // a root that long leaves nothing to draw
+    } cases[] = {
+        {"path", Svg("<rect width=\"5\" height=\"5\"/><path d=\"" + d + "\"/><circle r=\"3\"/>"), true},
+        {"polyline", Svg("<rect width=\"5\" height=\"5\"/><polyline points=\"" + d.substr(1) + "\"/><circle r=\"3\"/>"),
+         true},
+        {"transform of a group",
+         Svg("<rect width=\"5\" height=\"5\"/><g transform=\"" + std::string(9 << 20, ' ') +
+             "scale(2)\"><circle r=\"3\"/></g>"),
+         true},
+        {"root", "<svg viewBox=\"0 0 100 100\" data=\"" + d + "\"><rect width=\"5\" height=\"5\"/></svg>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SvgConverter conv;
+        std::string out;
+        ASSERT_EQ(conv.Run(c.svg, 0, 0, 100, 100, out), c.drawn);
+        if (!c.drawn) continue;
+        EXPECT_EQ(conv.cutReason, zorva::SvgCut::LongTag);
+        EXPECT_LT(out.size(), 4000u);
+        EXPECT_NE(out.find("0.000 100.000 m\n5.000 100.000 l\n"), std::string::npos) << "the square";
+        EXPECT_NE(out.find("3.000 100.000 m\n"), std::string::npos) << "the circle, at scale 1";
+    }
 }
 
 // A marker drawing lines with that same marker at both ends doubles at

@@ -258,6 +258,46 @@ TEST(SvgTextImageContent, Rows) {
     }
 }
 
+// "text-anchor" moves the text back by its share of the advance the text
+// font measures (here 500/1000 of the size per byte: "abcd" at size 10 is
+// 20 units wide), as an attribute, a style declaration or inherited; with
+// no measure to ask, text starts at its x.
+TEST(SvgTextAnchor, MovesTheStartByTheMeasuredAdvance) {
+    SvgResourceCallbacks measured;
+    std::string asked;
+    measured.textWidthService = [&asked](const std::string& bytes) {
+        asked = bytes;
+        return 500.0 * static_cast<double>(bytes.size());
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        bool measure;
+        const char* x;
+    } cases[] = {
+        {"start", "<text x='50' y='20' font-size='10' text-anchor='start'>abcd</text>", true, "50.000"},
+        {"middle", "<text x='50' y='20' font-size='10' text-anchor='middle'>abcd</text>", true, "40.000"},
+        {"end", "<text x='50' y='20' font-size='10' text-anchor='end'>abcd</text>", true, "30.000"},
+        {"style", "<text x='50' y='20' font-size='10' style='text-anchor:end'>abcd</text>", true, "30.000"},
+        {"inherited", "<g text-anchor='middle'><text x='50' y='20' font-size='10'>abcd</text></g>", true, "40.000"},
+        {"child resets", "<g text-anchor='end'><text x='50' y='20' font-size='10' text-anchor='start'>abcd</text></g>",
+         true, "50.000"},
+        {"unknown value", "<text x='50' y='20' font-size='10' text-anchor='centre'>abcd</text>", true, "50.000"},
+        {"no measure", "<text x='50' y='20' font-size='10' text-anchor='end'>abcd</text>", false, "50.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        ASSERT_TRUE(zorva::SVGToPDF(Svg(c.body), 0, 0, 100, 100, "F1", c.measure ? measured : SvgResourceCallbacks{}, out));
+        EXPECT_NE(out.find("1 0 0 -1 " + std::string(c.x) + " 20.000 Tm\n(abcd) Tj"), std::string::npos) << out;
+    }
+    // The measure sees the bytes as drawn, before escaping.
+    std::string out;
+    ASSERT_TRUE(zorva::SVGToPDF(Svg("<text x='50' y='20' text-anchor='end'>a(b)\xc3\xa9</text>"), 0, 0, 100, 100,
+                                "F1", measured, out));
+    EXPECT_EQ(testsupport::ToHex(asked), testsupport::ToHex("a(b)\xe9"));
+}
+
 // Through the insertion export on a document: the text reads back with its
 // Windows-1252 characters, equal images are stored once, and image bytes
 // the loader rejects draw nothing while the drawing still succeeds.

@@ -27,6 +27,10 @@ struct SvgResourceCallbacks {
         tilingService;
     std::function<std::string(const std::string& content, double x0, double y0, double x1, double y1)>
         softMaskService;
+    // The advance of one-byte text (as written between the parentheses of
+    // "Tj", unescaped) in the text font, in 1/1000 of the font size. Without
+    // it text cannot be anchored and starts at its position.
+    std::function<double(const std::string& textBytes)> textWidthService;
 };
 
 }  // namespace zorva

@@ -218,6 +218,7 @@ void SvgConverter::RenderWithMask(int maskIndex, const std::string& maskId, cons
         measureOn = false;
         {
             const ServerChainEntry entry(serverChain, maskId);
+            const SvgReuseScope reuse(*this, maskIndex);
             for (int child : mask.childIndexes) RenderElement(child, *fresh);
         }
         measureOn = savedMeasureOn;
@@ -270,7 +271,10 @@ void SvgConverter::EmitClipPathGeometry(int clipIndex, const SvgMatrix& matrix) 
     measureOn = false;
     markerTrackingOn = false;
     bool evenOdd = false;
-    for (int child : clip.childIndexes) EmitClipChildGeometry(child, m, evenOdd, 0);
+    {
+        const SvgReuseScope reuse(*this, clipIndex);
+        for (int child : clip.childIndexes) EmitClipChildGeometry(child, m, evenOdd, 0);
+    }
     outContent += evenOdd ? "W* n\n" : "W n\n";
     measureOn = savedMeasureOn;
     markerTrackingOn = savedTracking;
@@ -288,6 +292,7 @@ void SvgConverter::EmitClipChildGeometry(int index, const SvgMatrix& matrix, boo
     // "g" and "use" fan out as they do outside clip paths.
     if (BudgetSpent()) return;
     ++elementCount;
+    if (reuseDepth > 0) reuseWork += kSvgReusedElementWork;
 
     SvgMatrix m = matrix;
     std::string value;
@@ -324,6 +329,7 @@ void SvgConverter::EmitClipChildGeometry(int index, const SvgMatrix& matrix, boo
         const auto found = idIndex.find(href.substr(1));
         if (found == idIndex.end()) return;
         TranslateInside(m, AttrF(st, "x", 0), AttrF(st, "y", 0));
+        const SvgReuseScope reuse(*this, found->second);
         EmitClipChildGeometry(found->second, m, evenOdd, depth + 1, hidden);
     } else if (tag == "g") {
         for (int child : node.childIndexes) EmitClipChildGeometry(child, m, evenOdd, depth + 1, hidden);

@@ -10,15 +10,85 @@
 
 namespace zorva {
 
+std::string SvgCutText(SvgCut cut) {
+    switch (cut) {
+        case SvgCut::Elements:
+            return "The drawing was cut after " + std::to_string(kMaxSvgElements) + " elements!";
+        case SvgCut::Content:
+            return "The drawing was cut after " + std::to_string(kMaxSvgContentBytes >> 20) + " MiB of content!";
+        case SvgCut::Reuse:
+            return "The drawing was cut after " + std::to_string(kMaxSvgReuseWork) +
+                   " numbers drawn again through \"use\", markers, clip paths, masks or patterns!";
+        case SvgCut::LongTag:
+            return "The drawing left out elements whose start tag is longer than " +
+                   std::to_string(kMaxSvgStartTagBytes >> 20) + " MiB!";
+        case SvgCut::None:
+            break;
+    }
+    return {};
+}
+
+SvgReuseScope::SvgReuseScope(SvgConverter& conv, int index)
+    : conv_(conv), repeat_(!conv.drawnOnce.insert(index).second) {
+    if (repeat_) ++conv_.reuseDepth;
+}
+
+SvgReuseScope::~SvgReuseScope() {
+    if (repeat_) --conv_.reuseDepth;
+}
+
 bool SvgConverter::BudgetSpent() {
-    if (elementCount >= kMaxSvgElements || writtenBytes > kMaxSvgContentBytes) elementBudgetCut = true;
+    if (elementBudgetCut) return true;
+    if (elementCount >= kMaxSvgElements)
+        cutReason = SvgCut::Elements;
+    else if (writtenBytes > kMaxSvgContentBytes)
+        cutReason = SvgCut::Content;
+    else if (reuseWork > kMaxSvgReuseWork)
+        cutReason = SvgCut::Reuse;
+    elementBudgetCut = cutReason != SvgCut::None;
     return elementBudgetCut;
 }
 
+namespace {
+
+// v with three decimals, as FloatToFixedInv writes it, for the numbers
+// that need no decimal expansion to round: of modest size and not near a
+// tie at the third decimal, the scaled product rounds as the exact value
+// does. The rest take the general road. Drawings are mostly numbers, so
+// this is most of a conversion's time.
+bool AppendFixed3Fast(double v, std::string& out) {
+    if (!(std::fabs(v) < 1e6)) return false;
+    const double scaled = std::fabs(v) * 1000;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-5) return false;
+    auto units = static_cast<int64_t>(fraction > 0.5 ? whole + 1 : whole);
+    if (units == 0) {
+        out += "0.000";
+        return true;
+    }
+    char buffer[24];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    for (int i = 0; i < 3; ++i, units /= 10) *--p = static_cast<char>('0' + units % 10);
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units > 0);
+    if (v < 0) *--p = '-';
+    out.append(p, static_cast<size_t>(end - p));
+    return true;
+}
+
+}  // namespace
+
 void SvgConverter::AppendNum(double v) {
-    const std::string text = FloatToFixedInv(ClampContentNumber(v), 3);
-    writtenBytes += static_cast<int64_t>(text.size());
-    outContent += text;
+    const size_t before = outContent.size();
+    const double clamped = ClampContentNumber(v);
+    if (!AppendFixed3Fast(clamped, outContent)) outContent += FloatToFixedInv(clamped, 3);
+    writtenBytes += static_cast<int64_t>(outContent.size() - before);
+    if (reuseDepth > 0) ++reuseWork;
 }
 
 void SvgConverter::AppendPoint(const SvgMatrix& ctm, double x, double y) {
@@ -61,6 +131,8 @@ bool FindRoot(std::string_view svg, size_t& rootPos, std::string_view& rootTag) 
     if (lt == std::string_view::npos) return false;
     const size_t gt = svg.find('>', lt);
     if (gt == std::string_view::npos) return false;
+    // Left out as any over-long start tag is, which leaves no drawing.
+    if (gt - lt + 1 > kMaxSvgStartTagBytes) return false;
     rootPos = lt;
     rootTag = svg.substr(lt, gt - lt + 1);
     return true;
@@ -99,6 +171,7 @@ int AlignOf(std::string_view part) {
 bool SvgConverter::Run(const std::string& svg, double x, double y, double width, double height, std::string& out) {
     out.clear();
     svgSource = svg;
+    cutReason = SvgCut::None;
     size_t rootPos = 0;
     std::string_view rootTagView;
     if (!FindRoot(svgSource, rootPos, rootTagView)) return false;
@@ -130,7 +203,8 @@ bool SvgConverter::Run(const std::string& svg, double x, double y, double width,
     baseMatrix[4] += x;
     baseMatrix[5] += y;
 
-    nodes = ParseSvgTree(svgSource, rootPos + 1);
+    bool tooLong = false;
+    nodes = ParseSvgTree(svgSource, rootPos + 1, &tooLong);
     if (nodes.empty()) return false;
     idIndex.clear();
     std::string id;
@@ -150,6 +224,9 @@ bool SvgConverter::Run(const std::string& svg, double x, double y, double width,
     elementCount = 0;
     writtenBytes = 0;
     elementBudgetCut = false;
+    reuseDepth = 0;
+    reuseWork = 0;
+    drawnOnce.clear();
     outContent.clear();
 
     outContent += "q\n0 j 0 J\n";
@@ -176,6 +253,10 @@ bool SvgConverter::Run(const std::string& svg, double x, double y, double width,
 
     outContent += "Q\n";
     out = outContent;
+    // A budget cut says most about what is missing; otherwise the elements
+    // left out for their length are reported.
+    if (cutReason == SvgCut::None && tooLong) cutReason = SvgCut::LongTag;
+    svgSource = {};
     return true;
 }
 
@@ -257,12 +338,13 @@ void ResolveIntrinsicSize(std::string_view startTag, double viewBoxWidth, double
 }
 bool SVGToPDF(const std::string& svg, double x, double y, double width, double height,
               const std::string& textFontAlias, const SvgResourceCallbacks& services, std::string& out,
-              bool* budgetCut) {
+              bool* budgetCut, SvgCut* cut) {
     SvgConverter conv;
     conv.textFontAlias = textFontAlias;
     conv.services = services;
     bool ok = conv.Run(svg, x, y, width, height, out);
     if (budgetCut) *budgetCut = conv.elementBudgetCut;
+    if (cut) *cut = conv.cutReason;
     return ok;
 }
 bool SVGGetInfo(const std::string& svg, double& width, double& height, std::vector<std::string>& symbolIds) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "vector/svg/svg_callbacks.h"
@@ -49,6 +50,22 @@ inline constexpr int64_t kMaxSvgContentBytes = int64_t{128} << 20;
 // the document a resource, so nesting would otherwise make hundreds of
 // thousands of them within the element budget.
 inline constexpr int64_t kMaxSvgPatterns = 10000;
+// Work one conversion spends at most on content drawn again: a "use"
+// target, marker, clip path, mask or pattern tile drawn a second time or
+// more. Each number written there counts one, each element
+// kSvgReusedElementWork. Content drawn once is bounded by the text itself;
+// repeats multiply, so that a kilobyte of nested "use" or markers would
+// otherwise write for seconds within the element budget.
+inline constexpr int64_t kMaxSvgReuseWork = 2000000;
+inline constexpr int64_t kSvgReusedElementWork = 32;
+
+// Which budget ended a drawing early.
+// Which budget ended a drawing early, or (LongTag) that elements were left
+// out for the length of their start tags while the rest was drawn.
+enum class SvgCut { None, Elements, Content, Reuse, LongTag };
+
+// The host's report of a cut, a sentence ending in "!"; empty for None.
+std::string SvgCutText(SvgCut cut);
 
 // The inherited style state, copied on every step down the tree.
 struct TSt {
@@ -86,6 +103,9 @@ struct TSt {
     bool strokeCurrentColor = false;
     std::array<double, 4> color{0, 0, 0, 1};
     double fontSize = 12;
+    // "text-anchor", inherited: the share of a text's advance that lies
+    // before its position (0 start, 0.5 middle, 1 end).
+    double textAnchor = 0;
 };
 
 struct MarkerVert {
@@ -104,8 +124,6 @@ struct SvgViewportFit {
     double clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
 };
 
-// One conversion. Everything is public so that the writers can be exercised
-// one by one; hosts call SVGToPDF.
 // Puts a paint server's or mask's id on the chain while its content
 // renders and takes it off on every way out.
 struct ServerChainEntry {
@@ -118,10 +136,29 @@ struct ServerChainEntry {
     std::vector<std::string>& chain_;
 };
 
+struct SvgConverter;
+
+// Around one drawing of node `index`'s content as a "use" target, marker,
+// clip path, mask or pattern tile: from its second drawing on, the work
+// inside counts against kMaxSvgReuseWork.
+class SvgReuseScope {
+public:
+    SvgReuseScope(SvgConverter& conv, int index);
+    ~SvgReuseScope();
+    SvgReuseScope(const SvgReuseScope&) = delete;
+    SvgReuseScope& operator=(const SvgReuseScope&) = delete;
+
+private:
+    SvgConverter& conv_;
+    bool repeat_;
+};
+
+// One conversion. Everything is public so that the writers can be exercised
+// one by one; hosts call SVGToPDF.
 struct SvgConverter {
     std::string textFontAlias;
     SvgResourceCallbacks services;
-    std::string svgSource;
+    std::string_view svgSource;  // the text being converted, during Run
     std::string outContent;
     SvgMatrix baseMatrix = kSvgIdentity;
     std::array<double, 4> rootViewBox{0, 0, 0, 0};
@@ -146,6 +183,12 @@ struct SvgConverter {
     int64_t patternCount = 0;
     int64_t writtenBytes = 0;  // number text written, which is most of the content
     bool elementBudgetCut = false;
+    SvgCut cutReason = SvgCut::None;
+    // Above 0 while content drawn again renders (see kMaxSvgReuseWork);
+    // `drawnOnce` holds the nodes whose first drawing is done or under way.
+    int reuseDepth = 0;
+    int64_t reuseWork = 0;
+    std::unordered_set<int> drawnOnce;
     // Ids of the patterns, masks and markers whose content is being
     // rendered: a reference to one of them from inside is unusable, as a
     // "use" cycle is.
@@ -244,6 +287,10 @@ std::string DecodeSvgBase64(std::string_view text);
 
 // UTF-8 text as the one-byte string a text-showing operator takes, escaped.
 std::string EncodeSvgText(std::string_view utf8);
+// The same bytes before escaping: what the text font measures.
+std::string SvgTextBytes(std::string_view utf8);
+// Bytes made safe between the parentheses of a string operand.
+std::string EscapeSvgTextBytes(std::string_view bytes);
 
 // Blend-mode code of a CSS keyword: 1..16, 0 for none or unknown.
 int32_t MapBlendModeName(std::string_view value);
@@ -256,10 +303,10 @@ void ResolveIntrinsicSize(std::string_view startTag, double viewBoxWidth, double
 // Converts `svg` into content text drawing it in the target rectangle (lower
 // left x, y; a size <= 0 asks for the intrinsic one). False, with `out`
 // empty, when there is no usable root "svg" or size. `budgetCut`, when given,
-// tells whether the element budget stopped the drawing early.
+// tells whether a budget stopped the drawing early, and `cut` which one.
 bool SVGToPDF(const std::string& svg, double x, double y, double width, double height,
               const std::string& textFontAlias, const SvgResourceCallbacks& services, std::string& out,
-              bool* budgetCut = nullptr);
+              bool* budgetCut = nullptr, SvgCut* cut = nullptr);
 
 // Intrinsic size and the ids of the "symbol" elements, without converting.
 bool SVGGetInfo(const std::string& svg, double& width, double& height, std::vector<std::string>& symbolIds);

@@ -12,6 +12,7 @@
 #include "document/graphics_resources.h"
 #include "document/orientation.h"
 #include "document/page.h"
+#include "fonts/std14_fonts.h"
 #include "foundation/checked_int.h"
 #include "foundation/content_writer.h"
 #include "foundation/pdf_chars.h"
@@ -277,13 +278,19 @@ bool TopDownPageHeight(TRuzuvAduDoc& doc, double& pageHeight) {
 }
 
 bool DrawSVG(TRuzuvAduDoc& doc, const std::string& svg, double x, double y, double width, double height,
-             bool* budgetCut) {
+             bool* budgetCut, SvgCut* cut) {
     if (budgetCut) *budgetCut = false;
+    if (cut) *cut = SvgCut::None;
     RuzuvAduContent* writer = doc.EnsureCurrentContent();
     if (!writer) return false;
-    const std::string fontAlias = UseStandardFontEntry(doc, "Helvetica");
+    static constexpr std::string_view kTextFont = "Helvetica";
+    const std::string fontAlias = UseStandardFontEntry(doc, kTextFont);
     SvgDocServices services(doc);
-    const SvgResourceCallbacks callbacks = services.Bind();
+    SvgResourceCallbacks callbacks = services.Bind();
+    // Anchored text is measured in the font it is set in.
+    callbacks.textWidthService = [](const std::string& bytes) {
+        return static_cast<double>(Std14TextWidth1000(Std14FontOf(kTextFont), bytes));
+    };
 
     if (double pageHeight = 0; TopDownPageHeight(doc, pageHeight)) {
         double effective = height;
@@ -308,7 +315,7 @@ bool DrawSVG(TRuzuvAduDoc& doc, const std::string& svg, double x, double y, doub
     }
 
     std::string out;
-    const bool ok = SVGToPDF(svg, x, y, width, height, fontAlias, callbacks, out, budgetCut);
+    const bool ok = SVGToPDF(svg, x, y, width, height, fontAlias, callbacks, out, budgetCut, cut);
     if (ok) writer->WriteRaw(out);
     return ok;
 }

@@ -16,6 +16,7 @@
 namespace zorva {
 
 class TRuzuvAduDoc;
+enum class SvgCut;
 
 // The converter's resource requests answered by one document for one
 // drawing. Equal plain graphics states (fill alpha, stroke alpha, blend)
@@ -54,9 +55,10 @@ private:
 // calls; a width or height <= 0 asks for the drawing's own size). False
 // without a surface or when the text has no usable root "svg"; the font
 // entry of its text and the document-opacity operator stay either way.
-// `budgetCut`, when given, tells whether the element budget cut the drawing.
+// `budgetCut`, when given, tells whether a budget cut the drawing, and
+// `cut` which one.
 bool DrawSVG(TRuzuvAduDoc& doc, const std::string& svg, double x, double y, double width, double height,
-             bool* budgetCut = nullptr);
+             bool* budgetCut = nullptr, SvgCut* cut = nullptr);
 
 // The current page's size as the host sees it: the crop box with visible
 // coordinates (outside canvases), turned by the page's rotation. False

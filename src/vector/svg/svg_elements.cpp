@@ -174,6 +174,14 @@ void ApplyProperty(const SvgConverter& conv, std::string_view name, std::string_
         state.markerStart = ref;
         state.markerMid = ref;
         state.markerEnd = ref;
+    } else if (name == "text-anchor") {
+        const std::string anchor = dstr::Trim(value);
+        if (anchor == "start")
+            state.textAnchor = 0;
+        else if (anchor == "middle")
+            state.textAnchor = 0.5;
+        else if (anchor == "end")
+            state.textAnchor = 1;
     } else if (name == "fill-opacity") {
         TryParseOpacity(value, state.fillOpacity);
     } else if (name == "stroke-opacity") {
@@ -225,6 +233,7 @@ void SvgConverter::RenderElement(int index, TSt state) {
     if (IsSvgDefTag(node.tagName)) return;
     if (!TakeVisibility(node, state)) return;
     ++elementCount;
+    if (reuseDepth > 0) reuseWork += kSvgReusedElementWork;
     // Relative lengths take the viewport of the element's parent and the
     // element's own font size; the root's children start from the root's.
     SvgLengthBase lengths = renderDepth == 0 ? SvgLengthBase{rootViewBox[2], rootViewBox[3], state.fontSize}
@@ -268,7 +277,8 @@ void SvgConverter::ApplyStyleAttr(const std::string& startTag, TSt& state) {
                                                        "fill-opacity",
                                                        "stroke-opacity",
                                                        "opacity",
-                                                       "color"};
+                                                       "color",
+                                                       "text-anchor"};
     std::string value;
     for (std::string_view name : kAttributes) {
         if (GetAttr(startTag, name, value)) ApplyProperty(*this, name, value, state);

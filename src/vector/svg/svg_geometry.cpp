@@ -591,6 +591,7 @@ void SvgConverter::PlaceMarkers(const TSt& state, std::vector<MarkerVert> vertic
         content.ctm = SvgMatMul(v, mm);
         {
             const ServerChainEntry entry(serverChain, id);
+            const SvgReuseScope reuse(*this, found->second);
             for (int child : marker.childIndexes) RenderElement(child, content);
         }
         markerTrackingOn = savedTracking;

@@ -221,6 +221,7 @@ void SvgConverter::RenderUse(int index, const TSt& inherited) {
     ++useDepth;
     const SvgNode& targetNode = nodes[static_cast<size_t>(target)];
     auto expand = [&]() {
+        const SvgReuseScope reuse(*this, target);
         if (targetNode.tagName != "symbol" && targetNode.tagName != "svg") {
             RenderElement(target, *state);
             return;

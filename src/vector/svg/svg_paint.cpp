@@ -286,6 +286,7 @@ std::string SvgConverter::ResolvePatternAlias(const std::string& id, double x0, 
                 tile.ctm = SvgMatMul(SvgMatMul(content, SvgMatrix{1, 0, 0, 1, dx, dy}), t);
                 saved.clear();
                 std::swap(saved, outContent);
+                const SvgReuseScope reuse(*this, root);
                 for (int child : kids) RenderElement(child, tile);
                 std::swap(saved, outContent);
                 cell += saved;

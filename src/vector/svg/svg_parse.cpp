@@ -31,7 +31,8 @@ std::string TagNameOf(std::string_view tag) {
 
 }  // namespace
 
-std::vector<SvgNode> ParseSvgTree(std::string_view text, size_t start) {
+std::vector<SvgNode> ParseSvgTree(std::string_view text, size_t start, bool* tooLong) {
+    if (tooLong) *tooLong = false;
     std::vector<SvgNode> nodes;
     std::vector<int> open;  // an explicit stack: nesting depth costs no call stack
     size_t pos = start > 0 ? start - 1 : 0;
@@ -55,8 +56,12 @@ std::vector<SvgNode> ParseSvgTree(std::string_view text, size_t start) {
         // least "<a/>" counts as self-closing.
         const bool selfClosing = tag.size() >= 3 && tag[tag.size() - 2] == '/';
         SvgNode node;
-        node.tagName = TagNameOf(tag);
-        node.startTag.assign(tag);
+        if (tag.size() <= kMaxSvgStartTagBytes) {
+            node.tagName = TagNameOf(tag);
+            node.startTag.assign(tag);
+        } else if (tooLong) {
+            *tooLong = true;
+        }
         node.parentIndex = open.empty() ? -1 : open.back();
         if (nodes.size() >= static_cast<size_t>(INT32_MAX)) break;
         const int index = static_cast<int>(nodes.size());

@@ -19,9 +19,16 @@ struct SvgNode {
     int parentIndex = -1;
 };
 
+// Start tags longer than this are left out of the drawing (their element
+// stays in the tree, with no name and no attributes, so that its children
+// keep their places): no real drawing holds megabytes of path data, points
+// or transforms in one element, and each would cost seconds to draw.
+inline constexpr size_t kMaxSvgStartTagBytes = size_t{8} << 20;
+
 // Parses from the 1-based position `start` (the '<' of the root element).
-// The parse is iterative, so nesting depth costs no stack.
-std::vector<SvgNode> ParseSvgTree(std::string_view text, size_t start);
+// The parse is iterative, so nesting depth costs no stack. `tooLong`, when
+// given, tells whether a start tag was left out for its length.
+std::vector<SvgNode> ParseSvgTree(std::string_view text, size_t start, bool* tooLong = nullptr);
 
 // True when `name` is present in the start tag (also with an empty value).
 bool GetAttr(std::string_view startTag, std::string_view name, std::string& value);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -59,39 +60,50 @@ char32_t NextCharacter(std::string_view text, size_t& at) {
 
 // The one font of SVG text is written with the Windows-1252 encoding, so
 // every character it holds keeps its glyph and only the rest become "?".
-std::string EncodeSvgText(std::string_view utf8) {
+std::string SvgTextBytes(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t at = 0; at < utf8.size();) {
         const char32_t code = NextCharacter(utf8, at);
-        switch (code) {
-            case U'\t':
-                out += ' ';
-                continue;
-            case U'\n':
-                out += "\\n";
-                continue;
-            case U'\r':
-                out += "\\r";
-                continue;
-            case U'(':
-            case U')':
-            case U'\\':
-                out += '\\';
-                out += static_cast<char>(code);
-                continue;
-            default:
-                break;
-        }
-        if (code > 0xFFFF) {
+        if (code == U'\t') {
+            out += ' ';
+        } else if (code == U'\n' || code == U'\r') {
+            out += static_cast<char>(code);
+        } else if (code > 0xFFFF) {
             out += '?';
-            continue;
+        } else {
+            const char16_t unit = static_cast<char16_t>(code);
+            out += WinAnsiEncode(std::u16string_view(&unit, 1));
         }
-        const char16_t unit = static_cast<char16_t>(code);
-        out += WinAnsiEncode(std::u16string_view(&unit, 1));
     }
     return out;
 }
+
+std::string EscapeSvgTextBytes(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        switch (c) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '(':
+            case ')':
+            case '\\':
+                out += '\\';
+                out += c;
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string EncodeSvgText(std::string_view utf8) { return EscapeSvgTextBytes(SvgTextBytes(utf8)); }
 
 std::string DecodeSvgBase64(std::string_view text) {
     std::string out;
@@ -132,11 +144,19 @@ void SvgConverter::RenderText(int index, const TSt& inherited) {
     auto painter = [&]() {
         // An explicit none paints nothing, as it does for shapes.
         if (state.fillNone) return;
-        const double x = AttrF(st, "x", 0), y = AttrF(st, "y", 0);
+        double x = AttrF(st, "x", 0);
+        const double y = AttrF(st, "y", 0);
         double size = AttrF(st, "font-size", kDefaultFontSize);
         if (!(size > 0)) size = kDefaultFontSize;
         const std::string_view text = TrimLowBytes(node.charData);
         if (textFontAlias.empty() || text.empty()) return;
+        const std::string bytes = SvgTextBytes(text);
+        // The element's text is one chunk: an anchor moves its start back
+        // by that share of the chunk's advance in the font it is set in.
+        if (state.textAnchor > 0 && services.textWidthService) {
+            const double advance = services.textWidthService(bytes) / 1000 * size;
+            if (std::isfinite(advance)) x -= state.textAnchor * advance;
+        }
         const bool colored = state.hasFill && state.fillIsRef == 0;
         const std::array<double, 3> color = colored ? state.fillColor : std::array<double, 3>{0, 0, 0};
         const SvgMatrix& m = state.ctm;
@@ -158,7 +178,7 @@ void SvgConverter::RenderText(int index, const TSt& inherited) {
         outContent += ' ';
         AppendNum(y);
         outContent += " Tm\n(";
-        outContent += EncodeSvgText(text);
+        outContent += EscapeSvgTextBytes(bytes);
         outContent += ") Tj\nET\n";
     };
     RenderWithClipMask(st, state.ctm, painter);
