@@ -280,6 +280,43 @@ bool PrnSetDevModeFromHex(const std::string& text) {
     return true;
 }
 
+bool PrnIsHex(const std::string& text) {
+    for (char c : text)
+        if (!IsHexDigit(c)) return false;
+    return true;
+}
+
+int32_t PrnGetSetupValue(const std::string& printer, int32_t code) {
+    PrinterStores& stores = Stores();
+    std::lock_guard lock(stores.mutex);
+    const auto found = stores.setupValues.find(printer + "|" + std::to_string(code));
+    return found == stores.setupValues.end() ? -1 : found->second;
+}
+
+int32_t PrnDevModeStructSize() { return 220; }
+
+bool PrnBuildDevMode(const std::string& text, const std::vector<std::pair<std::string, int32_t>>& settings,
+                     std::vector<uint8_t>& out) {
+    out.clear();
+    const auto nibble = [](char c) -> uint8_t {
+        if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+        if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+        if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+        return 0;
+    };
+    if (text.size() >= 2 * static_cast<size_t>(PrnDevModeStructSize())) {
+        out.reserve(text.size() / 2);
+        for (size_t i = 0; i + 1 < text.size(); i += 2)
+            out.push_back(static_cast<uint8_t>(nibble(text[i]) << 4 | nibble(text[i + 1])));
+        return true;
+    }
+    if (settings.empty()) return false;
+    out.assign(static_cast<size_t>(PrnDevModeStructSize()), 0);
+    return true;
+}
+
+int32_t PrnApplyDevModeToDC(void*) { return 0; }
+
 std::string PrnGetDevModeHex(const std::string&) {
     PrinterStores& stores = Stores();
     std::lock_guard lock(stores.mutex);

@@ -56,4 +56,19 @@ CupsOptionList PrnBuildCupsOptions(const PrnJobSettings& settings, const std::st
 int32_t PrnNewInternal(int32_t value);
 int32_t PrnStatus(int32_t value);
 
+// Device-mode helpers kept for hosts' bindings; nothing in the library
+// calls them. True when every byte is a hexadecimal digit (also for "").
+bool PrnIsHex(const std::string& text);
+// The value stored for (printer, code); -1 when there is none.
+int32_t PrnGetSetupValue(const std::string& printer, int32_t code);
+// The size of a device-mode record: 220 bytes.
+int32_t PrnDevModeStructSize();
+// Clears out; text of at least 440 characters is decoded two digits per
+// byte (high nibble first) and gives true; otherwise a non-empty settings
+// list gives 220 zero bytes and true, an empty one false.
+bool PrnBuildDevMode(const std::string& text, const std::vector<std::pair<std::string, int32_t>>& settings,
+                     std::vector<uint8_t>& out);
+// There is no device context to apply a device mode to: always 0.
+int32_t PrnApplyDevModeToDC(void* handle);
+
 }  // namespace zorva

@@ -146,4 +146,32 @@ TEST(PrintJobOptions, DisplayTextsFoldToTrimmedAscii) {
     for (const Case& c : cases) EXPECT_EQ(zorva::AsciiFold(c.in), c.out) << (c.in ? c.in : "(null)");
 }
 
+// The device-mode helpers hosts may bind to: the hex check, the stored
+// setup value per printer, the 220-byte record and its decoding.
+TEST(PrintDevMode, HelpersKeepTheirDocumentedResults) {
+    EXPECT_TRUE(zorva::PrnIsHex(""));
+    EXPECT_TRUE(zorva::PrnIsHex("00fFa9"));
+    EXPECT_FALSE(zorva::PrnIsHex("0G"));
+    EXPECT_EQ(zorva::PrnDevModeStructSize(), 220);
+    EXPECT_EQ(zorva::PrnApplyDevModeToDC(nullptr), 0);
+
+    EXPECT_EQ(zorva::PrnGetSetupValue("DevModeQueue", 5), -1);
+    ASSERT_TRUE(PrnSetup("DevModeQueue", 5, 2));
+    EXPECT_EQ(zorva::PrnGetSetupValue("DevModeQueue", 5), 2);
+    EXPECT_EQ(zorva::PrnGetSetupValue("OtherQueue", 5), -1);
+
+    std::vector<uint8_t> out = {9};
+    EXPECT_FALSE(zorva::PrnBuildDevMode("00ff", {}, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(zorva::PrnBuildDevMode("00ff", {{"copies", 2}}, out));
+    EXPECT_EQ(out, std::vector<uint8_t>(220, 0));
+    std::string hex(440, '0');
+    hex.replace(0, 4, "A51f");
+    ASSERT_TRUE(zorva::PrnBuildDevMode(hex, {}, out));
+    ASSERT_EQ(out.size(), 220u);
+    EXPECT_EQ(out[0], 0xA5);
+    EXPECT_EQ(out[1], 0x1F);
+    EXPECT_EQ(out[2], 0x00);
+}
+
 }  // namespace
