@@ -1,15 +1,23 @@
-// The script engine's built-ins that loop over a length a script chose
-// poll the interrupt handler, as its interpreter does: each script below
-// spends its whole run inside one built-in call, where it ran for minutes
-// with no chance to stop. The handler here counts its calls and asks to
-// stop at the third, so the scripts are judged by that count, not by time.
+// The script engine under its patches. Its built-ins that loop over a
+// length a script chose poll the interrupt handler, as its interpreter does:
+// each hostile script below spends its whole run inside one built-in call,
+// where it ran for minutes with no chance to stop. The handler here counts
+// its calls and asks to stop at the third, so the scripts are judged by that
+// count, not by time. And indexing an object that is not an array reads
+// only bytes the engine wrote, which valgrind judges.
 
 #include <quickjs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <string>
+
+#include "support/oracle.h"
+#include "support/pdf_fixtures.h"
+#include "zorva.h"
 
 namespace {
 
@@ -82,6 +90,41 @@ TEST(ScriptEngineInterrupts, BuiltinsOverHugeLengthsStopWhenTheHandlerAsks) {
         JS_FreeRuntime(rt);
     }
     alarm(0);
+}
+
+// Form scripts that index plain objects and the arguments object of a
+// function, as the prelude's util.printf does. Run once more under
+// valgrind, which fails the child on a read of an unwritten byte.
+TEST(ScriptEngineMemory, IndexingObjectsReadsOnlyWrittenBytes) {
+    const char* const scripts[] = {
+        "util.printf('%.2f', 3.14159)",
+        "var o = {}; o[0] = 1; o[1]",
+        "(function (a) { return arguments[0] + arguments[1]; })(1, 2)",
+    };
+    const char* const results[] = {"3.14", "undefined", "3"};
+    for (size_t i = 0; i < std::size(scripts); ++i) {
+        void* pdf = pdfNewPDF();
+        ASSERT_NE(pdf, nullptr);
+        const char* result = pdfExecuteJavaScriptA(pdf, scripts[i], "{}");
+        EXPECT_EQ(std::string(result ? result : "<null>"), results[i]) << scripts[i];
+        pdfDeletePDF(pdf);
+    }
+    if (std::getenv("ZORVA_UNDER_VALGRIND")) return;
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "valgrind does not run a program built with the address sanitizer";
+#else
+    if (testsupport::RunTool({"valgrind", "--version"}).status != 0) {
+        if (testsupport::UnderCi()) FAIL() << "valgrind is missing";
+        GTEST_SKIP() << "valgrind is not installed";
+    }
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    const testsupport::ToolResult run = testsupport::RunTool(
+        {"env", "ZORVA_UNDER_VALGRIND=1", "valgrind", "-q", "--error-exitcode=99", std::string(self, size_t(n)),
+         "--gtest_filter=ScriptEngineMemory.IndexingObjectsReadsOnlyWrittenBytes"});
+    EXPECT_EQ(run.status, 0) << run.output;
+#endif
 }
 
 }  // namespace
