@@ -53,7 +53,7 @@ std::unique_ptr<ImageColourSpace> NewSpace(ImageColourSpace::Family family, int3
     return space;
 }
 
-std::unique_ptr<ImageColourSpace> DeviceSpace(const std::string& name) {
+std::unique_ptr<ImageColourSpace> NamedDeviceSpace(const std::string& name) {
     using F = ImageColourSpace::Family;
     if (name == "DeviceGray" || name == "G" || name == "CalGray") return NewSpace(F::kGray, 1);
     if (name == "DeviceRGB" || name == "RGB" || name == "CalRGB") return NewSpace(F::kRGB, 3);
@@ -68,11 +68,7 @@ std::unique_ptr<ImageColourSpace> ReadIcc(const PdfImpRes& ctx, const IPtr<IPdfA
     IPtr<IPdfStreamObj> stream = array->Count() >= 2 ? ctx.DRStream(array->Items(1)) : nullptr;
     if (!stream) return NewSpace(F::kRGB, 3);
     const int64_t n = PdfGetInt(ctx.DR(stream->Get("N")), 0);
-    if (n == 1 || n == 3 || n == 4) {
-        auto space = NewSpace(F::kICC, static_cast<int32_t>(n));
-        space->icc = IccParse(ctx.DecodeStream(stream));
-        if (space->icc.valid && space->icc.components == n) return space;
-    }
+    if (std::unique_ptr<ImageColourSpace> space = IccColourSpace(ctx.DecodeStream(stream), n)) return space;
     // A profile this engine cannot use: the alternate, else the device
     // space with as many components.
     if (IPtr<IPdfObj> alt = stream->Get("Alternate")) {
@@ -85,37 +81,90 @@ std::unique_ptr<ImageColourSpace> ReadIcc(const PdfImpRes& ctx, const IPtr<IPdfA
 }
 
 std::unique_ptr<ImageColourSpace> ReadLab(const PdfImpRes& ctx, const IPtr<IPdfArray>& array) {
-    auto space = NewSpace(ImageColourSpace::Family::kLab, 3);
-    // D50 when the white point is missing or unusable.
-    space->white = {0.9642, 1.0, 0.8249};
     IPtr<IPdfDict> dict = array->Count() >= 2 ? ctx.DRDict(array->Items(1)) : nullptr;
-    if (!dict) return space;
-    const std::vector<double> white = ImportNumArrH(&ctx, dict->Get("WhitePoint"));
-    if (white.size() >= 3 && white[0] > 0 && white[1] > 0 && white[2] > 0 &&
-        std::isfinite(white[0] + white[1] + white[2]))
-        space->white = {white[0], white[1], white[2]};
-    const std::vector<double> range = ImportNumArrH(&ctx, dict->Get("Range"));
-    if (range.size() >= 4 && std::isfinite(range[0] + range[1] + range[2] + range[3]) &&
-        range[0] <= range[1] && range[2] <= range[3])
-        space->range = {range[0], range[1], range[2], range[3]};
-    return space;
+    if (!dict) return LabColourSpace({}, {});
+    return LabColourSpace(ImportNumArrH(&ctx, dict->Get("WhitePoint")), ImportNumArrH(&ctx, dict->Get("Range")));
 }
 
 std::unique_ptr<ImageColourSpace> ReadIndexed(const PdfImpRes& ctx, const IPtr<IPdfArray>& array, int depth) {
     if (array->Count() < 4) return nullptr;
-    std::unique_ptr<ImageColourSpace> base = ReadSpace(ctx, array->Items(1), depth + 1);
-    if (!base || base->family == ImageColourSpace::Family::kIndexed) return nullptr;
-    auto space = NewSpace(ImageColourSpace::Family::kIndexed, 1);
-    // Palettes hold at most 256 entries.
-    space->hival = static_cast<int32_t>(std::clamp<int64_t>(PdfGetInt(ctx.DR(array->Items(2)), 0), 0, 255));
     IPtr<IPdfObj> table = ctx.DR(array->Items(3));
     std::string lookup;
     if (table && table->Kind() == PdfObjKind::Stream)
         lookup = ctx.DecodeStream(table);
     else
         lookup = PdfGetStr(table);
-    // Each entry holds one byte per base component, read over the base's
-    // own ranges; bytes past a short table read as 0.
+    return IndexedColourSpace(ReadSpace(ctx, array->Items(1), depth + 1), PdfGetInt(ctx.DR(array->Items(2)), 0),
+                              lookup);
+}
+
+std::unique_ptr<ImageColourSpace> ReadTinted(const PdfImpRes& ctx, const IPtr<IPdfArray>& array, bool deviceN,
+                                             int depth) {
+    if (array->Count() < 4) return nullptr;
+    int32_t comps = 1;
+    if (deviceN) {
+        IPtr<IPdfArray> names = ctx.DRArr(array->Items(1));
+        if (!names || names->Count() < 1 || names->Count() > 32) return nullptr;
+        comps = names->Count();
+    }
+    std::unique_ptr<ImageColourSpace> alt = ReadSpace(ctx, array->Items(2), depth + 1);
+    if (!alt || alt->family == ImageColourSpace::Family::kIndexed) return nullptr;
+    return TintedColourSpace(deviceN, comps, BuildImportFunctionH(&ctx, array->Items(3), 0), std::move(alt));
+}
+
+std::unique_ptr<ImageColourSpace> ReadSpace(const PdfImpRes& ctx, const IPtr<IPdfObj>& obj, int depth) {
+    if (depth > kMaxSpaceDepth) return nullptr;
+    IPtr<IPdfObj> cs = ctx.DR(obj);
+    if (!cs) return nullptr;
+    if (cs->Kind() == PdfObjKind::Name) return NamedDeviceSpace(PdfGetName(cs));
+    IPtr<IPdfArray> array = DynamicIPtrCast<IPdfArray>(cs);
+    if (!array || array->Count() < 1) return nullptr;
+    const std::string family = PdfGetName(ctx.DR(array->Items(0)));
+    if (family == "CalGray" || family == "CalRGB") return NamedDeviceSpace(family);
+    if (family == "ICCBased") return ReadIcc(ctx, array, depth);
+    if (family == "Lab") return ReadLab(ctx, array);
+    if (family == "Indexed" || family == "I") return ReadIndexed(ctx, array, depth);
+    if (family == "Separation") return ReadTinted(ctx, array, false, depth);
+    if (family == "DeviceN") return ReadTinted(ctx, array, true, depth);
+    if (array->Count() == 1) return ReadSpace(ctx, array->Items(0), depth + 1);
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<ImageColourSpace> DeviceColourSpace(int32_t n) {
+    using F = ImageColourSpace::Family;
+    if (n == 1) return NewSpace(F::kGray, 1);
+    if (n == 4) return NewSpace(F::kCMYK, 4);
+    return NewSpace(F::kRGB, 3);
+}
+
+std::unique_ptr<ImageColourSpace> IccColourSpace(std::string_view profile, int64_t n) {
+    if (n != 1 && n != 3 && n != 4) return nullptr;
+    auto space = NewSpace(ImageColourSpace::Family::kICC, static_cast<int32_t>(n));
+    space->icc = IccParse(profile);
+    if (!space->icc.valid || space->icc.components != n) return nullptr;
+    return space;
+}
+
+std::unique_ptr<ImageColourSpace> LabColourSpace(const std::vector<double>& white, const std::vector<double>& range) {
+    auto space = NewSpace(ImageColourSpace::Family::kLab, 3);
+    space->white = {0.9642, 1.0, 0.8249};
+    if (white.size() >= 3 && white[0] > 0 && white[1] > 0 && white[2] > 0 &&
+        std::isfinite(white[0] + white[1] + white[2]))
+        space->white = {white[0], white[1], white[2]};
+    if (range.size() >= 4 && std::isfinite(range[0] + range[1] + range[2] + range[3]) &&
+        range[0] <= range[1] && range[2] <= range[3])
+        space->range = {range[0], range[1], range[2], range[3]};
+    return space;
+}
+
+std::unique_ptr<ImageColourSpace> IndexedColourSpace(std::unique_ptr<ImageColourSpace> base, int64_t hival,
+                                                     std::string_view lookup) {
+    if (!base || base->family == ImageColourSpace::Family::kIndexed) return nullptr;
+    auto space = NewSpace(ImageColourSpace::Family::kIndexed, 1);
+    // Palettes hold at most 256 entries.
+    space->hival = static_cast<int32_t>(std::clamp<int64_t>(hival, 0, 255));
     const std::vector<double> decode = base->DefaultDecode(8);
     const size_t n = static_cast<size_t>(base->comps);
     std::vector<double> comps(n);
@@ -132,45 +181,16 @@ std::unique_ptr<ImageColourSpace> ReadIndexed(const PdfImpRes& ctx, const IPtr<I
     return space;
 }
 
-std::unique_ptr<ImageColourSpace> ReadTinted(const PdfImpRes& ctx, const IPtr<IPdfArray>& array, bool deviceN,
-                                             int depth) {
-    if (array->Count() < 4) return nullptr;
-    int32_t comps = 1;
-    if (deviceN) {
-        IPtr<IPdfArray> names = ctx.DRArr(array->Items(1));
-        if (!names || names->Count() < 1 || names->Count() > 32) return nullptr;
-        comps = names->Count();
-    }
-    std::unique_ptr<ImageColourSpace> alt = ReadSpace(ctx, array->Items(2), depth + 1);
-    if (!alt || alt->family == ImageColourSpace::Family::kIndexed) return nullptr;
-    std::shared_ptr<const PdfFunction> fn = BuildImportFunctionH(&ctx, array->Items(3), 0);
-    if (!fn) return nullptr;
-    auto space =
-        NewSpace(deviceN ? ImageColourSpace::Family::kDeviceN : ImageColourSpace::Family::kSeparation, comps);
+std::unique_ptr<ImageColourSpace> TintedColourSpace(bool deviceN, int32_t comps,
+                                                    std::shared_ptr<const PdfFunction> fn,
+                                                    std::unique_ptr<ImageColourSpace> alt) {
+    if (!fn || !alt || alt->family == ImageColourSpace::Family::kIndexed) return nullptr;
+    auto space = NewSpace(deviceN ? ImageColourSpace::Family::kDeviceN : ImageColourSpace::Family::kSeparation,
+                          deviceN ? comps : 1);
     space->tint = std::move(fn);
     space->base = std::move(alt);
     return space;
 }
-
-std::unique_ptr<ImageColourSpace> ReadSpace(const PdfImpRes& ctx, const IPtr<IPdfObj>& obj, int depth) {
-    if (depth > kMaxSpaceDepth) return nullptr;
-    IPtr<IPdfObj> cs = ctx.DR(obj);
-    if (!cs) return nullptr;
-    if (cs->Kind() == PdfObjKind::Name) return DeviceSpace(PdfGetName(cs));
-    IPtr<IPdfArray> array = DynamicIPtrCast<IPdfArray>(cs);
-    if (!array || array->Count() < 1) return nullptr;
-    const std::string family = PdfGetName(ctx.DR(array->Items(0)));
-    if (family == "CalGray" || family == "CalRGB") return DeviceSpace(family);
-    if (family == "ICCBased") return ReadIcc(ctx, array, depth);
-    if (family == "Lab") return ReadLab(ctx, array);
-    if (family == "Indexed" || family == "I") return ReadIndexed(ctx, array, depth);
-    if (family == "Separation") return ReadTinted(ctx, array, false, depth);
-    if (family == "DeviceN") return ReadTinted(ctx, array, true, depth);
-    if (array->Count() == 1) return ReadSpace(ctx, array->Items(0), depth + 1);
-    return nullptr;
-}
-
-}  // namespace
 
 void LabToRgb(double l, double a, double b, const std::array<double, 3>& white, uint8_t rgb[3]) {
     const double fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/icc_profile.h"
@@ -63,6 +64,27 @@ struct ImageColourSpace {
 // cannot be converted: Pattern, unknown names, broken arrays, tint
 // transforms that cannot be built.
 std::unique_ptr<ImageColourSpace> ReadImageColourSpace(const PdfImpRes& context, const IPtr<IPdfObj>& cs);
+
+// The spaces as a reader of PDF objects and the document's own colour-space
+// table both build them, so that every render converts a colour alike.
+// The device space of n components: grey (1), CMYK (4) or RGB (any other n).
+std::unique_ptr<ImageColourSpace> DeviceColourSpace(int32_t n);
+// A profile of n components (1, 3 or 4); null when it cannot be used.
+std::unique_ptr<ImageColourSpace> IccColourSpace(std::string_view profile, int64_t n);
+// L*a*b* with the given white point and a*, b* ranges; D50 when the white
+// point is missing or not positive, and the default ranges when the given
+// ones are missing or reversed.
+std::unique_ptr<ImageColourSpace> LabColourSpace(const std::vector<double>& white, const std::vector<double>& range);
+// A palette of hival + 1 entries (clamped into 0..255) over base, each entry
+// one byte per base component read over the base's own ranges; bytes past a
+// short table read as 0. Null when base is null or itself Indexed.
+std::unique_ptr<ImageColourSpace> IndexedColourSpace(std::unique_ptr<ImageColourSpace> base, int64_t hival,
+                                                     std::string_view lookup);
+// Separation (one component) or DeviceN (comps components) tints through
+// fn into alt. Null when alt or fn is missing or alt is Indexed.
+std::unique_ptr<ImageColourSpace> TintedColourSpace(bool deviceN, int32_t comps,
+                                                    std::shared_ptr<const PdfFunction> fn,
+                                                    std::unique_ptr<ImageColourSpace> alt);
 
 // CIE L*a*b* relative to white to sRGB bytes, the white point mapped onto
 // the display's white.

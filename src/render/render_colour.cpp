@@ -79,6 +79,13 @@ bool ColourFromRecord(const RColorSpace& rec, const double* comps, size_t count,
         CompsToRGB255(comps, count, rec.InComps, out.r, out.g, out.b);
         return true;
     }
+    if (rec.Kind == 6) {
+        if (!rec.Space || count < static_cast<size_t>(rec.Space->comps)) return false;
+        uint8_t rgb[3];
+        rec.Space->ToRgb(comps, rgb);
+        out = {rgb[0], rgb[1], rgb[2]};
+        return true;
+    }
     return false;
 }
 

@@ -25,6 +25,8 @@
 
 namespace zorva {
 
+struct ImageColourSpace;
+
 using RMatrix = std::array<double, 6>;
 inline constexpr RMatrix kRIdentity{1, 0, 0, 1, 0, 0};
 
@@ -142,9 +144,10 @@ struct RPattern {
 // Lookup), DeviceN (kind 2, tints through TintFn), Indexed (kind 3, the
 // colour at index i is Lookup's RGB triple i, indices clamped into the
 // palette), Lab (kind 4, L*, a*, b* relative to WhitePoint, a* and b*
-// clamped into Range) or one painted by its InComps components as grey,
-// RGB or CMYK (kind 5: ICCBased, CalRGB and CalGray spaces and device
-// spaces under a name of the page).
+// clamped into Range), one painted by its InComps components as grey,
+// RGB or CMYK (kind 5: CalRGB and CalGray spaces, ICCBased spaces whose
+// profile cannot be used, and device spaces under a name of the page) or
+// an ICCBased space converted through its profile (kind 6, by Space).
 struct RColorSpace {
     std::string Name;
     int32_t Kind = 0;
@@ -156,6 +159,7 @@ struct RColorSpace {
     // Kind 2: owned by the bundle's TintFunctions, so copies of the bundle
     // keep it alive.
     const PdfFunction* TintFn = nullptr;
+    std::shared_ptr<const ImageColourSpace> Space;  // kind 6
 };
 
 class RenderBundle final : public RenderResources {

@@ -179,6 +179,9 @@ TEST(JsRunner, LimitsEndTheRunCleanly) {
         {"endless loop caught", "try { while(1){} } catch (e) {} 'caught'", kBudgetText},
         {"backtracking regular expression", "/(x+x+)+y/.test('x'.repeat(30))", kBudgetText},
         {"regular expression in replace", "'x'.repeat(30).replace(/(x+x+)+y/, '')", kBudgetText},
+        {"search of a built-in over an array's largest length", "var a = []; a.length = 2**32 - 1; a.lastIndexOf(5)",
+         kBudgetText},
+        {"join of a built-in over an array's largest length", "Array(2**32 - 1).join('x')", kBudgetText},
         {"string beyond the memory limit", "'x'.repeat(1e8)", "JSERROR: InternalError: out of memory"},
         {"memory used up to the last bytes",
          "var a = []; for (var size = 1 << 20; size >= 8; size >>= 1) "

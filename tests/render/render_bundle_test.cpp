@@ -234,7 +234,8 @@ TEST_F(Bundle, SeparationsBecomeRampsFromWhiteToTheirColour) {
 
 TEST_F(Bundle, DeviceNSpacesOwnACalculatorTintTransform) {
     const float white[3] = {0.9505f, 1, 1.089f};
-    ASSERT_GT(Res().CreateCIEColorSpaceH(kFamCalGray, white, nullptr, nullptr, nullptr), 0);  // not rendered
+    // Painted by component count, as a page's CalGray space is.
+    ASSERT_GT(Res().CreateCIEColorSpaceH(kFamCalGray, white, nullptr, nullptr, nullptr), 0);
     ASSERT_GT(Res().CreateDeviceNColorSpaceH({"A", "B", "C"}, kSelRGB, "{ }"), 0);
     ASSERT_GT(Res().CreateDeviceNColorSpaceH({"A", "B"}, kSelCMYK, "{ pop 0 0 0 }"), 0);
     ASSERT_GT(Res().CreateDeviceNColorSpaceH({"A"}, kSelGray, "{ 1 exch sub }"), 0);
@@ -244,8 +245,10 @@ TEST_F(Bundle, DeviceNSpacesOwnACalculatorTintTransform) {
     Res().colorSpaces.entries.back().tintFunction.clear();
 
     const RenderBundle b = BuildRenderResources(&Doc());
-    ASSERT_EQ(b.ColorSpaces.size(), 3u);
+    ASSERT_EQ(b.ColorSpaces.size(), 4u);
     ASSERT_EQ(b.TintFunctions.size(), 3u);
+    EXPECT_EQ(b.ColorSpaces[0].Kind, 5);
+    EXPECT_EQ(b.ColorSpaces[0].InComps, 1);
     struct Expected {
         int32_t in, out;
         std::vector<double> inputs, outputs;
@@ -256,7 +259,7 @@ TEST_F(Bundle, DeviceNSpacesOwnACalculatorTintTransform) {
         {1, 1, {0.25}, {0.75}},
     };
     for (size_t i = 0; i < 3; ++i) {
-        const RColorSpace& cs = b.ColorSpaces[i];
+        const RColorSpace& cs = b.ColorSpaces[i + 1];
         SCOPED_TRACE(i);
         EXPECT_EQ(cs.Kind, 2);
         EXPECT_EQ(cs.InComps, expected[i].in);
@@ -270,8 +273,8 @@ TEST_F(Bundle, DeviceNSpacesOwnACalculatorTintTransform) {
         ASSERT_EQ(got.size(), expected[i].outputs.size());
         for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[i].outputs[k], 1e-9) << k;
     }
-    EXPECT_EQ(b.ColorSpaces[0].TintFn->Domain, (std::vector<double>{0, 1, 0, 1, 0, 1}));
-    EXPECT_EQ(b.ColorSpaces[0].TintFn->Range, (std::vector<double>{0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(b.ColorSpaces[1].TintFn->Domain, (std::vector<double>{0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(b.ColorSpaces[1].TintFn->Range, (std::vector<double>{0, 1, 0, 1, 0, 1}));
 }
 
 TEST_F(Bundle, CopiesKeepTheirTintTransformsAfterTheOriginalIsGone) {

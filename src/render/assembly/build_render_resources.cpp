@@ -78,71 +78,14 @@ void AddGStates(const TRuzuvAduDoc& doc, RenderBundle& bundle) {
     }
 }
 
-// 256 RGB triples of a Separation: tint i / 255 through its ramp, read in
-// the alternate space.
-std::string SeparationLookup(const PdfFunction& ramp, int32_t altComponents) {
-    std::string lookup;
-    lookup.reserve(768);
-    for (int i = 0; i < 256; ++i) {
-        const std::vector<double> v = ramp.Eval({i / 255.0});
-        double r = 0, g = 0, b = 0;
-        if (altComponents == 1) {
-            if (!v.empty()) r = g = b = v[0];
-        } else if (altComponents == 4) {
-            if (v.size() >= 4) {
-                r = (1 - v[0]) * (1 - v[3]);
-                g = (1 - v[1]) * (1 - v[3]);
-                b = (1 - v[2]) * (1 - v[3]);
-            } else {
-                r = g = b = 1;
-            }
-        } else if (v.size() >= 3) {
-            r = v[0];
-            g = v[1];
-            b = v[2];
-        }
-        lookup.push_back(static_cast<char>(ColourByte(r)));
-        lookup.push_back(static_cast<char>(ColourByte(g)));
-        lookup.push_back(static_cast<char>(ColourByte(b)));
-    }
-    return lookup;
-}
-
-std::vector<double> UnitRanges(int32_t n) {
-    std::vector<double> v;
-    for (int32_t i = 0; i < n; ++i) {
-        v.push_back(0);
-        v.push_back(1);
-    }
-    return v;
-}
-
+// Records of the document's colour spaces, made as a page's are.
 void AddColorSpaces(const TRuzuvAduDoc& doc, RenderBundle& bundle) {
     const int32_t count = RenderColorSpaceCountH(doc);
     for (int32_t i = 0; i < count; ++i) {
-        RenderColorSpaceOut out;
+        ImportColorSpaceOut out;
         if (!GetRenderColorSpaceH(doc, i, out)) continue;
-        RColorSpace cs;
-        cs.Name = out.name;
-        cs.Kind = out.kind;
-        cs.InComps = out.components;
-        cs.OutComps = out.altComponents;
-        if (out.kind == 2) {
-            std::shared_ptr<const PdfFunction> fn =
-                PdfFunction::NewType4(UnitRanges(cs.InComps), UnitRanges(cs.OutComps), out.program);
-            if (fn) {
-                cs.TintFn = fn.get();
-                bundle.TintFunctions.push_back(std::move(fn));
-            }
-        } else if (out.kind == 1) {
-            const size_t need = static_cast<size_t>(std::max(cs.OutComps, 0));
-            if (out.start.size() >= need && out.end.size() >= need) {
-                const std::unique_ptr<PdfFunction> ramp =
-                    PdfFunction::NewType2({0, 1}, std::move(out.start), std::move(out.end), 1);
-                if (ramp) cs.Lookup = SeparationLookup(*ramp, cs.OutComps);
-            }
-        }
-        bundle.ColorSpaces.push_back(std::move(cs));
+        std::string name = std::move(out.name);
+        bundle.ColorSpaces.push_back(ImportColorSpaceRecord(out, std::move(name), bundle));
     }
 }
 

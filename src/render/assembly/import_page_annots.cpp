@@ -320,18 +320,7 @@ void AddNamedResources(const PdfImpRes& res, const IPtr<IPdfDict>& resources, co
             if (!ReadImportColorSpaceEntryH(res, spaces, i, out) || out.name.empty() ||
                 renamed.count(out.name))
                 continue;
-            RColorSpace cs;
-            cs.Name = prefix + out.name;
-            cs.Kind = out.kind;
-            cs.InComps = out.components;
-            cs.OutComps = out.altComponents;
-            cs.Lookup = std::move(out.lookup);
-            cs.WhitePoint = out.white;
-            cs.Range = out.range;
-            if (out.tintFn) {
-                cs.TintFn = out.tintFn.get();
-                bundle.TintFunctions.push_back(std::move(out.tintFn));
-            }
+            RColorSpace cs = ImportColorSpaceRecord(out, prefix + out.name, bundle);
             renamed.emplace(out.name, cs.Name);
             bundle.ColorSpaces.push_back(std::move(cs));
         }

@@ -47,13 +47,15 @@ bool ReadColorSpaceEntry(const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces, int
         return true;
     }
     if (family == "ICCBased" || family == "CalRGB" || family == "CalGray") {
-        // Painted by component count, as fill colours are; the record lets
-        // inline images name the space.
+        // A usable profile converts the colour as it converts images;
+        // otherwise the colour is painted by component count. The record
+        // lets inline images name the space.
         std::unique_ptr<ImageColourSpace> space = ReadImageColourSpace(ctx, array);
         if (!space || (space->comps != 1 && space->comps != 3 && space->comps != 4)) return false;
-        out.kind = 5;
+        out.kind = space->family == ImageColourSpace::Family::kICC ? 6 : 5;
         out.components = space->comps;
         out.altComponents = space->comps;
+        if (out.kind == 6) out.space = std::move(space);
         return true;
     }
     if (array->Count() < 4) return false;
@@ -119,6 +121,23 @@ bool ReadImportColorSpaceEntryH(const PdfImpRes& ctx, const IPtr<IPdfDict>& spac
     return ReadColorSpaceEntry(ctx, spaces, i, out);
 }
 
+RColorSpace ImportColorSpaceRecord(ImportColorSpaceOut& out, std::string name, RenderBundle& bundle) {
+    RColorSpace cs;
+    cs.Name = std::move(name);
+    cs.Kind = out.kind;
+    cs.InComps = out.components;
+    cs.OutComps = out.altComponents;
+    cs.Lookup = std::move(out.lookup);
+    cs.WhitePoint = out.white;
+    cs.Range = out.range;
+    cs.Space = std::move(out.space);
+    if (out.tintFn) {
+        cs.TintFn = out.tintFn.get();
+        bundle.TintFunctions.push_back(std::move(out.tintFn));
+    }
+    return cs;
+}
+
 void AddImportPageColorSpaces(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle) {
     if (!doc) return;
     WithColorSpaces(*doc, key, 0, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces) {
@@ -126,19 +145,8 @@ void AddImportPageColorSpaces(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bund
         ImportColorSpaceOut out;
         for (int32_t i = 0; i < spaces->Count(); ++i) {
             if (!ReadColorSpaceEntry(ctx, spaces, i, out)) continue;
-            RColorSpace cs;
-            cs.Name = std::move(out.name);
-            cs.Kind = out.kind;
-            cs.InComps = out.components;
-            cs.OutComps = out.altComponents;
-            cs.Lookup = std::move(out.lookup);
-            cs.WhitePoint = out.white;
-            cs.Range = out.range;
-            if (out.tintFn) {
-                cs.TintFn = out.tintFn.get();
-                bundle.TintFunctions.push_back(std::move(out.tintFn));
-            }
-            bundle.ColorSpaces.push_back(std::move(cs));
+            std::string name = std::move(out.name);
+            bundle.ColorSpaces.push_back(ImportColorSpaceRecord(out, std::move(name), bundle));
         }
         return 0;
     });

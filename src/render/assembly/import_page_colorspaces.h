@@ -21,7 +21,8 @@ class TRuzuvAduDoc;
 // One accepted Separation or DeviceN entry of a page's /ColorSpace.
 struct ImportColorSpaceOut {
     std::string name;
-    int32_t kind = 0;           // 1 Separation, 2 DeviceN, 3 Indexed, 4 Lab, 5 by component count
+    int32_t kind = 0;           // 1 Separation, 2 DeviceN, 3 Indexed, 4 Lab, 5 by component count,
+                                // 6 through an ICC profile
     int32_t components = 1;     // colourants
     int32_t altComponents = 3;  // of the alternate space
     std::string lookup;         // Separation: 256 RGB triples, entry i for tint i/255;
@@ -29,6 +30,7 @@ struct ImportColorSpaceOut {
     std::array<double, 3> white{0.9505, 1.0, 1.089};  // Lab
     std::array<double, 4> range{-100, 100, -100, 100};
     std::shared_ptr<const PdfFunction> tintFn;  // DeviceN: the tint transform
+    std::shared_ptr<const ImageColourSpace> space;  // kind 6
 };
 
 // Entries of the source's /ColorSpace dictionary; 0 when it has none.
@@ -41,6 +43,10 @@ bool GetImportPageColorSpaceH(TRuzuvAduDoc& doc, int32_t key, int32_t i, ImportC
 // Entry i of any /ColorSpace dictionary read through ctx, as above.
 bool ReadImportColorSpaceEntryH(const PdfImpRes& ctx, const IPtr<IPdfDict>& spaces, int32_t i,
                                 ImportColorSpaceOut& out);
+
+// The bundle record of an accepted entry under name; out's tables move into
+// it, and a DeviceN tint transform joins the bundle's TintFunctions.
+RColorSpace ImportColorSpaceRecord(ImportColorSpaceOut& out, std::string name, RenderBundle& bundle);
 
 // Appends one RColorSpace per accepted entry, in the dictionary's order;
 // DeviceN tint transforms join the bundle's TintFunctions.

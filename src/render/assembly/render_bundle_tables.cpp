@@ -1,5 +1,9 @@
 #include "render/assembly/render_bundle_tables.h"
 
+#include <memory>
+#include <string_view>
+#include <utility>
+
 #include "document/color_space_table.h"
 #include "document/doc.h"
 #include "document/graphics_resources.h"
@@ -9,6 +13,8 @@
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
+#include "render/colour_spaces.h"
+#include "render/pdf_function.h"
 
 namespace zorva {
 
@@ -29,6 +35,82 @@ uint8_t ColourByteOf(double v) {
 
 // Components of the table's device selectors: 4 CMYK, 1 grey, else 3 (RGB).
 int32_t AltComponents(int32_t selector) { return selector == kSelCMYK ? 4 : (selector == kSelGray ? 1 : 3); }
+
+std::vector<double> UnitRanges(int32_t n) {
+    std::vector<double> v;
+    for (int32_t i = 0; i < n; ++i) {
+        v.push_back(0);
+        v.push_back(1);
+    }
+    return v;
+}
+
+// Spaces inside spaces: an Indexed base.
+constexpr int kMaxEntryDepth = 2;
+
+// The entry as the colour space a page would name: built as the reader
+// builds the objects the writer makes of it, so that a created page and the
+// same page read back convert their colours alike. *tint receives the tint
+// transform of a Separation or DeviceN entry. Null for a space that cannot
+// be converted.
+std::unique_ptr<ImageColourSpace> EntrySpace(const GraphicsResources& res, const ColorSpaceEntry& e, int depth,
+                                             std::shared_ptr<const PdfFunction>* tint) {
+    if (depth > kMaxEntryDepth) return nullptr;
+    switch (e.kind) {
+        case kCsICCBased:
+            // The writer names the device space of as many components as
+            // the alternate of a profile that cannot be used.
+            if (std::unique_ptr<ImageColourSpace> icc = IccColourSpace(
+                    std::string_view(reinterpret_cast<const char*>(e.profile.data()), e.profile.size()),
+                    e.components))
+                return icc;
+            return DeviceColourSpace(e.components);
+        case kCsCalGray:
+            return DeviceColourSpace(1);
+        case kCsCalRGB:
+            return DeviceColourSpace(3);
+        case kCsLab:
+            return LabColourSpace({e.whitePoint.begin(), e.whitePoint.end()},
+                                  {e.labRange.begin(), e.labRange.end()});
+        case kCsIndexed: {
+            std::unique_ptr<ImageColourSpace> base;
+            if (e.indexedBaseHandle < 0) {
+                base = DeviceColourSpace(AltComponents(e.indexedBaseDevice));
+            } else {
+                const int32_t at = res.FindCSByHandle(e.indexedBaseHandle);
+                if (at < 0) return nullptr;
+                std::shared_ptr<const PdfFunction> baseTint;
+                base = EntrySpace(res, res.colorSpaces.entries[static_cast<size_t>(at)], depth + 1, &baseTint);
+            }
+            return IndexedColourSpace(std::move(base), e.highestIndex,
+                                      std::string_view(reinterpret_cast<const char*>(e.lookup.data()),
+                                                       e.lookup.size()));
+        }
+        case kCsSeparation: {
+            // A ramp from no ink at tint 0 to the colour at tint 1.
+            const int32_t n = AltComponents(e.alternate);
+            const double none = e.alternate == kSelCMYK ? 0 : 1;
+            std::vector<double> start, end;
+            for (int32_t c = 0; c < n; ++c) {
+                start.push_back(none);
+                end.push_back(PackedComponent(e.separationColor, c));
+            }
+            std::shared_ptr<const PdfFunction> ramp = PdfFunction::NewType2({0, 1}, std::move(start), std::move(end), 1);
+            *tint = ramp;
+            return TintedColourSpace(false, 1, std::move(ramp), DeviceColourSpace(n));
+        }
+        case kCsDeviceN: {
+            if (e.tintFunction.empty() || e.colorants.empty()) return nullptr;
+            const int32_t comps = static_cast<int32_t>(e.colorants.size());
+            const int32_t n = AltComponents(e.alternate);
+            std::shared_ptr<const PdfFunction> fn = PdfFunction::NewType4(UnitRanges(comps), UnitRanges(n), e.tintFunction);
+            *tint = fn;
+            return TintedColourSpace(true, comps, std::move(fn), DeviceColourSpace(n));
+        }
+        default:
+            return nullptr;
+    }
+}
 
 // A shading colour as the writer stores it (grey in the first component,
 // CMYK in four, RGB in three) turned into red, green, blue.
@@ -172,34 +254,51 @@ int32_t RenderColorSpaceCountH(const TRuzuvAduDoc& doc) {
     return static_cast<int32_t>(Resources(doc).colorSpaces.entries.size());
 }
 
-bool GetRenderColorSpaceH(const TRuzuvAduDoc& doc, int32_t i, RenderColorSpaceOut& out) {
-    out = RenderColorSpaceOut{};
+bool GetRenderColorSpaceH(const TRuzuvAduDoc& doc, int32_t i, ImportColorSpaceOut& out) {
+    out = ImportColorSpaceOut{};
     const auto& list = Resources(doc).colorSpaces.entries;
     if (!InRange(list, i)) return false;
     const ColorSpaceEntry& e = list[static_cast<size_t>(i)];
     if (e.removed) return false;
+    std::shared_ptr<const PdfFunction> tint;
+    std::unique_ptr<ImageColourSpace> space = EntrySpace(Resources(doc), e, 0, &tint);
+    if (!space) return false;
+    using F = ImageColourSpace::Family;
     out.name = e.alias;
-    out.components = e.components;
-    if (e.kind == kCsDeviceN) {
-        out.kind = 2;
-        out.altComponents = AltComponents(e.alternate);
-        out.program = e.tintFunction;
-        return !out.program.empty();
-    }
-    if (e.kind == kCsSeparation) {
-        // A ramp from no ink at tint 0 to the colour at tint 1.
-        out.kind = 1;
-        out.altComponents = AltComponents(e.alternate);
-        const double none = e.alternate == kSelCMYK ? 0 : 1;
-        for (int32_t c = 0; c < out.altComponents; ++c) {
-            out.start.push_back(none);
-            out.end.push_back(PackedComponent(e.separationColor, c));
+    out.components = space->comps;
+    out.altComponents = space->base ? space->base->comps : space->comps;
+    switch (space->family) {
+        case F::kDeviceN:
+            out.kind = 2;
+            out.tintFn = std::move(tint);
+            break;
+        case F::kSeparation: {
+            out.kind = 1;
+            out.lookup.resize(768);
+            for (int t = 0; t < 256; ++t) {
+                const double tintValue = t / 255.0;
+                space->ToRgb(&tintValue, reinterpret_cast<uint8_t*>(out.lookup.data() + 3 * t));
+            }
+            break;
         }
-        return true;
+        case F::kIndexed:
+            out.kind = 3;
+            out.lookup = space->palette;
+            break;
+        case F::kLab:
+            out.kind = 4;
+            out.white = space->white;
+            out.range = space->range;
+            break;
+        case F::kICC:
+            out.kind = 6;
+            out.space = std::move(space);
+            break;
+        default:
+            out.kind = 5;
+            break;
     }
-    // Reset what was named: another kind gives nothing.
-    out = RenderColorSpaceOut{};
-    return false;
+    return true;
 }
 
 }  // namespace zorva

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "render/assembly/import_page_colorspaces.h"
+
 namespace zorva {
 
 class TRuzuvAduDoc;
@@ -62,20 +64,10 @@ struct RenderSoftMaskOut {
 // its template holds no content.
 bool GetRenderExtGStateMaskH(const TRuzuvAduDoc& doc, int32_t i, RenderSoftMaskOut& out);
 
-// What a colour-space entry renders as.
-struct RenderColorSpaceOut {
-    std::string name;
-    int32_t kind = 0;  // 1 Separation, 2 DeviceN
-    int32_t components = 0;
-    int32_t altComponents = 3;
-    std::vector<double> start;  // Separation: the colour at tint 0
-    std::vector<double> end;    // and at tint 1
-    std::string program;        // DeviceN: calculator text of the tint transform
-};
-
 int32_t RenderColorSpaceCountH(const TRuzuvAduDoc& doc);
-// True for a Separation still in the separation info and for a DeviceN
-// space with a tint transform; false for other kinds.
-bool GetRenderColorSpaceH(const TRuzuvAduDoc& doc, int32_t i, RenderColorSpaceOut& out);
+// A colour-space entry as the bundle record of the same space read from a
+// page: false for a Separation removed from the separation info, a DeviceN
+// space without a tint transform, and a space that cannot be converted.
+bool GetRenderColorSpaceH(const TRuzuvAduDoc& doc, int32_t i, ImportColorSpaceOut& out);
 
 }  // namespace zorva
