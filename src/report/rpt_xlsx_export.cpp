@@ -1,5 +1,7 @@
 #include "report/rpt_xlsx_export.h"
 
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "foundation/number_text.h"
@@ -46,9 +48,12 @@ constexpr uint64_t kCentralHead = 46;
 
 [[noreturn]] void TooLarge() { throw ERptDataError(9999, "XLSX export: too large for the format"); }
 
+// Writes the sheet part in pieces of about 64 KiB to `out`, so that the
+// exporter can take its size and CRC in one pass and write it in a second
+// without ever holding it.
 class TXlsxSheet final : public IRptGridSink {
 public:
-    TXlsxSheet() {
+    explicit TXlsxSheet(std::function<void(std::string_view)> out) : out_(std::move(out)) {
         xml_ = kDecl;
         xml_ += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
     }
@@ -63,6 +68,7 @@ public:
             xml_ += "</t></is></c>";
         }
         xml_ += "</row>";
+        Spill(false);
     }
 
     void Row(const std::vector<std::string>& cells) override {
@@ -86,62 +92,70 @@ public:
             }
         }
         xml_ += "</row>";
-        // Refused while it grows, not once it is complete.
-        if (xml_.size() > kMax32) TooLarge();
+        Spill(false);
     }
 
-    std::string Finish() {
+    // Ends the part; the total of bytes handed out.
+    uint64_t Finish() {
         xml_ += "</sheetData></worksheet>";
-        return std::move(xml_);
+        Spill(true);
+        return written_;
     }
 
 private:
+    static constexpr size_t kPiece = 64 * 1024;
+
     void Ref(size_t column) {
         // Columns past int range cannot be referenced; the archive limit
         // refuses such sheets long before.
         xml_ += ColRef(column > 0x7FFFFFFF ? -1 : static_cast<int>(column));
     }
 
+    void Spill(bool all) {
+        if (!all && xml_.size() < kPiece) return;
+        written_ += xml_.size();
+        // Refused while it grows, not once it is complete.
+        if (written_ > kMax32) TooLarge();
+        out_(xml_);
+        xml_.clear();
+    }
+
+    std::function<void(std::string_view)> out_;
     std::string xml_;
+    uint64_t written_ = 0;
     size_t rows_ = 0;
 };
 
 std::string Part(const char* body) { return std::string(kDecl) + body; }
 
-std::string LocalHeader(const TZipEntry& e) {
-    std::string h;
-    RptPut32(h, 0x04034B50);
+// The fields both headers hold from "version needed" to the extra length:
+// version 2.0, no flags, stored, time and date 0, CRC, both sizes, name length.
+void SharedFields(std::string& h, const TZipEntry& e, uint32_t size) {
     RptPut16(h, 20);
-    RptPut16(h, 0);
-    RptPut16(h, 0);
-    RptPut16(h, 0);
-    RptPut16(h, 0);
+    for (int i = 0; i < 4; ++i) RptPut16(h, 0);
     RptPut32(h, e.crc);
-    RptPut32(h, static_cast<uint32_t>(e.data.size()));
-    RptPut32(h, static_cast<uint32_t>(e.data.size()));
+    RptPut32(h, size);
+    RptPut32(h, size);
     RptPut16(h, static_cast<uint32_t>(e.name.size()));
     RptPut16(h, 0);
+}
+
+std::string LocalHeader(const TZipEntry& e, uint32_t size) {
+    std::string h;
+    RptPut32(h, 0x04034B50);
+    SharedFields(h, e, size);
     return h + e.name;
 }
 
-std::string CentralHeader(const TZipEntry& e) {
+std::string CentralHeader(const TZipEntry& e, uint32_t size) {
     std::string h;
     RptPut32(h, 0x02014B50);
-    RptPut16(h, 20);
-    RptPut16(h, 20);
-    RptPut16(h, 0);
-    RptPut16(h, 0);
-    RptPut16(h, 0);
-    RptPut16(h, 0);
-    RptPut32(h, e.crc);
-    RptPut32(h, static_cast<uint32_t>(e.data.size()));
-    RptPut32(h, static_cast<uint32_t>(e.data.size()));
-    RptPut16(h, static_cast<uint32_t>(e.name.size()));
-    RptPut16(h, 0);
-    RptPut16(h, 0);
-    RptPut16(h, 0);
-    RptPut16(h, 0);
-    RptPut32(h, 0);
+    RptPut16(h, 20);  // made by
+    SharedFields(h, e, size);
+    RptPut16(h, 0);  // comment length
+    RptPut16(h, 0);  // disk
+    RptPut16(h, 0);  // internal attributes
+    RptPut32(h, 0);  // external attributes
     RptPut32(h, e.offset);
     return h + e.name;
 }
@@ -155,9 +169,11 @@ std::string ColRef(int index) {
 }
 
 std::string RptXlsxSheet(const TRptDataGrid& grid) {
-    TXlsxSheet sheet;
+    std::string xml;
+    TXlsxSheet sheet([&](std::string_view piece) { xml += piece; });
     RptDataGridEach(grid, sheet);
-    return sheet.Finish();
+    sheet.Finish();
+    return xml;
 }
 
 void AddEntry(std::vector<TZipEntry>& list, const std::string& name, std::string data) {
@@ -177,31 +193,49 @@ void RptZipCheckLimits(const std::vector<std::pair<uint64_t, uint64_t>>& nameAnd
 }
 
 void RptExportXlsxFile(const TRptLirDoc* doc, const std::string& path) {
-    TXlsxSheet sheet;
-    RptLirDataGridEach(doc, sheet);
+    // The sheet's local header carries its size and CRC, so a first pass
+    // takes them and a second writes the same bytes.
+    uint32_t sheetCrc = 0;
+    TXlsxSheet measure([&](std::string_view piece) { sheetCrc = RptCrc32Update(sheetCrc, piece); });
+    RptLirDataGridEach(doc, measure);
+    const uint64_t sheetSize = measure.Finish();
+
     std::vector<TZipEntry> entries;
     AddEntry(entries, "[Content_Types].xml", Part(kContentTypes));
     AddEntry(entries, "_rels/.rels", Part(kRootRels));
     AddEntry(entries, "xl/workbook.xml", Part(kWorkbook));
     AddEntry(entries, "xl/_rels/workbook.xml.rels", Part(kWorkbookRels));
-    AddEntry(entries, "xl/worksheets/sheet1.xml", sheet.Finish());
+    AddEntry(entries, "xl/worksheets/sheet1.xml", std::string());
     std::vector<std::pair<uint64_t, uint64_t>> lengths;
     for (const TZipEntry& e : entries) lengths.emplace_back(e.name.size(), e.data.size());
+    lengths.back().second = sheetSize;
     RptZipCheckLimits(lengths);
 
-    // Members go out as they are, without a copy of the archive.
     TRptExportFile file(path);
-    uint32_t offset = 0;
-    for (TZipEntry& e : entries) {
-        e.crc = RptCrc32(e.data);
-        e.offset = offset;
-        const std::string head = LocalHeader(e);
-        file.Write(head);
-        file.Write(e.data);
-        offset += static_cast<uint32_t>(head.size() + e.data.size());
-    }
+    uint64_t offset = 0;
     std::string central;
-    for (const TZipEntry& e : entries) central += CentralHeader(e);
+    for (TZipEntry& e : entries) {
+        const bool sheet = &e == &entries.back();
+        const uint64_t size = sheet ? sheetSize : e.data.size();
+        e.crc = sheet ? sheetCrc : RptCrc32(e.data);
+        e.offset = static_cast<uint32_t>(offset);
+        file.Write(LocalHeader(e, static_cast<uint32_t>(size)));
+        if (sheet) {
+            uint64_t again = 0;
+            TXlsxSheet write([&](std::string_view piece) {
+                again += piece.size();
+                file.Write(piece);
+            });
+            RptLirDataGridEach(doc, write);
+            write.Finish();
+            // The two passes read the same document; anything else is a bug.
+            if (again != sheetSize) throw ERptDataError(9999, "XLSX export: the sheet changed while written");
+        } else {
+            file.Write(e.data);
+        }
+        offset += kLocalHead + e.name.size() + size;
+        central += CentralHeader(e, static_cast<uint32_t>(size));
+    }
     std::string end;
     RptPut32(end, 0x06054B50);
     RptPut16(end, 0);
@@ -209,7 +243,7 @@ void RptExportXlsxFile(const TRptLirDoc* doc, const std::string& path) {
     RptPut16(end, static_cast<uint32_t>(entries.size()));
     RptPut16(end, static_cast<uint32_t>(entries.size()));
     RptPut32(end, static_cast<uint32_t>(central.size()));
-    RptPut32(end, offset);
+    RptPut32(end, static_cast<uint32_t>(offset));
     RptPut16(end, 0);
     file.Write(central);
     file.Write(end);

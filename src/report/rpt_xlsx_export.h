@@ -3,6 +3,8 @@
 // The data grid of a laid-out report as a one-sheet SpreadsheetML workbook:
 // five fixed package parts in a ZIP archive of stored members. Texts go
 // inline into the sheet; cells that read as numbers become numeric values.
+// The sheet is produced twice, once for its size and CRC and once into the
+// file, so memory stays near one row whatever the table's size.
 //
 // The archive has 32-bit sizes and offsets and no 64-bit extension: a
 // member or an archive beyond them raises ERptDataError 9999 "XLSX export:

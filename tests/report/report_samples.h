@@ -8,6 +8,7 @@
 // the exports can share it.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rptsamples {
@@ -48,27 +49,17 @@ inline std::string CsvField(const std::string& s) {
 
 // For an XML attribute value, line feeds kept as character references.
 inline std::string AttrEscape(const std::string& s) {
+    static const std::pair<char, const char*> kRefs[] = {
+        {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\n', "&#10;"}};
     std::string out;
     for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            default:
-                out += c;
-        }
+        const char* ref = nullptr;
+        for (const auto& [from, to] : kRefs)
+            if (c == from) ref = to;
+        if (ref)
+            out += ref;
+        else
+            out += c;
     }
     return out;
 }
