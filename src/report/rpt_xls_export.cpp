@@ -35,16 +35,6 @@ constexpr size_t kSheetHeadBytes = 20 + 18;  // the sheet's BOF and DIMENSIONS
 
 [[noreturn]] void TooLarge() { throw ERptDataError(9999, "XLS export: too large for the format"); }
 
-void Set16(std::string& out, size_t at, uint32_t v) {
-    out[at] = static_cast<char>(v & 0xFF);
-    out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Set32(std::string& out, size_t at, uint32_t v) {
-    Set16(out, at, v & 0xFFFF);
-    Set16(out, at + 2, v >> 16);
-}
-
 void Rec(std::string& out, uint32_t type, std::string_view body) {
     if (body.size() > kMaxRecordBody) TooLarge();
     RptPut16(out, type);

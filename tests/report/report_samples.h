@@ -29,9 +29,10 @@ inline const std::vector<TSampleRecord>& SampleRecords() {
     return records;
 }
 
-// The table the exports must give back: columns by x (the unnamed note
-// between the named name and amount is the second column, "Col2"), one row
-// per record, texts as in the source.
+// The table the exports must give back: columns by x, not by the band's
+// order (amount, note, name), the unnamed note named "Col2"; one row per
+// record, texts as in the source. The unnamed note is also second in the
+// band, since unnamed nodes land by their position in the record.
 inline std::vector<std::string> SampleColumns() { return {"name", "Col2", "amount"}; }
 inline std::vector<std::vector<std::string>> SampleRows() {
     std::vector<std::vector<std::string>> rows;
@@ -96,8 +97,8 @@ inline std::string SampleReportXml() {
            "<text x=\"2\" y=\"1\" w=\"100\" h=\"6\" bold=\"true\">Group {{Group}}</text></band>"
            "<band kind=\"detail\" height=\"12\" data=\"s\">"
            "<text name=\"amount\" x=\"120\" w=\"40\" h=\"10\" hAlign=\"right\">{{Amount}}</text>"
-           "<text name=\"name\" x=\"0\" w=\"50\" h=\"10\">{{Name}}</text>"
            "<text x=\"55\" w=\"60\" h=\"10\">{{Note}}</text>"
+           "<text name=\"name\" x=\"0\" w=\"50\" h=\"10\">{{Name}}</text>"
            "<line x=\"0\" y=\"11\" toX=\"190\" toY=\"11\" width=\"0.1\" dash=\"dot\"/></band>"
            "<band kind=\"groupfooter\" height=\"8\" group=\"Group\">"
            "<text x=\"0\" w=\"100\" h=\"6\">End of {{Group}}</text></band>"
