@@ -20,7 +20,8 @@
    XFA form whose field values are set in its packets, rendered into a
    two-page invoice. hello-report.zrpt is a report definition over 60
    order rows, run into the three-page hello-report.pdf, whose first page
-   is rendered into hello-report.ppm.
+   is rendered into hello-report.ppm, and exported as the tables
+   hello-report.csv and hello-report.xlsx, a row per order.
    Page 1 is drawn with the drawing exports in several colour spaces;
    pages 2 and 3 are given as content text, and page 2 gets lines of text
    in several standard fonts. Errors arrive through the error callback. */
@@ -1619,8 +1620,18 @@ static void write_report(void) {
         report_failed(engine, "rptRender");
     else if (!rptExportA(report, ZORVA_RPT_EXPORT_PDF, "hello-report.pdf"))
         report_failed(engine, "rptExport");
-    else
+    else {
         printf("wrote hello-report.pdf with %d pages\n", (int)rptGetPageCount(report));
+        /* The same run as tables: one row per printed order. */
+        if (!rptExportA(report, ZORVA_RPT_EXPORT_CSV, "hello-report.csv"))
+            report_failed(engine, "rptExport");
+        else
+            printf("wrote hello-report.csv\n");
+        if (!rptExportA(report, ZORVA_RPT_EXPORT_XLSX, "hello-report.xlsx"))
+            report_failed(engine, "rptExport");
+        else
+            printf("wrote hello-report.xlsx\n");
+    }
     rptCloseReport(report);
     rptDeleteEngine(engine);
 

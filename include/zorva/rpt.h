@@ -358,10 +358,15 @@ ZORVA_API int32_t rptRender(void* report);
 ZORVA_API int32_t rptGetPageCount(void* report);
 /* Writes the last run (running first when the report never ran) as target
    (ZORVA_RPT_EXPORT_...) to path. 0 without storing an error for an empty
-   or null path. ZORVA_RPT_EXPORT_PDF works, and a target with a registered
-   exporter calls it with the report handle and the UTF-8 path; the other
-   targets of the list are not available in this version (9999), and any
-   other target is unknown (9002); all with context "rptExport". */
+   or null path. ZORVA_RPT_EXPORT_PDF, _CSV, _JSON, _XML, _XLSX and _XLS
+   work (the table targets write one row per printed detail record); a file
+   that cannot be written fails with 9999 naming the path and leaves
+   nothing there; a table too large for XLS or XLSX fails with 9999 "XLS
+   export: too large for the format" (or XLSX) before anything is written.
+   A target with a registered exporter calls it with the report handle and
+   the UTF-8 path; the other targets of the list are not available in this
+   version (9999), and any other target is unknown (9002); all with context
+   "rptExport". */
 ZORVA_API int32_t rptExportA(void* report, int32_t target, const char* path);
 ZORVA_API int32_t rptExportW(void* report, int32_t target, const uint16_t* path);
 ZORVA_API int32_t rptExport(void* report, int32_t target, const char* path);

@@ -45,9 +45,11 @@ uint32_t GetU32(std::string_view bytes, size_t at) { return GetU16(bytes, at) | 
 
 }  // namespace
 
-uint32_t RptCrc32(std::string_view bytes) {
+uint32_t RptCrc32(std::string_view bytes) { return RptCrc32Update(0, bytes); }
+
+uint32_t RptCrc32Update(uint32_t crc, std::string_view bytes) {
     return static_cast<uint32_t>(
-        crc32_z(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<z_size_t>(bytes.size())));
+        crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<z_size_t>(bytes.size())));
 }
 
 void WriteChunk(std::string& out, std::string_view tag, const std::string& data, bool compress) {

@@ -18,6 +18,8 @@ class TRptReport;
 
 // CRC-32 as zlib and PNG compute it; 0 for no bytes.
 uint32_t RptCrc32(std::string_view bytes);
+// The CRC-32 of earlier bytes (crc) continued over more bytes.
+uint32_t RptCrc32Update(uint32_t crc, std::string_view bytes);
 
 // Appends one chunk; the data is deflated (level 6) when compress is set.
 // Data beyond 4 GiB cannot be described and throws ERptFormatError 2003.

@@ -14,6 +14,9 @@
 #include "report/rpt_pdf_output.h"
 #include "report/rpt_plugins.h"
 #include "report/rpt_session.h"
+#include "report/rpt_table_export.h"
+#include "report/rpt_xls_export.h"
+#include "report/rpt_xlsx_export.h"
 
 namespace zorva {
 
@@ -114,6 +117,28 @@ void TRptRenderJob::Export(int32_t target, const std::string& path) {
         std::string message;
         if (!RptExportPdfFile(*document_, path, message)) throw ERptDataError(9999, "PDF export: " + message);
         return;
+    }
+    switch (target) {
+        case 2:
+            RptExportCsvFile(document_.get(), path);
+            return;
+        case 3:
+            RptExportJsonFile(document_.get(), path);
+            return;
+        case 4:
+            RptExportXmlFile(document_.get(), path);
+            return;
+        case 7:
+            RptExportXlsxFile(document_.get(), path);
+            return;
+        case 10:
+            RptExportXlsFile(document_.get(), path);
+            return;
+        case 8:
+        case 9:
+            throw ERptDataError(9999, std::string("Image export: the image output") + kNotAvailable);
+        default:
+            break;
     }
     if (target > 0 && target <= kLastBuiltInTarget)
         throw ERptDataError(9999, "Export target " + IntToStr(target) + kNotAvailable);

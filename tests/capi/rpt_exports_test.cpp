@@ -443,7 +443,8 @@ TEST_F(RptExportsTest, RendersAndExportsAPdfThatKeepsTheLastGoodRun) {
     };
     const Target targets[] = {
         {1, 9999, "Export target 1 is not available in this version"},
-        {10, 9999, "Export target 10 is not available in this version"},
+        {8, 9999, "Image export: the image output is not available in this version"},
+        {9, 9999, "Image export: the image output is not available in this version"},
         {11, 9002, "Unknown export target 11"},
         {-1, 9002, "Unknown export target -1"},
         {100, 9002, "Unknown export target 100"},

@@ -3,7 +3,8 @@
 hello-report.zrpt with tools of its own: the rows and group sums come from
 the CSV inside the definition, the text from pdftotext, the page count from
 pdfinfo and one page as pixels from pdftoppm, beside the example's own
-picture of that page, hello-report.ppm.
+picture of that page, hello-report.ppm; the tables hello-report.csv and
+hello-report.xlsx are read with csv and openpyxl.
 
 Usage: check_report.py FOLDER PAGES, PAGES being the count the example
 printed. Prints a one-line summary; exits 1 with the faults found."""
@@ -137,11 +138,27 @@ def main(folder, printed):
         if near(got, fill):
             faults.append("%s: above the bar at %s the colour is the fill, %s" % (name, px(outside), got))
 
+    # The same run as tables: a row per order, the detail band's unnamed
+    # elements named by position; the workbook keeps numbers as numbers.
+    columns = ["Col%d" % (i + 1) for i in range(len(header))]
+    with open(folder + "/hello-report.csv", newline="", encoding="utf-8") as f:
+        if list(csv.reader(f)) != [columns] + rows:
+            faults.append("hello-report.csv does not hold the orders")
+    import openpyxl
+
+    number = re.compile(r"[+-]?\d+(\.\d+)?\Z")
+    typed = [[float(v) if number.match(v) else v for v in row] for row in rows]
+    sheet = openpyxl.load_workbook(folder + "/hello-report.xlsx")["Report"]
+    cells = [[v if isinstance(v, str) else float(v) for v in r] for r in sheet.iter_rows(values_only=True)]
+    if cells != [columns] + typed:
+        faults.append("hello-report.xlsx does not hold the orders")
+
     if faults:
         print("; ".join(faults))
         return 1
     print(
-        "hello-report.pdf: %d pages, %d rows and sums %s shown, bar colour #%02X%02X%02X in both pictures"
+        "hello-report.pdf: %d pages, %d rows and sums %s shown, bar colour #%02X%02X%02X in both pictures;"
+        " the CSV and XLSX tables hold the rows"
         % (pages, len(rows), ", ".join(str(s) for s in sums.values()), *fill)
     )
     return 0

@@ -89,7 +89,7 @@ for d in pc/run cm/run tree; do
   # each page of merged.pdf.
   left=$(cd "$work/$d" && ls -A | sort | tr '\n' ' ')
   want=$( (printf '%s\n' hello-aes256.pdf hello-images.pdf hello-images.ppm hello-page1.ppm hello-pdfa.pdf \
-    hello-report.pdf hello-report.ppm hello-report.zrpt \
+    hello-report.csv hello-report.pdf hello-report.ppm hello-report.xlsx hello-report.zrpt \
     hello-signed.pdf hello-text.pdf hello-text.ppm hello-xfa.pdf hello.pdf merged.pdf viewer.ppm
     n=$(qpdf --show-npages "$work/$d/merged.pdf")
     for i in $(seq 1 "$n"); do echo "merged-$i.ppm"; done) | sort | tr '\n' ' ')
@@ -129,7 +129,7 @@ PY
 # and the group header's filled bar in pdftoppm's picture and the example's.
 report_pages=$(echo "$out_tree" | sed -n 's/^wrote hello-report\.pdf with \([0-9]*\) pages$/\1/p')
 [ -n "$report_pages" ] || fail "the example printed no page count for hello-report.pdf"
-report=$(python3 "$source/tests/install/check_report.py" "$work/tree" "$report_pages") || fail "$report"
+report=$(/usr/bin/python3 "$source/tests/install/check_report.py" "$work/tree" "$report_pages") || fail "$report"
 hello_pdf=$work/tree/hello.pdf
 figures=$(page_fidelity "$work/tree" hello-text) || fail "hello-text.ppm does not match the readers: $figures"
 image_figures=$(page_fidelity "$work/tree" hello-images) || fail "hello-images.ppm does not match the readers: $image_figures"
