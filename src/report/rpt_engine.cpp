@@ -6,14 +6,17 @@
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
 #include "report/rpt_csv_provider.h"
+#include "report/rpt_html_export.h"
 #include "report/rpt_json_provider.h"
+#include "report/rpt_measure.h"
 #include "report/rpt_mem_provider.h"
 #include "report/rpt_odbc_provider.h"
-#include "report/rpt_xml_provider.h"
-#include "report/rpt_measure.h"
 #include "report/rpt_pdf_output.h"
 #include "report/rpt_plugins.h"
 #include "report/rpt_session.h"
+#include "report/rpt_svg_export.h"
+#include "report/rpt_text_export.h"
+#include "report/rpt_xml_provider.h"
 
 namespace zorva {
 
@@ -114,6 +117,19 @@ void TRptRenderJob::Export(int32_t target, const std::string& path) {
         std::string message;
         if (!RptExportPdfFile(*document_, path, message)) throw ERptDataError(9999, "PDF export: " + message);
         return;
+    }
+    switch (target) {
+        case 1:
+            RptExportHtmlFile(*document_, path);
+            return;
+        case 5:
+            RptExportTxtFile(*document_, path);
+            return;
+        case 6:
+            RptExportSvgFile(*document_, path);
+            return;
+        default:
+            break;
     }
     if (target > 0 && target <= kLastBuiltInTarget)
         throw ERptDataError(9999, "Export target " + IntToStr(target) + kNotAvailable);

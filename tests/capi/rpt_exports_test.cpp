@@ -442,7 +442,7 @@ TEST_F(RptExportsTest, RendersAndExportsAPdfThatKeepsTheLastGoodRun) {
         std::string message;
     };
     const Target targets[] = {
-        {1, 9999, "Export target 1 is not available in this version"},
+        {8, 9999, "Export target 8 is not available in this version"},
         {10, 9999, "Export target 10 is not available in this version"},
         {11, 9002, "Unknown export target 11"},
         {-1, 9002, "Unknown export target -1"},
