@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/xml_tree.h"
+
 namespace zorva {
 
 std::u16string Utf8ToU16(std::string_view text) {
@@ -48,21 +50,7 @@ std::string Utf8FromU16Units(std::u16string_view units) {
         if (v >= 0xD800 && v <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] <= 0xDFFF)
             v = 0x10000 + ((v - 0xD800) << 10) + (units[++i] - 0xDC00);
-        if (v < 0x80) {
-            out += static_cast<char>(v);
-        } else if (v < 0x800) {
-            out += static_cast<char>(0xC0 | (v >> 6));
-            out += static_cast<char>(0x80 | (v & 0x3F));
-        } else if (v < 0x10000) {
-            out += static_cast<char>(0xE0 | (v >> 12));
-            out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (v & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (v >> 18));
-            out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (v & 0x3F));
-        }
+        AppendUtf8CodePoint(out, static_cast<int>(v));
     }
     return out;
 }
