@@ -369,7 +369,8 @@ TEST(ReportPageExports, TextGrid) {
           {RptLirTextNode(0, 12, 10, 4, "three", nullptr, false)}},
          "one\r\n" + blank3 + "\f\r\n\r\n" + blank3 + "\f\r\n" + blank3 + "three\r\n"},
         {"lenient UTF-8 written back",
-         {{RptLirTextNode(0, 0, 40, 4, "\xC3\xA9|\x80|\xF0\x9F\x98\x80|\xED\xA0\x80|\xE2\x82", nullptr, false)}},
+         {{RptLirTextNode(0, 0, 40, 4, "\xC3\xA9|\x80|\xF0\x9F\x98\x80|\xED\xA0\x80|\xE2\x82", nullptr,
+                          false)}},
          "\xC3\xA9|\xC2\x80|\xF0\x9F\x98\x80|\xED\xA0\x80|\xC3\xA2\xC2\x82\r\n" + blank3},
     };
     for (const auto& c : cases) {
