@@ -6,17 +6,20 @@
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
 #include "report/rpt_csv_provider.h"
+#include "report/rpt_html_export.h"
 #include "report/rpt_json_provider.h"
+#include "report/rpt_measure.h"
 #include "report/rpt_mem_provider.h"
 #include "report/rpt_odbc_provider.h"
-#include "report/rpt_xml_provider.h"
-#include "report/rpt_measure.h"
 #include "report/rpt_pdf_output.h"
 #include "report/rpt_plugins.h"
 #include "report/rpt_session.h"
+#include "report/rpt_svg_export.h"
 #include "report/rpt_table_export.h"
+#include "report/rpt_text_export.h"
 #include "report/rpt_xls_export.h"
 #include "report/rpt_xlsx_export.h"
+#include "report/rpt_xml_provider.h"
 
 namespace zorva {
 
@@ -119,6 +122,9 @@ void TRptRenderJob::Export(int32_t target, const std::string& path) {
         return;
     }
     switch (target) {
+        case 1:
+            RptExportHtmlFile(*document_, path);
+            return;
         case 2:
             RptExportCsvFile(document_.get(), path);
             return;
@@ -127,6 +133,12 @@ void TRptRenderJob::Export(int32_t target, const std::string& path) {
             return;
         case 4:
             RptExportXmlFile(document_.get(), path);
+            return;
+        case 5:
+            RptExportTxtFile(*document_, path);
+            return;
+        case 6:
+            RptExportSvgFile(*document_, path);
             return;
         case 7:
             RptExportXlsxFile(document_.get(), path);

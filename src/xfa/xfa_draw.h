@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/unicode_lenient.h"
 #include "xfa/xfa_layout.h"
 #include "xfa/xfa_node.h"
 #include "xfa/xfa_script_seam.h"
@@ -54,9 +55,5 @@ uint32_t FontColorOf(const XfaNode* node);
 // fits width - pad (no cut when that is 0 or less).
 void DrawFieldLine(TRuzuvAduDoc& doc, const std::string& fontName, uint32_t color, double fontSize, double x,
                    double y, double h, std::string_view text, double pad, double width);
-
-// UTF-16 of UTF-8 text, leniently: a byte that starts no complete sequence
-// stays one unit of its own value; code points above U+FFFF become pairs.
-std::u16string Utf8ToU16(std::string_view text);
 
 }  // namespace zorva

@@ -442,7 +442,6 @@ TEST_F(RptExportsTest, RendersAndExportsAPdfThatKeepsTheLastGoodRun) {
         std::string message;
     };
     const Target targets[] = {
-        {1, 9999, "Export target 1 is not available in this version"},
         {8, 9999, "Image export: the image output is not available in this version"},
         {9, 9999, "Image export: the image output is not available in this version"},
         {11, 9002, "Unknown export target 11"},
