@@ -5,16 +5,17 @@
  * begin with "ZRPC"), sets parameters on the opened reports and closes them.
  * Opening reads and checks the whole definition: names, sizes, references,
  * the syntax of every expression and of every {{ }} tag in texts.
- * rptRender lays a report out over its data ("csv" sources: a file path or
- * "text:" followed by the rows, or a provider the host registers), and
- * rptExport* with target ZORVA_RPT_EXPORT_PDF writes the result as a PDF
- * file, a target of 100 or above through an exporter the host registers.
- * Hosts extend the engine with data providers, functions for report
- * expressions and exporters, directly or through plugin libraries (see
- * "Plugins" below). In this version the other built-in export targets,
- * preview and print fail with error 9999 on the engine, and a "json",
- * "xml", "mem" or "odbc" source fails with 4001. Their signatures are
- * final.
+ * rptRender lays a report out over its data ("csv", "json" and "xml"
+ * sources: a file path or "text:" followed by the data; "mem" datasets that
+ * code inside the library registers; or a provider the host registers; an
+ * "odbc" source always fails with 4002, as there is no database binding),
+ * and rptExport* writes the result as a PDF, HTML, SVG or plain-text pages,
+ * a CSV, JSON or XML table, an XLSX or XLS workbook, or, for a target of
+ * 100 or above, through an exporter the host registers. Hosts extend the
+ * engine with data providers, functions for report expressions and
+ * exporters, directly or through plugin libraries (see "Plugins" below).
+ * In this version the image export targets, preview and print fail with
+ * error 9999 on the engine. Their signatures are final.
  *
  * Handles: engines and reports are opaque tokens of the library's handle
  * table, never addresses, and a token is never handed out again once its
@@ -358,14 +359,16 @@ ZORVA_API int32_t rptRender(void* report);
 ZORVA_API int32_t rptGetPageCount(void* report);
 /* Writes the last run (running first when the report never ran) as target
    (ZORVA_RPT_EXPORT_...) to path. 0 without storing an error for an empty
-   or null path. ZORVA_RPT_EXPORT_PDF, _CSV, _JSON, _XML, _XLSX and _XLS
-   work (the table targets write one row per printed detail record); a file
+   or null path. ZORVA_RPT_EXPORT_PDF, _HTML, _CSV, _JSON, _XML, _TEXT, _SVG,
+   _XLSX and _XLS work (the table targets write one row per printed detail
+   record; SVG writes one file per page, path for page 1 and "_p2", "_p3",
+   ... before the extension for the others); a file
    that cannot be written fails with 9999 naming the path and leaves
    nothing there; a table too large for XLS or XLSX fails with 9999 "XLS
    export: too large for the format" (or XLSX) before anything is written.
    A target with a registered exporter calls it with the report handle and
-   the UTF-8 path; the other targets of the list are not available in this
-   version (9999), and any other target is unknown (9002); all with context
+   the UTF-8 path; the image targets are not available in this version
+   (9999 "Image export: ..."), and any other target is unknown (9002); all with context
    "rptExport". */
 ZORVA_API int32_t rptExportA(void* report, int32_t target, const char* path);
 ZORVA_API int32_t rptExportW(void* report, int32_t target, const uint16_t* path);
