@@ -12,6 +12,27 @@ std::string CouldNotWrite(const std::string& path, const Utf8FileWriter& writer)
     return "Could not write " + path + ": " + writer.Why();
 }
 
+// & < > as entities, and both quotes too when quotes is set.
+std::string EscapeMarkup(std::string_view text, bool quotes) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (quotes && c == '"')
+            out += "&quot;";
+        else if (quotes && c == '\'')
+            out += "&apos;";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string RptCsvCell(std::string_view text) {
@@ -67,53 +88,9 @@ std::string RptJsonEscape(std::string_view text) {
     return out;
 }
 
-std::string RptXmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string RptXmlEscape(std::string_view text) { return EscapeMarkup(text, true); }
 
-std::string RptHtmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string RptHtmlEscape(std::string_view text) { return EscapeMarkup(text, false); }
 
 void RptSaveTextFile(const std::string& path, std::string_view text) {
     TRptExportFile file(path);
