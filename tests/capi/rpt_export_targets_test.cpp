@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_samples.h"
+#include "support/report_samples.h"
 #include "support/child_process.h"
 #include "support/oracle.h"
 #include "zorva/rpt.h"
