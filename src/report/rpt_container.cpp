@@ -9,6 +9,7 @@
 #include "foundation/flate.h"
 #include "foundation/number_text.h"
 #include "report/rpt_error.h"
+#include "report/rpt_le_bytes.h"
 #include "report/rpt_model.h"
 #include "report/rpt_xml.h"
 
@@ -21,15 +22,6 @@ constexpr size_t kHeadSize = 16;
 constexpr size_t kChunkHeadSize = 16;
 constexpr uint16_t kMajorVersion = 1;
 constexpr int kMaxMajorVersion = 1;
-
-void PutU16(std::string& out, uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-
-void PutU32(std::string& out, uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
 
 // Callers have checked that the bytes are there.
 uint32_t GetU16(std::string_view bytes, size_t at) {
@@ -60,18 +52,18 @@ void WriteChunk(std::string& out, std::string_view tag, const std::string& data,
     char head[4] = {' ', ' ', ' ', ' '};
     std::memcpy(head, tag.data(), std::min<size_t>(tag.size(), 4));
     out.append(head, 4);
-    PutU32(out, *rawSize);
-    PutU32(out, *storedSize);
-    PutU32(out, RptCrc32(stored));
+    RptPut32(out, *rawSize);
+    RptPut32(out, *storedSize);
+    RptPut32(out, RptCrc32(stored));
     out += stored;
 }
 
 std::string RptWriteCompiledXml(const std::string& xml, const std::string& name, bool compress) {
     std::string out(kMagic, 4);
-    PutU16(out, kMajorVersion);
-    PutU16(out, 0);
-    PutU32(out, compress ? 1 : 0);
-    PutU32(out, 2);
+    RptPut16(out, kMajorVersion);
+    RptPut16(out, 0);
+    RptPut32(out, compress ? 1 : 0);
+    RptPut32(out, 2);
     WriteChunk(out, "ROMX", xml, compress);
     WriteChunk(out, "META", name, compress);
     return out;
