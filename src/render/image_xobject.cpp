@@ -425,6 +425,106 @@ std::unique_ptr<ImageColourSpace> DeviceByCount(const PdfImpRes& ctx, int32_t n)
     return ReadImageColourSpace(ctx, PdfNameObj(n == 1 ? "DeviceGray" : n == 4 ? "DeviceCMYK" : "DeviceRGB"));
 }
 
+// A large 8-bit image in a space whose conversion is costly (a profile, a
+// tint transform) converts through a grid of exactly converted
+// stored values, a node every `step` values per component, interpolated
+// tetrahedrally between nodes (and linearly across the fourth component),
+// so the conversion runs once per node rather than once per colour.
+class SampleColourGrid {
+public:
+    // The step a grid for this image would use; 0 when converting each
+    // colour directly costs less than building the grid.
+    static int32_t StepFor(const ImageColourSpace& space, int32_t q, int32_t bpc, uint64_t pixels) {
+        using F = ImageColourSpace::Family;
+        if (bpc != 8 || (q != 3 && q != 4)) return 0;
+        // L*a*b* is left out: its clipping to the sRGB gamut bends too
+        // sharply for a grid, and its formula is cheap.
+        if (space.family != F::kICC && space.family != F::kSeparation && space.family != F::kDeviceN) return 0;
+        if (q == 3 && pixels >= 2 * Nodes(5, 3)) return 5;
+        if (pixels >= 2 * Nodes(15, q)) return 15;
+        return 0;
+    }
+
+    SampleColourGrid(const ImageColourSpace& space, const DecodeMap& map, int32_t q, int32_t step)
+        : q_(q), step_(step), n_(255 / step + 1) {
+        nodes_.resize(3 * Nodes(step, q));
+        std::vector<double> comps(static_cast<size_t>(q));
+        uint16_t raw[4] = {0, 0, 0, 0};
+        for (size_t i = 0, count = Nodes(step, q); i < count; ++i) {
+            size_t rest = i;
+            for (int32_t j = q - 1; j >= 0; --j) {
+                raw[j] = static_cast<uint16_t>((rest % n_) * static_cast<size_t>(step));
+                rest /= n_;
+            }
+            for (int32_t j = 0; j < q; ++j) comps[static_cast<size_t>(j)] = map(j, raw[j]);
+            space.ToRgb(comps.data(), nodes_.data() + 3 * i);
+        }
+    }
+
+    void Convert(const uint16_t* raw, uint8_t rgb[3]) const {
+        int32_t idx[4], frac[4];
+        for (int32_t j = 0; j < q_; ++j) {
+            const int32_t v = raw[j] > 255 ? 255 : raw[j];
+            idx[j] = v / step_;
+            frac[j] = v - idx[j] * step_;
+            if (idx[j] == static_cast<int32_t>(n_) - 1) {  // the last node: no cell beyond it
+                --idx[j];
+                frac[j] = step_;
+            }
+        }
+        if (q_ == 3) {
+            int32_t acc[3];
+            Tetra(idx, frac, 0, acc);
+            for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>((acc[k] + step_ / 2) / step_);
+            return;
+        }
+        // CMYK-like: the grey component last, interpolated between its two
+        // slices.
+        int32_t lo[3], hi[3];
+        Tetra(idx, frac, static_cast<size_t>(idx[3]), lo);
+        Tetra(idx, frac, static_cast<size_t>(idx[3]) + 1, hi);
+        const int32_t s2 = step_ * step_;
+        for (int k = 0; k < 3; ++k)
+            rgb[k] = static_cast<uint8_t>((lo[k] * (step_ - frac[3]) + hi[k] * frac[3] + s2 / 2) / s2);
+    }
+
+private:
+    static size_t Nodes(int32_t step, int32_t q) {
+        size_t n = static_cast<size_t>(255 / step + 1), total = 1;
+        for (int32_t j = 0; j < q; ++j) total *= n;
+        return total;
+    }
+
+    // The three channels, scaled by step, at the point of the first three
+    // components inside the cell at idx, in the slice `last` of a fourth
+    // component (0 for three components).
+    void Tetra(const int32_t* idx, const int32_t* frac, size_t last, int32_t out[3]) const {
+        const size_t stride2 = q_ == 4 ? n_ : 1;
+        const size_t stride1 = stride2 * n_, stride0 = stride1 * n_;
+        const size_t base = static_cast<size_t>(idx[0]) * stride0 + static_cast<size_t>(idx[1]) * stride1 +
+                            static_cast<size_t>(idx[2]) * stride2 + (q_ == 4 ? last : 0);
+        const size_t st[3] = {stride0, stride1, stride2};
+        // Walk from the cell's first corner to its last along the axes in
+        // order of falling fraction.
+        int order[3] = {0, 1, 2};
+        if (frac[order[0]] < frac[order[1]]) std::swap(order[0], order[1]);
+        if (frac[order[1]] < frac[order[2]]) std::swap(order[1], order[2]);
+        if (frac[order[0]] < frac[order[1]]) std::swap(order[0], order[1]);
+        const uint8_t* c0 = nodes_.data() + 3 * base;
+        const uint8_t* c1 = c0 + 3 * st[order[0]];
+        const uint8_t* c2 = c1 + 3 * st[order[1]];
+        const uint8_t* c3 = c2 + 3 * st[order[2]];
+        const int32_t f0 = frac[order[0]], f1 = frac[order[1]], f2 = frac[order[2]];
+        for (int k = 0; k < 3; ++k)
+            out[k] = c0[k] * step_ + (c1[k] - c0[k]) * f0 + (c2[k] - c1[k]) * f1 + (c3[k] - c2[k]) * f2;
+    }
+
+    int32_t q_;
+    int32_t step_;
+    size_t n_;
+    std::vector<uint8_t> nodes_;
+};
+
 bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
                 const std::vector<RColorSpace>* spaces, RImage& out) {
     const bool imageMask = PdfGetBool(Entry(ctx, image, "ImageMask", "IM"), false);
@@ -500,6 +600,10 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
             space->ToRgb(&c, reinterpret_cast<uint8_t*>(table.data() + 3 * v));
         }
     }
+    std::unique_ptr<SampleColourGrid> grid;
+    if (table.empty() && !grey)
+        if (const int32_t step = SampleColourGrid::StepFor(*space, q, s.bpc, pixels))
+            grid = std::make_unique<SampleColourGrid>(*space, map, q, step);
     std::vector<uint16_t> row;
     std::vector<double> comps(static_cast<size_t>(q));
     std::vector<uint16_t> last;
@@ -520,6 +624,8 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
                 *o = s.bpc <= 8 ? greyTable[raw[0]] : ColourByte(map(0, raw[0]));
             } else if (!table.empty()) {
                 std::copy_n(table.data() + 3 * raw[0], 3, reinterpret_cast<char*>(o));
+            } else if (grid) {
+                grid->Convert(raw, o);
             } else {
                 if (last.empty() || !std::equal(last.begin(), last.end(), raw)) {
                     for (int32_t j = 0; j < q; ++j) comps[static_cast<size_t>(j)] = map(j, raw[j]);
