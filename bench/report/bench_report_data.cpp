@@ -68,8 +68,8 @@ std::vector<Row> MakeRows() {
 
 std::string Format(const char* pattern, const Row& r) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, pattern, r.id, r.customer, r.month, r.day, r.qty, r.cents / 100, r.cents % 100,
-                  r.id % 97);
+    std::snprintf(buf, sizeof buf, pattern, r.id, r.customer, r.month, r.day, r.qty, r.cents / 100,
+                  r.cents % 100, r.id % 97);
     return buf;
 }
 
@@ -82,9 +82,10 @@ std::string MakeCsv(const std::vector<Row>& rows) {
 std::string MakeJson(const std::vector<Row>& rows) {
     std::string out = "{\"data\": {\"items\": [\n";
     for (size_t i = 0; i < rows.size(); ++i) {
-        out += Format("{\"Id\": %d, \"Customer\": \"Customer %04d\", \"Date\": \"2025-%02d-%02d\", \"Qty\": %d, "
-                      "\"Price\": %d.%02d, \"Note\": \"note %d\"}",
-                      rows[i]);
+        out += Format(
+            "{\"Id\": %d, \"Customer\": \"Customer %04d\", \"Date\": \"2025-%02d-%02d\", \"Qty\": %d, "
+            "\"Price\": %d.%02d, \"Note\": \"note %d\"}",
+            rows[i]);
         out += i + 1 < rows.size() ? ",\n" : "\n";
     }
     return out + "]}}\n";
@@ -93,9 +94,10 @@ std::string MakeJson(const std::vector<Row>& rows) {
 std::string MakeXml(const std::vector<Row>& rows) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<orders>\n";
     for (const Row& r : rows)
-        out += Format("<order Id=\"%d\" Customer=\"Customer %04d\" Date=\"2025-%02d-%02d\" Qty=\"%d\" "
-                      "Price=\"%d.%02d\" Note=\"note %d\"/>\n",
-                      r);
+        out += Format(
+            "<order Id=\"%d\" Customer=\"Customer %04d\" Date=\"2025-%02d-%02d\" Qty=\"%d\" "
+            "Price=\"%d.%02d\" Note=\"note %d\"/>\n",
+            r);
     return out + "</orders>\n";
 }
 
@@ -159,7 +161,8 @@ Printed MeasureMedian(const std::vector<std::string>& argv, const benchrun::Chil
         if (!p.ok) return {};
         runs.push_back(p);
     }
-    std::sort(runs.begin(), runs.end(), [](const Printed& a, const Printed& b) { return a.seconds < b.seconds; });
+    std::sort(runs.begin(), runs.end(),
+              [](const Printed& a, const Printed& b) { return a.seconds < b.seconds; });
     return runs[runs.size() / 2];
 }
 
@@ -180,13 +183,15 @@ void BM_ReportData(benchmark::State& state) {
         std::string (*make)(const std::vector<Row>&);
         const char* query;
     };
-    const Format formats[] = {{"csv", MakeCsv, ""}, {"json", MakeJson, "data.items"}, {"xml", MakeXml, "orders/order"}};
+    const Format formats[] = {
+        {"csv", MakeCsv, ""}, {"json", MakeJson, "data.items"}, {"xml", MakeXml, "orders/order"}};
     // The files are written by a child of their own: memory this process
     // touched would count in the peak of every child it starts later.
     if (const pid_t pid = fork(); pid == 0) {
         const std::vector<Row> rows = MakeRows();
         for (const Format& f : formats)
-            std::ofstream((scratch / (std::string("rows.") + f.name)).string(), std::ios::binary) << f.make(rows);
+            std::ofstream((scratch / (std::string("rows.") + f.name)).string(), std::ios::binary)
+                << f.make(rows);
         _exit(0);
     } else if (pid > 0) {
         int status = 0;
@@ -219,13 +224,14 @@ void BM_ReportData(benchmark::State& state) {
             const double peakMiB = ours.peakKiB / 1024.0;
             const double dataMiB = dataOnly.peakKiB / 1024.0;
             Printed peer;
-            if (std::strcmp(f.name, "csv") != 0) peer = MeasureMedian({"/usr/bin/python3", script, f.name, dataPath}, opt);
+            if (std::strcmp(f.name, "csv") != 0)
+                peer = MeasureMedian({"/usr/bin/python3", script, f.name, dataPath}, opt);
             std::printf("%-6s %10.2f %10.3f %11.0f %9.1f %9.2f %9.1f %9.2f", f.name, fileMiB, ours.seconds,
                         kRows / std::max(ours.seconds, 1e-9), peakMiB, peakMiB / fileMiB, dataMiB,
                         dataMiB / fileMiB);
             if (peer.ok)
-                std::printf(" %9.3f %10.3f %9.1f\n", peer.seconds, ours.seconds / std::max(peer.seconds, 1e-9),
-                            peer.peakKiB / 1024.0);
+                std::printf(" %9.3f %10.3f %9.1f\n", peer.seconds,
+                            ours.seconds / std::max(peer.seconds, 1e-9), peer.peakKiB / 1024.0);
             else
                 std::printf(" %9s %10s %9s\n", "-", "-", "-");
             state.counters[std::string(f.name) + "_s"] = ours.seconds;

@@ -9,6 +9,7 @@
 
 #include "foundation/strings.h"
 #include "foundation/utf8_files.h"
+#include "foundation/xml_scan.h"
 #include "foundation/xml_tree.h"
 #include "report/rpt_error.h"
 #include "report/rpt_interop.h"
@@ -50,13 +51,13 @@ struct RowRecord {
     size_t childCount = 0;
 };
 
-// Reads the document the way XmlParse builds its tree, but in one pass that
-// keeps only the row elements the path selects, and of them only what cells
+// Reads the document with the steps XmlParse takes to build its tree, but in
+// one pass that keeps only the row elements the path selects, and of them only what cells
 // need; every other element is walked and forgotten. Only the first rows,
 // which decide the columns, are held until the columns are known.
 class XmlRowReader {
 public:
-    XmlRowReader(std::string_view text, const std::vector<std::string>& parts) : text_(text), parts_(parts) {}
+    XmlRowReader(std::string_view text, const std::vector<std::string>& parts) : scan_(text), parts_(parts) {}
 
     enum class Result { kOk, kNoTree, kWrongRoot };
     std::string rootName;  // local name, for the wrong-root message
@@ -64,23 +65,11 @@ public:
     IPtr<TRptSpoolCursor> cursor;
 
     Result Run() {
-        SkipWhitespace();
-        while (At("<?") || At("<!")) {
-            if (At("<!--"))
-                SkipPast("-->");
-            else if (At("<?"))
-                SkipPast("?>");
-            else
-                SkipDeclaration();
-            SkipWhitespace();
-        }
-        if (!At("<")) return Result::kNoTree;
-        ++pos_;
-        const std::string_view name = ReadName();
-        rootName = std::string(LocalNameOf(name));
+        if (!scan_.SkipProlog()) return Result::kNoTree;
+        rootName = std::string(LocalNameOf(scan_.StartTagName()));
         const bool rightRoot = dstr::SameText(rootName, parts_[0]);
         ReadAttributes(nullptr);
-        if (FinishStartTag()) {
+        if (scan_.FinishStartTag()) {
             open_.push_back({rightRoot ? kPath : kOther, 1});
             if (!ReadContent()) return Result::kNoTree;
         }
@@ -96,47 +85,6 @@ private:
         size_t level;  // for kPath: the element's level, the root's being 1
     };
 
-    bool AtEnd() const { return pos_ >= text_.size(); }
-    bool At(std::string_view s) const { return text_.substr(pos_).starts_with(s); }
-    static bool IsWhitespace(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-    static bool EndsName(char c) {
-        return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '=' || c == '>';
-    }
-    void SkipWhitespace() {
-        while (!AtEnd() && IsWhitespace(text_[pos_])) ++pos_;
-    }
-    void SkipPast(std::string_view marker) {
-        const size_t found = text_.find(marker, pos_);
-        pos_ = found == std::string_view::npos ? text_.size() : found + marker.size();
-    }
-    // A document type may hold ">" inside brackets, quotes and comments.
-    void SkipDeclaration() {
-        pos_ += 2;
-        size_t depth = 0;
-        while (!AtEnd()) {
-            if (At("<!--")) {
-                SkipPast("-->");
-                continue;
-            }
-            const char c = text_[pos_++];
-            if (c == '"' || c == '\'') {
-                const size_t close = text_.find(c, pos_);
-                pos_ = close == std::string_view::npos ? text_.size() : close + 1;
-            } else if (c == '[') {
-                ++depth;
-            } else if (c == ']') {
-                if (depth > 0) --depth;
-            } else if (c == '>' && depth == 0) {
-                return;
-            }
-        }
-    }
-    std::string_view ReadName() {
-        const size_t start = pos_;
-        while (!AtEnd() && !EndsName(text_[pos_])) ++pos_;
-        return text_.substr(start, pos_ - start);
-    }
-
     // Attributes of a start tag; kept in `row` when it is given, where a
     // repeated name (ignoring ASCII case) replaces the value in its first
     // place.
@@ -145,29 +93,9 @@ private:
             row->attrCount = 0;
             attrIndex_.clear();
         }
-        for (;;) {
-            SkipWhitespace();
-            if (AtEnd() || At("/") || At(">") || At("?")) return;
-            const std::string_view name = ReadName();
-            if (name.empty()) {
-                ++pos_;
-                continue;
-            }
-            SkipWhitespace();
-            std::string_view raw;
-            if (At("=")) {
-                ++pos_;
-                SkipWhitespace();
-                if (At("\"") || At("'")) {
-                    const char quote = text_[pos_++];
-                    const size_t close = text_.find(quote, pos_);
-                    const size_t end = close == std::string_view::npos ? text_.size() : close;
-                    raw = text_.substr(pos_, end - pos_);
-                    pos_ = close == std::string_view::npos ? end : end + 1;
-                }
-            }
+        std::string_view name, raw;
+        while (scan_.NextAttribute(name, raw))
             if (row) KeepAttribute(*row, name, raw);
-        }
     }
 
     void KeepAttribute(RowRecord& row, std::string_view name, std::string_view raw) {
@@ -192,58 +120,35 @@ private:
         row.attrs[slot].value = XmlDecodeEntities(raw);
     }
 
-    // After the attributes: true when content and an end tag follow.
-    bool FinishStartTag() {
-        SkipWhitespace();
-        if (At("/")) {
-            ++pos_;
-            if (At(">")) ++pos_;
-            return false;
-        }
-        if (At(">")) ++pos_;
-        return true;
-    }
-
     bool ReadContent() {
         while (!open_.empty()) {
-            if (AtEnd()) {
-                // Truncated input: every open element keeps what was read.
-                while (!open_.empty()) Close();
-                break;
-            }
             const Open current = open_.back();
-            if (!At("<")) {
-                const size_t lt = text_.find('<', pos_);
-                const size_t end = lt == std::string_view::npos ? text_.size() : lt;
-                if (current.role == kRowChild) raw_.append(text_.substr(pos_, end - pos_));
-                pos_ = end;
-            } else if (At("<!--")) {
-                SkipPast("-->");
-            } else if (At("<![CDATA[")) {
-                pos_ += 9;
-                const size_t close = text_.find("]]>", pos_);
-                const size_t end = close == std::string_view::npos ? text_.size() : close;
-                if (current.role == kRowChild) raw_.append(text_.substr(pos_, end - pos_));
-                pos_ = close == std::string_view::npos ? end : end + 3;
-            } else if (At("</")) {
-                // Any end tag closes the current element, whatever its name.
-                pos_ += 2;
-                ReadName();
-                SkipPast(">");
-                Close();
-            } else if (At("<?")) {
-                SkipPast("?>");
-            } else {
-                if (open_.size() >= kXmlMaxDepth) return false;
-                StartElement(current);
+            std::string_view raw;
+            switch (scan_.NextContent(raw)) {
+                case XmlScanner::Content::kEnd:
+                    // Truncated input: every open element keeps what was read.
+                    while (!open_.empty()) Close();
+                    break;
+                case XmlScanner::Content::kText:
+                case XmlScanner::Content::kCData:
+                    if (current.role == kRowChild) raw_.append(raw);
+                    break;
+                case XmlScanner::Content::kEndTag:
+                    Close();
+                    break;
+                case XmlScanner::Content::kSkipped:
+                    break;
+                case XmlScanner::Content::kStartTag:
+                    if (open_.size() >= kXmlMaxDepth) return false;
+                    StartElement(current);
+                    break;
             }
         }
         return true;
     }
 
     void StartElement(const Open& parent) {
-        ++pos_;
-        const std::string_view name = ReadName();
+        const std::string_view name = scan_.StartTagName();
         Role role = kOther;
         size_t level = 0;
         if (parent.role == kPath && dstr::SameText(LocalNameOf(name), parts_[parent.level])) {
@@ -264,7 +169,7 @@ private:
             child.text.clear();
             raw_.clear();
         }
-        if (FinishStartTag()) {
+        if (scan_.FinishStartTag()) {
             open_.push_back({role, level});
         } else if (role == kRow) {
             EndRow();
@@ -337,9 +242,8 @@ private:
         cursor->AppendRow(values_);
     }
 
-    std::string_view text_;
+    XmlScanner scan_;
     const std::vector<std::string>& parts_;
-    size_t pos_ = 0;
     std::vector<Open> open_;
     RowRecord row_;
     std::string raw_;

@@ -20,7 +20,8 @@ using Read = rpttest::TRead;
 // Every field of this provider is untyped: each value carries its own kind.
 Read ReadAll(const std::string& source, const std::string& query, const std::vector<TRptParam>& params = {}) {
     TRptJsonProvider provider;
-    for (const auto& f : provider.Open(source, query, params)->Schema()) EXPECT_EQ(f.kind, kRptVNull) << f.name;
+    for (const auto& f : provider.Open(source, query, params)->Schema())
+        EXPECT_EQ(f.kind, kRptVNull) << f.name;
     return rpttest::ReadProvider(provider, source, query, params, false);
 }
 
@@ -238,7 +239,8 @@ TEST(JsonProvider, TheWholeTextIsCheckedBeyondTheSelectedRows) {
         {"text:{\"rows\":[{\"a\":1}],\"deep\":" + Repeat("[", 600) + "}", "rows", 4003, kTooDeep},
         {"text:[" + Repeat("{\"a\":1},", 70) + "{\"a\":" + Repeat("[", 600) + "}]", "", 4003, kTooDeep},
         // ... unless a parse fault comes first.
-        {"text:{\"rows\":[{\"a\":1}],\"x\":tru,\"deep\":" + Repeat("[", 600) + "}", "rows", 4008, kParseError},
+        {"text:{\"rows\":[{\"a\":1}],\"x\":tru,\"deep\":" + Repeat("[", 600) + "}", "rows", 4008,
+         kParseError},
     });
     // The first member of the path's name holds the rows.
     EXPECT_EQ(ReadAll(R"(text:{"rows":[{"a":1}],"rows":[{"a":2}]})", "rows").rows,
@@ -254,14 +256,14 @@ TEST(JsonProvider, RowsAfterTheColumnScanFollowTheSameLookupRules) {
         const char* row;
     };
     const Case cases[] = {
-        {R"({"b":5,"b":{"c":1}})", "null|null|int:5|null|null"},         // the first b is no object
-        {R"({"b":{"c":2},"b":{"c":3}})", "int:2|null|null|null|null"},    // the first b answers
-        {R"({"b":{"c":4,"c":5}})", "int:4|null|null|null|null"},           // the first c answers
+        {R"({"b":5,"b":{"c":1}})", "null|null|int:5|null|null"},            // the first b is no object
+        {R"({"b":{"c":2},"b":{"c":3}})", "int:2|null|null|null|null"},      // the first b answers
+        {R"({"b":{"c":4,"c":5}})", "int:4|null|null|null|null"},            // the first c answers
         {R"({"x":{"y":{"z":"deep"}}})", "null|str:[deep]|null|null|null"},  // x.y.z three levels down
         {R"({"x":{"y":[1],"y":{"z":1}}})", "null|null|null|null|null"},
         {R"({"b":{"c":{"d":1}},"x":{"y":{"z":null}}})", "null|null|null|null|null"},
         {R"({"B":{"c":6},"b":{"C":7}})", "null|null|null|int:6|int:7"},  // keys compare exactly
-        {R"(7)", nullptr},                                                // no row
+        {R"(7)", nullptr},                                               // no row
     };
     std::string early = R"({"b":{"c":0}},{"x":{"y.z":0}})", late;
     for (const Case& c : cases) {

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "report/rpt_error.h"
-
 #include "report/report_support.h"
+#include "report/rpt_error.h"
 
 namespace {
 
@@ -195,16 +194,17 @@ TEST(SpoolCursor, StoredValuesReadBackExactly) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<TRptValue> values = {
         RVNull(), RVBool(false), RVBool(true), RVInt(0), RVInt(-1), RVInt(300),
-        RVInt(std::numeric_limits<int64_t>::min()), RVInt(std::numeric_limits<int64_t>::max()),
-        RVFloat(0.0), RVFloat(-0.0), RVFloat(1.5), RVFloat(-3.0), RVFloat(9007199254740992.0),
-        RVFloat(9007199254740994.0), RVFloat(-9007199254740996.0), RVFloat(1e300), RVFloat(5e-324),
-        RVFloat(inf), RVFloat(-inf), RVFloat(std::nan("")), RVDate(45322.0), RVDate(45322.25), RVDate(-1.0),
-        RVDate(-0.0), RVStr(""), RVStr("x"), RVStr(std::string("a\0b", 3)), RVStr(std::string(70000, 'z')),
+        RVInt(std::numeric_limits<int64_t>::min()), RVInt(std::numeric_limits<int64_t>::max()), RVFloat(0.0),
+        RVFloat(-0.0), RVFloat(1.5), RVFloat(-3.0), RVFloat(9007199254740992.0), RVFloat(9007199254740994.0),
+        RVFloat(-9007199254740996.0), RVFloat(1e300), RVFloat(5e-324), RVFloat(inf), RVFloat(-inf),
+        RVFloat(std::nan("")), RVDate(45322.0), RVDate(45322.25), RVDate(-1.0), RVDate(-0.0), RVStr(""),
+        RVStr("x"), RVStr(std::string("a\0b", 3)), RVStr(std::string(70000, 'z')),
         RVStr("Z\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"),
         // Values no constructor makes keep every field as well.
-        odd(kRptVInt, true, 5, 2.5, "t"), odd(kRptVNull, false, 7, 0.0, ""), odd(kRptVStr, false, 0, 1.0, "s"),
-        odd(kRptVBool, true, 0, 0.0, "b"), odd(static_cast<TRptValueKind>(77), false, -2, -0.5, "far"),
-        odd(kRptVFloat, false, 1, 3.0, ""), odd(kRptVDate, true, 0, 1.0, "")};
+        odd(kRptVInt, true, 5, 2.5, "t"), odd(kRptVNull, false, 7, 0.0, ""),
+        odd(kRptVStr, false, 0, 1.0, "s"), odd(kRptVBool, true, 0, 0.0, "b"),
+        odd(static_cast<TRptValueKind>(77), false, -2, -0.5, "far"), odd(kRptVFloat, false, 1, 3.0, ""),
+        odd(kRptVDate, true, 0, 1.0, "")};
     // One column per value; the rows rotate them, so every value sits in every
     // column once and the big text makes rows larger than a storage block.
     const size_t width = values.size();

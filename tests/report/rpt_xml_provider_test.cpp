@@ -200,9 +200,13 @@ TEST(XmlProvider, RowDetailsFollowTheTreeRules) {
          "a1:0,a2:0,a3:0,a4:0,a5:0,a6:0,a7:0,a8:0,a9:0,a10:0",
          {"str:[z]|int:2|str:[x]|int:4|int:5|int:6|int:7|int:8|int:9|str:[t]"}},
         // The first child of a name answers: one with children gives null, whatever follows.
-        {"text:<r><row><a><b/></a><a>5</a></row><row><a>6</a><a><b/></a></row></r>", "a:0", {"null", "int:6"}},
+        {"text:<r><row><a><b/></a><a>5</a></row><row><a>6</a><a><b/></a></row></r>",
+         "a:0",
+         {"null", "int:6"}},
         // Character data and CDATA of a leaf make one text; comments and instructions leave it a leaf.
-        {"text:<r><row><v>1<!-- c -->2<![CDATA[3]]></v><w>a<?pi?>b</w></row></r>", "v:0,w:0", {"int:123|str:[ab]"}},
+        {"text:<r><row><v>1<!-- c -->2<![CDATA[3]]></v><w>a<?pi?>b</w></row></r>",
+         "v:0,w:0",
+         {"int:123|str:[ab]"}},
         // A cut document keeps what was read, the open row included.
         {"text:<r><row id=\"1\"><v>7", "id:0,v:0", {"int:1|int:7"}},
         {"text:<r><row id=\"1\"/><row id=\"2", "id:0", {"int:1", "int:2"}},
