@@ -15,7 +15,10 @@
 //
 // Goals: the JSON and XML runs not slower than python3's parsers of the
 // same files; the engine's peak resident memory below 4 times the data
-// file's size.
+// file's size. Beside the full render, data_MB is the peak of a render whose
+// report opens and reads the same source but lays out only a one-line
+// header: the memory of reading the data, without the laid-out pages of
+// 100,000 bands.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -65,8 +68,8 @@ std::vector<Row> MakeRows() {
 
 std::string Format(const char* pattern, const Row& r) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, pattern, r.id, r.customer, r.month, r.day, r.qty, r.cents / 100, r.cents % 100,
-                  r.id % 97);
+    std::snprintf(buf, sizeof buf, pattern, r.id, r.customer, r.month, r.day, r.qty, r.cents / 100,
+                  r.cents % 100, r.id % 97);
     return buf;
 }
 
@@ -79,9 +82,10 @@ std::string MakeCsv(const std::vector<Row>& rows) {
 std::string MakeJson(const std::vector<Row>& rows) {
     std::string out = "{\"data\": {\"items\": [\n";
     for (size_t i = 0; i < rows.size(); ++i) {
-        out += Format("{\"Id\": %d, \"Customer\": \"Customer %04d\", \"Date\": \"2025-%02d-%02d\", \"Qty\": %d, "
-                      "\"Price\": %d.%02d, \"Note\": \"note %d\"}",
-                      rows[i]);
+        out += Format(
+            "{\"Id\": %d, \"Customer\": \"Customer %04d\", \"Date\": \"2025-%02d-%02d\", \"Qty\": %d, "
+            "\"Price\": %d.%02d, \"Note\": \"note %d\"}",
+            rows[i]);
         out += i + 1 < rows.size() ? ",\n" : "\n";
     }
     return out + "]}}\n";
@@ -90,17 +94,20 @@ std::string MakeJson(const std::vector<Row>& rows) {
 std::string MakeXml(const std::vector<Row>& rows) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<orders>\n";
     for (const Row& r : rows)
-        out += Format("<order Id=\"%d\" Customer=\"Customer %04d\" Date=\"2025-%02d-%02d\" Qty=\"%d\" "
-                      "Price=\"%d.%02d\" Note=\"note %d\"/>\n",
-                      r);
+        out += Format(
+            "<order Id=\"%d\" Customer=\"Customer %04d\" Date=\"2025-%02d-%02d\" Qty=\"%d\" "
+            "Price=\"%d.%02d\" Note=\"note %d\"/>\n",
+            r);
     return out + "</orders>\n";
 }
 
-std::string MakeReportXml(const std::string& provider, const std::string& path, const std::string& query) {
+std::string MakeReportXml(const std::string& provider, const std::string& path, const std::string& query,
+                          bool layRows = true) {
     return "<report><datasources><datasource alias=\"o\" provider=\"" + provider + "\" conn=\"" + path +
-           "\" query=\"" + query +
-           "\"/></datasources><bands><band kind=\"detail\" height=\"5\" data=\"o\">"
-           "<text w=\"40\">{{Id}}</text></band></bands></report>";
+           "\" query=\"" + query + "\"/></datasources><bands>" +
+           (layRows ? "<band kind=\"detail\" height=\"5\" data=\"o\"><text w=\"40\">{{Id}}</text></band>"
+                    : "<band kind=\"reportheader\" height=\"5\"><text w=\"40\">rows</text></band>") +
+           "</bands></report>";
 }
 
 int ChildFailure(void* engine, const char* what, int status) {
@@ -154,7 +161,8 @@ Printed MeasureMedian(const std::vector<std::string>& argv, const benchrun::Chil
         if (!p.ok) return {};
         runs.push_back(p);
     }
-    std::sort(runs.begin(), runs.end(), [](const Printed& a, const Printed& b) { return a.seconds < b.seconds; });
+    std::sort(runs.begin(), runs.end(),
+              [](const Printed& a, const Printed& b) { return a.seconds < b.seconds; });
     return runs[runs.size() / 2];
 }
 
@@ -175,13 +183,15 @@ void BM_ReportData(benchmark::State& state) {
         std::string (*make)(const std::vector<Row>&);
         const char* query;
     };
-    const Format formats[] = {{"csv", MakeCsv, ""}, {"json", MakeJson, "data.items"}, {"xml", MakeXml, "orders/order"}};
+    const Format formats[] = {
+        {"csv", MakeCsv, ""}, {"json", MakeJson, "data.items"}, {"xml", MakeXml, "orders/order"}};
     // The files are written by a child of their own: memory this process
     // touched would count in the peak of every child it starts later.
     if (const pid_t pid = fork(); pid == 0) {
         const std::vector<Row> rows = MakeRows();
         for (const Format& f : formats)
-            std::ofstream((scratch / (std::string("rows.") + f.name)).string(), std::ios::binary) << f.make(rows);
+            std::ofstream((scratch / (std::string("rows.") + f.name)).string(), std::ios::binary)
+                << f.make(rows);
         _exit(0);
     } else if (pid > 0) {
         int status = 0;
@@ -194,35 +204,43 @@ void BM_ReportData(benchmark::State& state) {
     for (auto _ : state) {
         std::printf("\n%d rows of 6 columns, pinned to cpu %d, child floor %.1f MB\n", kRows, opt.cpu,
                     benchrun::BaselinePeakKiB() / 1024.0);
-        std::printf("%-6s %10s %10s %11s %9s %9s %9s %10s %9s\n", "format", "file_MB", "engine_s", "rows/s",
-                    "peak_MB", "x_file", "peer_s", "x_peer", "peer_MB");
+        std::printf("%-6s %10s %10s %11s %9s %9s %9s %9s %9s %10s %9s\n", "format", "file_MB", "engine_s",
+                    "rows/s", "peak_MB", "x_file", "data_MB", "x_file", "peer_s", "x_peer", "peer_MB");
         double total = 0;
         for (const Format& f : formats) {
             const std::string dataPath = (scratch / (std::string("rows.") + f.name)).string();
             const std::string xmlPath = (scratch / (std::string(f.name) + ".zrpt")).string();
+            const std::string dataOnlyPath = (scratch / (std::string(f.name) + "_data.zrpt")).string();
             std::ofstream(xmlPath, std::ios::binary) << MakeReportXml(f.name, dataPath, f.query);
+            std::ofstream(dataOnlyPath, std::ios::binary) << MakeReportXml(f.name, dataPath, f.query, false);
             const Printed ours = MeasureMedian({self, "--data-child", xmlPath}, opt);
-            if (!ours.ok) {
+            const Printed dataOnly = MeasureMedian({self, "--data-child", dataOnlyPath}, opt);
+            if (!ours.ok || !dataOnly.ok) {
                 state.SkipWithError("the engine's child failed");
                 break;
             }
             total += ours.seconds;
             const double fileMiB = static_cast<double>(fs::file_size(dataPath, ec)) / (1024.0 * 1024.0);
             const double peakMiB = ours.peakKiB / 1024.0;
+            const double dataMiB = dataOnly.peakKiB / 1024.0;
             Printed peer;
-            if (std::strcmp(f.name, "csv") != 0) peer = MeasureMedian({"/usr/bin/python3", script, f.name, dataPath}, opt);
-            std::printf("%-6s %10.2f %10.3f %11.0f %9.1f %9.2f", f.name, fileMiB, ours.seconds,
-                        kRows / std::max(ours.seconds, 1e-9), peakMiB, peakMiB / fileMiB);
+            if (std::strcmp(f.name, "csv") != 0)
+                peer = MeasureMedian({"/usr/bin/python3", script, f.name, dataPath}, opt);
+            std::printf("%-6s %10.2f %10.3f %11.0f %9.1f %9.2f %9.1f %9.2f", f.name, fileMiB, ours.seconds,
+                        kRows / std::max(ours.seconds, 1e-9), peakMiB, peakMiB / fileMiB, dataMiB,
+                        dataMiB / fileMiB);
             if (peer.ok)
-                std::printf(" %9.3f %10.3f %9.1f\n", peer.seconds, ours.seconds / std::max(peer.seconds, 1e-9),
-                            peer.peakKiB / 1024.0);
+                std::printf(" %9.3f %10.3f %9.1f\n", peer.seconds,
+                            ours.seconds / std::max(peer.seconds, 1e-9), peer.peakKiB / 1024.0);
             else
                 std::printf(" %9s %10s %9s\n", "-", "-", "-");
             state.counters[std::string(f.name) + "_s"] = ours.seconds;
             state.counters[std::string(f.name) + "_peak_MB"] = peakMiB;
+            state.counters[std::string(f.name) + "_data_MB"] = dataMiB;
             if (peer.ok) state.counters[std::string(f.name) + "_x_peer"] = ours.seconds / peer.seconds;
         }
         std::printf("goals: engine_s / peer_s <= 1 for json and xml; peak_MB / file_MB (x_file) < 4\n");
+        std::printf("(data_MB: the same source read by a report that lays out no row band)\n");
         state.SetIterationTime(total);
     }
     fs::remove_all(scratch, ec);

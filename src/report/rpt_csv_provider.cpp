@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "foundation/number_text.h"
 #include "foundation/strings.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr size_t kInferRows = 64;
 
-bool HasBom(const std::string& s) {
+bool HasBom(std::string_view s) {
     return s.size() >= 3 && static_cast<unsigned char>(s[0]) == 0xEF &&
            static_cast<unsigned char>(s[1]) == 0xBB && static_cast<unsigned char>(s[2]) == 0xBF;
 }
@@ -47,49 +48,78 @@ char RptCsvDetectDelim(const std::string& text) {
     return ',';
 }
 
-std::vector<std::vector<std::string>> RptCsvParse(const std::string& text, char delimiter) {
-    std::vector<std::vector<std::string>> table;
-    std::vector<std::string> row;
-    std::string cell;
+namespace {
+
+// Walks the rows of `text`, handing each to onRow(cells, count). The cell
+// strings are reused from row to row, so a long file costs no allocation per
+// cell; a row that is one empty cell (a blank line) is not handed on.
+template <typename F>
+void WalkCsv(std::string_view text, char delimiter, F&& onRow) {
+    std::vector<std::string> cells(1);
+    size_t used = 0;  // cells of the current row before the current cell
     bool quoted = false;
+    const auto endCell = [&] {
+        if (++used == cells.size()) cells.emplace_back();
+        cells[used].clear();
+    };
     const auto endRow = [&] {
-        row.push_back(std::move(cell));
-        cell.clear();
-        if (!(row.size() == 1 && row[0].empty())) table.push_back(std::move(row));
-        row.clear();
+        const size_t count = used + 1;
+        if (!(count == 1 && cells[0].empty())) onRow(cells, count);
+        used = 0;
+        cells[0].clear();
     };
     const size_t n = text.size();
     size_t i = HasBom(text) ? 3 : 0;
     while (i < n) {
-        const char c = text[i];
+        std::string& cell = cells[used];
         if (quoted) {
-            if (c == '"') {
-                if (i + 1 < n && text[i + 1] == '"') {
-                    cell.push_back('"');
-                    i += 2;
-                    continue;
-                }
-                quoted = false;
-            } else {
-                cell.push_back(c);
+            const size_t quote = text.find('"', i);
+            if (quote == std::string_view::npos) {
+                cell.append(text.substr(i));
+                i = n;
+                break;
             }
-        } else if (c == '"') {
+            cell.append(text.substr(i, quote - i));
+            if (quote + 1 < n && text[quote + 1] == '"') {
+                cell.push_back('"');
+                i = quote + 2;
+                continue;
+            }
+            quoted = false;
+            i = quote + 1;
+            continue;
+        }
+        const char c = text[i];
+        if (c == '"') {
             quoted = true;
         } else if (c == delimiter) {
-            row.push_back(std::move(cell));
-            cell.clear();
+            endCell();
         } else if (c == '\n') {
             endRow();
         } else if (c == '\r') {
             endRow();
             if (i + 1 < n && text[i + 1] == '\n') ++i;
         } else {
-            cell.push_back(c);
+            // A run of plain bytes at once.
+            size_t j = i + 1;
+            while (j < n && text[j] != '"' && text[j] != delimiter && text[j] != '\n' && text[j] != '\r') ++j;
+            cell.append(text.substr(i, j - i));
+            i = j;
+            continue;
         }
         ++i;
     }
     if (quoted) throw ERptDataError(4008, "CSV: unterminated quoted field");
-    if (!cell.empty() || !row.empty()) endRow();
+    if (!cells[used].empty() || used > 0) endRow();
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> RptCsvParse(const std::string& text, char delimiter) {
+    std::vector<std::vector<std::string>> table;
+    WalkCsv(text, delimiter, [&](const std::vector<std::string>& cells, size_t count) {
+        table.emplace_back(cells.begin(), cells.begin() + static_cast<ptrdiff_t>(count));
+    });
     return table;
 }
 
@@ -122,34 +152,53 @@ IPtr<IRptCursor> TRptCsvProvider::Open(const std::string& source, const std::str
     }
     if (delimiter == 0) delimiter = RptCsvDetectDelim(data);
 
-    const std::vector<std::vector<std::string>> table = RptCsvParse(data, delimiter);
-    if (table.empty()) throw ERptDataError(4008, "CSV: no data rows");
-
-    const size_t width = table[0].size();
-    const size_t first = header ? 1 : 0;
-    std::vector<TRptFieldDef> fields(width);
-    for (size_t c = 0; c < width; ++c) {
-        fields[c].name = header ? dstr::Trim(table[0][c]) : "F" + IntToStr(static_cast<int64_t>(c + 1));
-        fields[c].kind = kRptVStr;
-    }
-    if (!raw) {
-        const size_t last = std::min(table.size(), first + kInferRows);
-        std::vector<std::string> cells;
-        for (size_t c = 0; c < width; ++c) {
-            cells.clear();
-            for (size_t r = first; r < last; ++r)
-                cells.push_back(c < table[r].size() ? table[r][c] : std::string());
-            fields[c].kind = RptInferKind(cells);
-        }
-    }
-
-    IPtr<TRptSpoolCursor> cursor = TRptSpoolCursor::CreateEmpty(fields);
-    std::vector<TRptValue> values(width);
-    for (size_t r = first; r < table.size(); ++r) {
-        for (size_t c = 0; c < width; ++c)
-            values[c] = c < table[r].size() ? RptCellValue(table[r][c], fields[c].kind) : RVNull();
+    // Rows stream into the spool. Only the header and the first data rows,
+    // which decide the kinds, are held as text until the kinds are known.
+    std::vector<std::vector<std::string>> early;
+    std::vector<TRptFieldDef> fields;
+    IPtr<TRptSpoolCursor> cursor;
+    std::vector<TRptValue> values;
+    bool sawRow = false;
+    const auto appendRow = [&](const std::string* cells, size_t count) {
+        for (size_t c = 0; c < values.size(); ++c)
+            values[c] = c < count ? RptCellValue(cells[c], fields[c].kind) : RVNull();
         cursor->AppendRow(values);
-    }
+    };
+    const auto startSpool = [&] {
+        const size_t width = fields.size();
+        if (!raw && !early.empty()) {
+            std::vector<std::string> cells;
+            for (size_t c = 0; c < width; ++c) {
+                cells.clear();
+                for (const std::vector<std::string>& row : early)
+                    cells.push_back(c < row.size() ? row[c] : std::string());
+                fields[c].kind = RptInferKind(cells);
+            }
+        }
+        cursor = TRptSpoolCursor::CreateEmpty(fields);
+        values.assign(width, TRptValue{});
+        for (const std::vector<std::string>& row : early) appendRow(row.data(), row.size());
+        early.clear();
+    };
+    WalkCsv(data, delimiter, [&](const std::vector<std::string>& cells, size_t count) {
+        if (!sawRow) {
+            sawRow = true;
+            fields.resize(count);
+            for (size_t c = 0; c < count; ++c) {
+                fields[c].name = header ? dstr::Trim(cells[c]) : "F" + IntToStr(static_cast<int64_t>(c + 1));
+                fields[c].kind = kRptVStr;
+            }
+            if (header) return;
+        }
+        if (cursor) {
+            appendRow(cells.data(), count);
+            return;
+        }
+        early.emplace_back(cells.begin(), cells.begin() + static_cast<ptrdiff_t>(count));
+        if (early.size() == kInferRows) startSpool();
+    });
+    if (!sawRow) throw ERptDataError(4008, "CSV: no data rows");
+    if (!cursor) startSpool();
     return cursor;
 }
 

@@ -98,11 +98,24 @@ public:
 
 private:
     TRptSpoolCursor() = default;
+    // Byte offsets of every cell of a stored row, relative to the row's
+    // first byte; kept for the last row asked, so reading a row's columns in
+    // turn decodes it once.
+    const std::vector<uint32_t>& CellOffsets(int32_t row) const;
+    const uint8_t* RowBytes(int32_t row) const;
 
     std::vector<TRptFieldDef> schema_;
-    std::vector<std::vector<TRptValue>> rows_;
+    // Rows are encoded cell after cell (a tag byte, then a varint, eight
+    // bytes or a length and the text) into blocks of bytes that never move;
+    // rowStart_ holds (block << 32) | offset for each slot, and its length is
+    // the row capacity.
+    std::vector<std::vector<uint8_t>> blocks_;
+    std::vector<uint64_t> rowStart_;
+    std::vector<uint8_t> scratch_;
     int32_t count_ = 0;
     int32_t position_ = -1;
+    mutable int32_t offsetsRow_ = -1;
+    mutable std::vector<uint32_t> offsets_;
 };
 
 }  // namespace zorva

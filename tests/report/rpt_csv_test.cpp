@@ -156,6 +156,10 @@ TEST(CsvProvider, RefusesBadOptionsAndEmptyData) {
     ExpectDataError("text:\n\n", "", 4008, "CSV: no data rows");
     ExpectDataError("Text:", "", 4008, "CSV: no data rows");
     ExpectDataError("text:a,\"b", "", 4008, "CSV: unterminated quoted field");
+    // Rows read before the open quote is found are dropped with the rest.
+    std::string many = "text:n\n";
+    for (int i = 0; i < 100; ++i) many += std::to_string(i) + "\n";
+    ExpectDataError(many + "\"open\n1\n", "", 4008, "CSV: unterminated quoted field");
     // Inline data needs the whole prefix; anything shorter names a file.
     ExpectDataError("text", "", 4002, "CSV file not found: text");
 }

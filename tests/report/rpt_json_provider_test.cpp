@@ -20,7 +20,8 @@ using Read = rpttest::TRead;
 // Every field of this provider is untyped: each value carries its own kind.
 Read ReadAll(const std::string& source, const std::string& query, const std::vector<TRptParam>& params = {}) {
     TRptJsonProvider provider;
-    for (const auto& f : provider.Open(source, query, params)->Schema()) EXPECT_EQ(f.kind, kRptVNull) << f.name;
+    for (const auto& f : provider.Open(source, query, params)->Schema())
+        EXPECT_EQ(f.kind, kRptVNull) << f.name;
     return rpttest::ReadProvider(provider, source, query, params, false);
 }
 
@@ -215,6 +216,67 @@ TEST(JsonProvider, MalformedDocumentsAreParseErrors) {
         SCOPED_TRACE(doc.substr(0, n));
         rpttest::ExpectDataError([&] { ReadAll("text:" + doc.substr(0, n), ""); }, 4008, kParseError);
     }
+}
+
+TEST(JsonProvider, TheWholeTextIsCheckedBeyondTheSelectedRows) {
+    const std::string rows70 = Repeat("{\"a\":1},", 69) + "{\"a\":2}";
+    ExpectErrors({
+        // A fault after the row array, in a later member or after more rows than the column scan reads.
+        {R"(text:{"rows":[{"a":1}],"x":tru})", "rows", 4008, kParseError},
+        {"text:{\"rows\":[" + rows70 + "],\"y\":}", "rows", 4008, kParseError},
+        {"text:{\"rows\":[" + rows70 + "]", "rows", 4008, kParseError},
+        // A later member of the path's name is not read for rows, but it is checked.
+        {R"(text:{"rows":[{"a":1}],"rows":[{"a" 2}]})", "rows", 4008, kParseError},
+        // A fault inside a row before or after the first 64.
+        {"text:[{\"a\":1},{\"a\":nul}]", "", 4008, kParseError},
+        {"text:[" + Repeat("{\"a\":1},", 64) + "{\"a\":[1,]}]", "", 4008, kParseError},
+        {"text:[" + Repeat("{\"a\":1},", 64) + "{\"b\":\"\\u12}]", "", 4008, kParseError},
+        // The fault wins over a path that finds nothing or no array.
+        {R"(text:{"other":1,"bad":[1,]})", "rows", 4008, kParseError},
+        {R"(text:{"rows":5,"z":"open)", "rows", 4008, kParseError},
+        {R"(text:{"rows":{"a":1},"z":x})", "rows.a.b", 4008, kParseError},
+        // Nesting too deep anywhere, after the rows too.
+        {"text:{\"rows\":[{\"a\":1}],\"deep\":" + Repeat("[", 600) + "}", "rows", 4003, kTooDeep},
+        {"text:[" + Repeat("{\"a\":1},", 70) + "{\"a\":" + Repeat("[", 600) + "}]", "", 4003, kTooDeep},
+        // ... unless a parse fault comes first.
+        {"text:{\"rows\":[{\"a\":1}],\"x\":tru,\"deep\":" + Repeat("[", 600) + "}", "rows", 4008,
+         kParseError},
+    });
+    // The first member of the path's name holds the rows.
+    EXPECT_EQ(ReadAll(R"(text:{"rows":[{"a":1}],"rows":[{"a":2}]})", "rows").rows,
+              std::vector<std::string>{"int:1"});
+}
+
+TEST(JsonProvider, RowsAfterTheColumnScanFollowTheSameLookupRules) {
+    // Each case's item comes once among the first 64 items and once after
+    // them; both give the same row. The columns are b.c and x.y.z from the
+    // two leading items, then b, B.c and b.C from the early cases.
+    struct Case {
+        const char* item;
+        const char* row;
+    };
+    const Case cases[] = {
+        {R"({"b":5,"b":{"c":1}})", "null|null|int:5|null|null"},            // the first b is no object
+        {R"({"b":{"c":2},"b":{"c":3}})", "int:2|null|null|null|null"},      // the first b answers
+        {R"({"b":{"c":4,"c":5}})", "int:4|null|null|null|null"},            // the first c answers
+        {R"({"x":{"y":{"z":"deep"}}})", "null|str:[deep]|null|null|null"},  // x.y.z three levels down
+        {R"({"x":{"y":[1],"y":{"z":1}}})", "null|null|null|null|null"},
+        {R"({"b":{"c":{"d":1}},"x":{"y":{"z":null}}})", "null|null|null|null|null"},
+        {R"({"B":{"c":6},"b":{"C":7}})", "null|null|null|int:6|int:7"},  // keys compare exactly
+        {R"(7)", nullptr},                                               // no row
+    };
+    std::string early = R"({"b":{"c":0}},{"x":{"y.z":0}})", late;
+    for (const Case& c : cases) {
+        early += std::string(",") + c.item;
+        late += std::string(",") + c.item;
+    }
+    const Read r = ReadAll("text:[" + early + Repeat(",1", 64) + late + "]", "");
+    EXPECT_EQ(r.fields, "b.c,x.y.z,b,B.c,b.C");
+    std::vector<std::string> want = {"int:0|null|null|null|null", "null|null|null|null|null"};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases)
+            if (c.row) want.push_back(c.row);
+    EXPECT_EQ(r.rows, want);
 }
 
 TEST(JsonProvider, NestingIsBoundedAt512Levels) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "report/rpt_error.h"
-
 #include "report/report_support.h"
+#include "report/rpt_error.h"
 
 namespace {
 
@@ -167,6 +170,76 @@ TEST(SpoolCursor, RowListGrowsToTwicePlusSixteen) {
     EXPECT_EQ(cursor->RowCapacity(), 48u);
     EXPECT_EQ(cursor->RowCount(), 17);
     EXPECT_EQ(cursor->RowValue(16, 0).integer, 16);
+}
+
+// Every field compared, the number by its bits (NaN and -0.0 included).
+void ExpectSameValue(const TRptValue& got, const TRptValue& want, const std::string& where) {
+    EXPECT_EQ(got.kind, want.kind) << where;
+    EXPECT_EQ(got.boolean, want.boolean) << where;
+    EXPECT_EQ(got.integer, want.integer) << where;
+    EXPECT_EQ(std::bit_cast<uint64_t>(got.number), std::bit_cast<uint64_t>(want.number)) << where;
+    EXPECT_EQ(got.text, want.text) << where;
+}
+
+TEST(SpoolCursor, StoredValuesReadBackExactly) {
+    auto odd = [](TRptValueKind kind, bool b, int64_t i, double d, std::string t) {
+        TRptValue v;
+        v.kind = kind;
+        v.boolean = b;
+        v.integer = i;
+        v.number = d;
+        v.text = std::move(t);
+        return v;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<TRptValue> values = {
+        RVNull(), RVBool(false), RVBool(true), RVInt(0), RVInt(-1), RVInt(300),
+        RVInt(std::numeric_limits<int64_t>::min()), RVInt(std::numeric_limits<int64_t>::max()), RVFloat(0.0),
+        RVFloat(-0.0), RVFloat(1.5), RVFloat(-3.0), RVFloat(9007199254740992.0), RVFloat(9007199254740994.0),
+        RVFloat(-9007199254740996.0), RVFloat(1e300), RVFloat(5e-324), RVFloat(inf), RVFloat(-inf),
+        RVFloat(std::nan("")), RVDate(45322.0), RVDate(45322.25), RVDate(-1.0), RVDate(-0.0), RVStr(""),
+        RVStr("x"), RVStr(std::string("a\0b", 3)), RVStr(std::string(70000, 'z')),
+        RVStr("Z\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"),
+        // Values no constructor makes keep every field as well.
+        odd(kRptVInt, true, 5, 2.5, "t"), odd(kRptVNull, false, 7, 0.0, ""),
+        odd(kRptVStr, false, 0, 1.0, "s"), odd(kRptVBool, true, 0, 0.0, "b"),
+        odd(static_cast<TRptValueKind>(77), false, -2, -0.5, "far"), odd(kRptVFloat, false, 1, 3.0, ""),
+        odd(kRptVDate, true, 0, 1.0, "")};
+    // One column per value; the rows rotate them, so every value sits in every
+    // column once and the big text makes rows larger than a storage block.
+    const size_t width = values.size();
+    std::vector<TRptFieldDef> schema;
+    for (size_t c = 0; c < width; ++c) schema.push_back({"c" + std::to_string(c), kRptVNull});
+    auto cursor = TRptSpoolCursor::CreateEmpty(schema);
+    const size_t rows = width * 3;
+    auto expected = [&](size_t r, size_t c) { return values[(r + c) % width]; };
+    for (size_t r = 0; r < rows; ++r) {
+        std::vector<TRptValue> row;
+        for (size_t c = 0; c < width; ++c) row.push_back(expected(r, c));
+        cursor->AppendRow(row);
+    }
+    ASSERT_EQ(cursor->RowCount(), static_cast<int32_t>(rows));
+    for (size_t r = 0; r < rows; ++r) {
+        ASSERT_TRUE(cursor->Fetch());
+        for (size_t c = width; c-- > 0;)
+            ExpectSameValue(cursor->GetValue(static_cast<int32_t>(c)), expected(r, c),
+                            "row " + std::to_string(r) + " column " + std::to_string(c));
+    }
+    // Random access, jumping between rows, gives the same.
+    for (size_t k = 0; k < 400; ++k) {
+        const size_t r = (k * 7919) % rows, c = (k * 104729) % width;
+        ExpectSameValue(cursor->RowValue(static_cast<int32_t>(r), static_cast<int32_t>(c)), expected(r, c),
+                        "random " + std::to_string(k));
+    }
+}
+
+TEST(SpoolCursor, RowsOfAnotherWidthAreCutOrPaddedWithNulls) {
+    auto cursor = TRptSpoolCursor::CreateEmpty({{"a", kRptVNull}, {"b", kRptVNull}});
+    cursor->AppendRow({RVInt(1)});
+    cursor->AppendRow({RVInt(2), RVStr("x"), RVStr("dropped")});
+    ExpectSameValue(cursor->RowValue(0, 1), RVNull(), "padded");
+    ExpectSameValue(cursor->RowValue(1, 1), RVStr("x"), "cut");
+    ExpectDataError([&] { cursor->RowValue(1, 2); }, 4004, "Field index out of range");
 }
 
 // A cursor that cannot go back, as a host's streaming cursor might be.

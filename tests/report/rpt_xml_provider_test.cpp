@@ -164,6 +164,60 @@ TEST(XmlProvider, NestingBeyondTheTreeLimitIsAParseErrorWithoutCrashing) {
     EXPECT_EQ(r.rows, (std::vector<std::string>{"int:1"}));
 }
 
+TEST(XmlProvider, WhatFollowsTheRowsIsStillRead) {
+    const std::string deep = Repeat("<x>", kXmlMaxDepth + 5);
+    const char* const kParse = "XML: parse error";
+    struct Case {
+        std::string source;
+        const char* query;
+        int32_t code;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Nesting beyond the limit after the rows, or under a wrong root, leaves no tree at all.
+        {"text:<r><row id=\"1\"/>" + deep, "r/row", 4008, kParse},
+        {"text:<other><row id=\"1\"/>" + deep, "r/row", 4008, kParse},
+        {"text:<r>" + Repeat("<row id=\"1\"/>", 70) + "<y>" + deep, "r/row", 4008, kParse},
+    };
+    for (const Case& c : cases)
+        rpttest::ExpectDataError([&] { TRptXmlProvider().Open(c.source, c.query, {}); }, c.code, c.message);
+    // After the root element ends nothing more is read.
+    EXPECT_EQ(ReadAll("text:<r><row id=\"1\"/></r>" + deep, "r/row").rows, std::vector<std::string>{"int:1"});
+}
+
+TEST(XmlProvider, RowDetailsFollowTheTreeRules) {
+    struct Case {
+        std::string source;
+        const char* fields;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        // A repeated attribute name, in any letter case, replaces the value in its first place,
+        // among few or many attributes.
+        {"text:<r><row a=\"1\" A=\"2\" b=\"3\"/></r>", "a:0,b:0", {"int:2|int:3"}},
+        {"text:<r><row a1=\"1\" a2=\"2\" a3=\"3\" a4=\"4\" a5=\"5\" a6=\"6\" a7=\"7\" a8=\"8\" a9=\"9\" "
+         "A3=\"x\" a10=\"t\" a1=\"z\"/></r>",
+         "a1:0,a2:0,a3:0,a4:0,a5:0,a6:0,a7:0,a8:0,a9:0,a10:0",
+         {"str:[z]|int:2|str:[x]|int:4|int:5|int:6|int:7|int:8|int:9|str:[t]"}},
+        // The first child of a name answers: one with children gives null, whatever follows.
+        {"text:<r><row><a><b/></a><a>5</a></row><row><a>6</a><a><b/></a></row></r>",
+         "a:0",
+         {"null", "int:6"}},
+        // Character data and CDATA of a leaf make one text; comments and instructions leave it a leaf.
+        {"text:<r><row><v>1<!-- c -->2<![CDATA[3]]></v><w>a<?pi?>b</w></row></r>",
+         "v:0,w:0",
+         {"int:123|str:[ab]"}},
+        // A cut document keeps what was read, the open row included.
+        {"text:<r><row id=\"1\"><v>7", "id:0,v:0", {"int:1|int:7"}},
+        {"text:<r><row id=\"1\"/><row id=\"2", "id:0", {"int:1", "int:2"}},
+    };
+    for (const Case& c : cases) {
+        const Read r = ReadAll(c.source, "r/row");
+        EXPECT_EQ(r.fields, c.fields) << c.source;
+        EXPECT_EQ(r.rows, c.rows) << c.source;
+    }
+}
+
 // Python's reader applies the same selection and typing rules independently:
 // rows by path, columns from the first 64 rows (attributes, then leaf
 // children, repeats dropped ignoring ASCII case), the attribute before the
