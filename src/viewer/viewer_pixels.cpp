@@ -171,6 +171,12 @@ uint64_t PixelSourceCachedBytes(const PixelSource* source) {
     return total;
 }
 
+void PixelSourceInvalidate(PixelSource* source) {
+    if (!source) return;
+    source->pages.clear();
+    source->valid = false;
+}
+
 PixelSource* PixelSourceCreate(void* cache, PixelOrder order, uint32_t background) {
     if (!cache) return nullptr;
     auto* s = new PixelSource;
