@@ -223,8 +223,15 @@ int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_M
 
 int PageTop(void* cache, int page) { return rasGetScrollPos(cache, 1, page); }
 
-// Unrotated pixel size of a page at the cache's zoom: the page-info record
-// holds the height at byte 44 and the width at byte 48.
+bool PageValid(void* cache, int page) {
+    int w = 0;
+    int h = 0;
+    return PagePixelSize(cache, page, &w, &h);
+}
+
+}  // namespace
+
+// The page-info record holds the height at byte 44 and the width at byte 48.
 bool PagePixelSize(void* cache, int page, int* width, int* height) {
     ZorvaRasTile info{};
     info.structSize = 88;
@@ -238,14 +245,6 @@ bool PagePixelSize(void* cache, int page, int* width, int* height) {
     *height = h;
     return true;
 }
-
-bool PageValid(void* cache, int page) {
-    int w = 0;
-    int h = 0;
-    return PagePixelSize(cache, page, &w, &h);
-}
-
-}  // namespace
 
 bool DisplayedPageSize(void* cache, int page, int* width, int* height) {
     int w = 0;
