@@ -75,13 +75,15 @@ TEST_F(ViewerDocumentTest, OpenFillsTheRecordAndCloseResetsIt) {
     EXPECT_TRUE(doc_.hasBookmarks);
     EXPECT_EQ(doc_.layerCount, 1);
     EXPECT_EQ(doc_.layerHidden, std::vector<uint8_t>{0});
-    EXPECT_EQ(rasGetPageLayout(doc_.cache), 1);
+    // Continuous: page 2 lies below page 1.
+    EXPECT_GT(rasGetScrollPos(doc_.cache, 1, 2), rasGetScrollPos(doc_.cache, 1, 1));
     zorva::viewercore::CloseDocument(&doc_);
     ExpectClosed(doc_);
 
     ASSERT_TRUE(zorva::viewercore::OpenDocument(path_, true, &doc_));
     EXPECT_TRUE(doc_.singlePage);
-    EXPECT_EQ(rasGetPageLayout(doc_.cache), 0);
+    // One page at a time: every page at the same top.
+    EXPECT_EQ(rasGetScrollPos(doc_.cache, 1, 2), rasGetScrollPos(doc_.cache, 1, 1));
 }
 
 TEST_F(ViewerDocumentTest, OutlineIsFlattenedWithParents) {

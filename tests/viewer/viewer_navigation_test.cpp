@@ -70,8 +70,10 @@ TEST_F(ViewerNavigationTest, WheelAndKeys) {
     vc::WheelScroll(cache_, 1, &acc, &x_, &y_);
     EXPECT_EQ(acc, 40);
     EXPECT_EQ(y_, 80);
+    // The 40 left over cut the next notch down: -4760 is 39 steps of 120.
     vc::WheelScroll(cache_, -120, &acc, &x_, &y_);
-    EXPECT_EQ(y_, 120);
+    EXPECT_EQ(y_, 119);
+    EXPECT_EQ(acc, -80);
 
     struct Key {
         int key, expected;
