@@ -199,4 +199,51 @@ TEST_F(ViewerPixelsTest, CachedPagesStayWithinTheBudget) {
     EXPECT_EQ(source_->pages[0].height, 375);
 }
 
+TEST_F(ViewerPixelsTest, WidePageStartsAtTheMarginMinusTheScroll) {
+    View(2.0f, 0, 400, 300);
+    x_ = 10;
+    const Picture frame = Render();
+    EXPECT_EQ(x_, 10);
+    // Page 1 at zoom 2 is 400 wide, wider than 400 less the margins: it
+    // starts at the 14-pixel margin, 10 pixels scrolled away.
+    ExpectArea(frame, 4, 14, testsupport::Crop(Poppler(1, 400, 600), 0, 0, 396, 286), "page 1 scrolled");
+    ExpectGrey(frame, 2, 100);
+    ExpectGrey(frame, 200, 5);
+}
+
+TEST_F(ViewerPixelsTest, FailedTileLeavesThePageGreyUntilTheNextFrame) {
+    View(1.0f, 0, 400, 500);
+    rasAbortTile(doc_.cache);
+    Picture frame = Render();
+    // Page 1's render failed: grey where it would be, page 2 drawn.
+    ExpectGrey(frame, 200, 164);
+    ExpectArea(frame, 75, 328, testsupport::Crop(Poppler(2, 250, 200), 0, 0, 250, 172), "page 2");
+    frame = Render();
+    ExpectArea(frame, 100, 14, Poppler(1, 200, 300), "page 1 on the next frame");
+}
+
+TEST_F(ViewerPixelsTest, SelectionIsShownInverted) {
+    View(1.0f, 0, 400, 500);
+    vc::Frame f;
+    ASSERT_TRUE(vc::PixelSourceRender(source_, &x_, &y_, &f));
+    const Picture before = testsupport::PictureFromRgb(
+        f.width, f.height, std::string(reinterpret_cast<const char*>(f.pixels), size_t(f.stride) * f.height));
+    int sx = 0, sy = 0;
+    rasMouseDown(doc_.cache, 120, 100);
+    rasMouseMove(doc_.cache, 0, 1, &sx, &sy, 180, 160);
+    rasMouseUp(doc_.cache, 180, 160);
+    int32_t rect[4] = {0, 0, 0, 0};
+    ASSERT_GT(rasGetSelRect(doc_.cache, rect), 0);
+    ASSERT_TRUE(vc::PixelSourceInvertSelection(source_, doc_.cache));
+    for (int y = 0; y < f.height; y += 7)
+        for (int x = 0; x < f.width; x += 7) {
+            const bool inside = x >= rect[0] && x < rect[2] && y >= rect[1] && y < rect[3];
+            const size_t i = (size_t(y) * f.width + x) * 3;
+            for (int k = 0; k < 3; ++k) {
+                const uint8_t was = before.rgb[i + k];
+                ASSERT_EQ(f.pixels[i + k], inside ? uint8_t(~was) : was) << x << "," << y;
+            }
+        }
+}
+
 }  // namespace
