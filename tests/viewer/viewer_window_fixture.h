@@ -57,8 +57,14 @@ inline bool WritePdf(const std::string& path, const FileSpec& spec) {
             pdfWriteTextA(pdf, spec.pages[i].text.c_str(), 40, 40);
         }
         if (i == 0 && spec.linkFromPage1To > 0) pdfPageLink(pdf, spec.linkFromPage1To, 20, 20, kPageW - 40, kPageH - 40);
+        // Each layer holds a small square of page 1, so the page uses it.
         if (i == 0)
-            for (const std::string& layer : spec.layers) pdfCreateOCGA(pdf, layer.c_str(), nullptr, 1);
+            for (size_t l = 0; l < spec.layers.size(); ++l) {
+                const int32_t layer = pdfCreateOCGA(pdf, spec.layers[l].c_str(), nullptr, 1);
+                pdfBeginLayer(pdf, layer);
+                pdfRectangle(pdf, ZORVA_FILL, 10 + 20.0 * static_cast<double>(l), 10, 10, 10);
+                pdfEndLayer(pdf);
+            }
         pdfEndPage(pdf);
     }
     for (const auto& [title, page] : spec.bookmarks) pdfAddBookmarkA(pdf, title.c_str(), -1, page, 0);
