@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/unicode_text.h"
 #include "viewer/viewer_commands.h"
@@ -519,22 +520,34 @@ void TestScreenshotFired(ViewerState& st) {
     st.tk->window_close(st.window);
 }
 
+// Events arrive through the toolkit's C frames: nothing may be thrown
+// through them, so a failing handler ends quietly (the window stays usable).
+template <auto Handler, class... Args>
+auto Guarded(Args... args) noexcept -> decltype(Handler(args...)) {
+    try {
+        return Handler(args...);
+    } catch (...) {
+        using Result = decltype(Handler(args...));
+        if constexpr (!std::is_void_v<Result>) return Result{};
+    }
+}
+
 const ZorvaViewerEvents& WindowEvents() {
     static const ZorvaViewerEvents events = [] {
         ZorvaViewerEvents e{};
         e.size = sizeof(ZorvaViewerEvents);
-        e.draw = OnDraw;
-        e.resized = OnResized;
-        e.mouse = OnMouse;
-        e.wheel = OnWheel;
-        e.key = OnKey;
-        e.timer_fired = OnTimer;
-        e.window_closing = OnClosing;
-        e.text_activate = OnTextActivate;
-        e.scroller_action = OnScroller;
-        e.scroll_area_scrolled = OnAreaScrolled;
-        e.menu_item_chosen = OnMenuItem;
-        e.outline_row_chosen = OnOutlineRow;
+        e.draw = Guarded<OnDraw, void*, ZvtView*, ZvtCanvas*, double, double, double, double>;
+        e.resized = Guarded<OnResized, void*, ZvtView*, int32_t, int32_t>;
+        e.mouse = Guarded<OnMouse, void*, ZvtView*, int32_t, double, double, uint32_t>;
+        e.wheel = Guarded<OnWheel, void*, ZvtView*, double, int32_t, uint32_t>;
+        e.key = Guarded<OnKey, void*, ZvtView*, uint32_t, uint32_t>;
+        e.timer_fired = Guarded<OnTimer, void*, ZvtTimer*>;
+        e.window_closing = Guarded<OnClosing, void*, ZvtWindow*>;
+        e.text_activate = Guarded<OnTextActivate, void*, ZvtView*>;
+        e.scroller_action = Guarded<OnScroller, void*, ZvtView*, int32_t, double>;
+        e.scroll_area_scrolled = Guarded<OnAreaScrolled, void*, ZvtView*>;
+        e.menu_item_chosen = Guarded<OnMenuItem, void*, int32_t>;
+        e.outline_row_chosen = Guarded<OnOutlineRow, void*, ZvtView*, int64_t>;
         return e;
     }();
     return events;
