@@ -12,6 +12,7 @@
 
 #include "support/oracle.h"
 #include "support/report_samples.h"
+#include "support/scoped_env.h"
 #include "zorva.h"
 
 namespace {
@@ -34,27 +35,6 @@ std::vector<std::string> FilesIn(const std::string& dir) {
     return names;
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 }  // namespace
 
@@ -99,7 +79,7 @@ TEST(PreviewWindowExport, ReportPreviewOnAWorkerThreadFailsAndLeavesNoFile) {
     testsupport::TempDir dir;
     const std::string scratch = dir.Path("scratch");
     ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
-    ScopedEnv temp("RUZUVADU_TEMP_DIR", scratch + "/");
+    testsupport::ScopedEnv temp("RUZUVADU_TEMP_DIR", scratch + "/");
     void* engine = rptCreateEngineA(nullptr, nullptr);
     ASSERT_NE(engine, nullptr);
     const std::string xml = rptsamples::SampleReportXml();
@@ -120,7 +100,7 @@ TEST(PreviewWindowExport, ReportPreviewOnAWorkerThreadFailsAndLeavesNoFile) {
 
 TEST(PreviewWindowExport, ReportPreviewWithoutATemporaryFolderSaysWhatToSet) {
     testsupport::TempDir dir;
-    ScopedEnv temp("RUZUVADU_TEMP_DIR", dir.Path("no/such/folder/"));
+    testsupport::ScopedEnv temp("RUZUVADU_TEMP_DIR", dir.Path("no/such/folder/"));
     void* engine = rptCreateEngineA(nullptr, nullptr);
     ASSERT_NE(engine, nullptr);
     const std::string xml = rptsamples::SampleReportXml();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/fake_viewer_toolkit.h"
+#include "support/scoped_env.h"
 #include "viewer/viewer_window.h"
 #include "zorva.h"
 
@@ -94,25 +95,7 @@ private:
     std::string path_;
 };
 
-// Sets an environment variable for the scope.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvGuard() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
+using testsupport::ScopedEnv;
 
 inline FileSpec ThreePages() {
     FileSpec spec;
