@@ -557,6 +557,39 @@ ViewerState* ActiveViewer() { return gActiveState; }
 
 namespace {
 
+// Teardown in a fixed order, the document last; safe to repeat.
+void Teardown(ViewerState& st) {
+    CancelTimer(st, st.prefetchTimer);
+    if (st.controller) {
+        CancelTimer(st, st.controller->wheelTimer);
+        CancelTimer(st, st.controller->shotTimer);
+    }
+    DropPanels(st);
+    DropViews(st);
+    CloseWindow(st);
+    st.controller = nullptr;
+    viewercore::PixelSourceDestroy(&st.pixelSource);
+    viewercore::CloseDocument(&st.doc);
+}
+
+bool RunWindow(ViewerState& st, const std::string& path, const std::string& title, std::string& why) {
+    BuildWindow(st, title);
+    if (!st.window) {
+        why = "the window could not be created";
+        return false;
+    }
+    if (!OpenPath(st, path)) {
+        why = "\"" + path + "\" could not be opened as a PDF with pages";
+        return false;
+    }
+    if (st.pageView) st.tk->view_focus(st.pageView);
+    Relayout(st);
+    ReadTestHooks(st);
+    st.tk->window_present(st.window);
+    st.tk->run_modal(st.window);
+    return true;
+}
+
 // Runs one window for the file, after the checks; why names a failure.
 bool RunViewer(const ZorvaViewerToolkit* tk, const std::string& path, const std::string& title, std::string& why) {
     ViewerState st;
@@ -566,41 +599,14 @@ bool RunViewer(const ZorvaViewerToolkit* tk, const std::string& path, const std:
     tk->set_events(&WindowEvents(), &st);
     gActiveState = &st;
     struct Unregister {
-        const ZorvaViewerToolkit* tk;
+        ViewerState& st;
         ~Unregister() {
+            Teardown(st);
             gActiveState = nullptr;
-            tk->set_events(nullptr, nullptr);
+            st.tk->set_events(nullptr, nullptr);
         }
-    } unregister{tk};
-    BuildWindow(st, title);
-    if (!st.window) {
-        why = "the window could not be created";
-        return false;
-    }
-    if (!OpenPath(st, path)) {
-        DropPanels(st);
-        DropViews(st);
-        CloseWindow(st);
-        viewercore::CloseDocument(&st.doc);
-        why = "\"" + path + "\" could not be opened as a PDF with pages";
-        return false;
-    }
-    if (st.pageView) tk->view_focus(st.pageView);
-    Relayout(st);
-    ReadTestHooks(st);
-    tk->window_present(st.window);
-    tk->run_modal(st.window);
-    // Teardown in a fixed order, the document last.
-    CancelTimer(st, st.prefetchTimer);
-    CancelTimer(st, controller.wheelTimer);
-    CancelTimer(st, controller.shotTimer);
-    DropPanels(st);
-    DropViews(st);
-    CloseWindow(st);
-    st.controller = nullptr;
-    viewercore::PixelSourceDestroy(&st.pixelSource);
-    viewercore::CloseDocument(&st.doc);
-    return true;
+    } unregister{st};
+    return RunWindow(st, path, title, why);
 }
 
 }  // namespace
