@@ -53,8 +53,21 @@ TEST_F(ViewerWindowTest, ReportPreviewShowsAFreshFileAndRemovesIt) {
         EXPECT_GE(pages, 1);
         EXPECT_TRUE(FilesIn(scratch).empty()) << "the preview file outlives the window";
     }
-    // A refused window (the toolkit cannot start) is 6003 and leaves nothing.
+    EXPECT_EQ(rptCloseReport(report), -1);
+    EXPECT_EQ(rptDeleteEngine(engine), -1);
+}
+
+TEST_F(ViewerWindowTest, ReportPreviewWhoseWindowIsRefusedLeavesNothing) {
+    const std::string scratch = dir_.Path("tmp");
+    ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+    viewertest::ScopedEnv temp("RUZUVADU_TEMP_DIR", scratch + "/");
     fake_.initOk = false;
+    fake_.initError = "no display";
+    void* engine = rptCreateEngineA(nullptr, nullptr);
+    ASSERT_NE(engine, nullptr);
+    const std::string xml = rptsamples::SampleReportXml();
+    void* report = rptOpenReportMem(engine, xml.data(), static_cast<int32_t>(xml.size()));
+    ASSERT_NE(report, nullptr);
     EXPECT_EQ(rptPreviewA(report, nullptr), 0);
     ZorvaRptErrorInfo info{};
     ASSERT_EQ(rptGetLastError(engine, &info), -1);
