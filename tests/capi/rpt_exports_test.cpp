@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/oracle.h"
+#include "support/scoped_env.h"
 #include "zorva/rpt.h"
 
 namespace {
@@ -453,8 +454,13 @@ TEST_F(RptExportsTest, RendersAndExportsAPdfThatKeepsTheLastGoodRun) {
         ExpectError(t.code, "rptExport", t.message, "export");
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.Path("o.out")));
-    EXPECT_EQ(rptPreviewA(report, nullptr), 0);
-    ExpectError(9999, "rptPreview", "Report preview is not available in this version", "preview");
+    {
+        // No display: the preview window is refused whatever module is found.
+        testsupport::ScopedEnv display("DISPLAY", std::nullopt);
+        testsupport::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+        EXPECT_EQ(rptPreviewA(report, nullptr), 0);
+    }
+    ExpectError(6003, "rptPreview", "Preview: Preview window could not be shown", "preview");
     EXPECT_EQ(rptPrintA(report, "printer", nullptr), 0);
     ExpectError(9999, "rptPrint", "Report printing is not available in this version", "print");
     EXPECT_EQ(rptCloseReport(report), -1);
