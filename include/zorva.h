@@ -13,5 +13,6 @@
 #include "zorva/xfa.h"
 #include "zorva/rpt.h"
 #include "zorva/print.h"
+#include "zorva/vwr.h"
 
 #endif

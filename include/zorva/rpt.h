@@ -374,8 +374,13 @@ ZORVA_API int32_t rptExportA(void* report, int32_t target, const char* path);
 ZORVA_API int32_t rptExportW(void* report, int32_t target, const uint16_t* path);
 ZORVA_API int32_t rptExport(void* report, int32_t target, const char* path);
 /* Shows the last run (running first when the report never ran) in the
-   preview window under title (null or empty allowed). Not available in
-   this version: 0 with error 9999 (context "rptPreview"). */
+   preview window (vwrShowFileW) under title (null or empty: "ZorvaReport
+   Preview") and returns after it was closed. The PDF goes to a new file in
+   the temporary directory that is removed again in every case. 0 with
+   error 6003 "Preview: Preview window could not be shown" when the window
+   was refused (not the main thread, no viewer module, no display), 6003
+   without a temporary directory, 9999 when the file could not be made
+   (context "rptPreview"). */
 ZORVA_API int32_t rptPreviewA(void* report, const char* title);
 ZORVA_API int32_t rptPreviewW(void* report, const uint16_t* title);
 ZORVA_API int32_t rptPreview(void* report, const char* title);

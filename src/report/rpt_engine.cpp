@@ -13,6 +13,7 @@
 #include "report/rpt_odbc_provider.h"
 #include "report/rpt_pdf_output.h"
 #include "report/rpt_plugins.h"
+#include "report/rpt_preview.h"
 #include "report/rpt_session.h"
 #include "report/rpt_svg_export.h"
 #include "report/rpt_table_export.h"
@@ -163,9 +164,11 @@ void TRptRenderJob::Export(int32_t target, const std::string& path) {
     if (result != 0) throw ERptDataError(7001, "Plugin exporter failed with code " + IntToStr(result));
 }
 
-void TRptRenderJob::Preview(const std::string&) {
+void TRptRenderJob::Preview(const std::string& title) {
     if (!document_) Render();
-    throw ERptDataError(9999, std::string("Report preview") + kNotAvailable);
+    int32_t code = 0;
+    std::string message;
+    if (!RptPreviewLir(*document_, title, code, message)) throw ERptDataError(code, "Preview: " + message);
 }
 
 void TRptRenderJob::Print(const std::string&, const std::string&) {

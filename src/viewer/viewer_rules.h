@@ -40,7 +40,8 @@ inline constexpr double kMaxZoom = 8.0;
 void ScrollTo(void* cache, bool vertical, int code, int* x, int* y);
 void WheelScroll(void* cache, int delta, int* accumulator, int* x, int* y);
 bool KeyScroll(void* cache, int key, int* x, int* y);
-void PanScroll(void* cache, int startX, int startY, int pressX, int pressY, int curX, int curY, int* x, int* y);
+void PanScroll(void* cache, int startX, int startY, int pressX, int pressY, int curX, int curY, int* x,
+               int* y);
 void GoPage(void* cache, int page, int pageCount, bool singlePage, int* x, int* y);
 // New control size, the vertical position re-anchored to the current page.
 void ViewSize(void* cache, int width, int height, int* x, int* y);

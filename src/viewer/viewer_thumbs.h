@@ -72,7 +72,8 @@ struct ThumbLabel {
 int ThumbHitPage(void* thumbCache, int pageCount, int y);
 // Fit-width mode and control size w x h.
 void ThumbSize(void* thumbCache, int width, int height);
-std::vector<ThumbLabel> ThumbNumberStrips(void* thumbCache, int pageCount, int scrollY, int width, int viewHeight);
+std::vector<ThumbLabel> ThumbNumberStrips(void* thumbCache, int pageCount, int scrollY, int width,
+                                          int viewHeight);
 void ThumbWheelScroll(void* thumbCache, int delta, int* y);
 ScrollInfo ComputeThumbScrollInfo(void* thumbCache, int pos);
 
