@@ -12,6 +12,10 @@ if(ZORVA_VIEWER)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:zorva>)
+  # Template code of the standard library would otherwise be visible too.
+  set(ZORVA_VIEWER_MODULE_MAP ${PROJECT_SOURCE_DIR}/cmake/viewer_module.map)
+  target_link_options(zorva-viewer PRIVATE -Wl,--version-script=${ZORVA_VIEWER_MODULE_MAP})
+  set_target_properties(zorva-viewer PROPERTIES LINK_DEPENDS ${ZORVA_VIEWER_MODULE_MAP})
   if(NOT ZORVA_FUZZ)
     target_link_options(zorva-viewer PRIVATE -Wl,--no-undefined)
   endif()
