@@ -50,7 +50,9 @@ readelf -d "$libdir/libzorva.so.$version" | grep "SONAME.*\[libzorva.so.$major\]
 "$source/tests/check_exports.sh" "$libdir/libzorva.so.$version" >/dev/null || fail "installed exports"
 # The window module shows the library its one entry and nothing else.
 if [ -f "$libdir/libzorva-viewer.so" ]; then
-  module_exports=$(nm -D --defined-only "$libdir/libzorva-viewer.so" | awk '{print $NF}')
+  # The linker's own end-of-section markers aside.
+  module_exports=$(nm -D --defined-only "$libdir/libzorva-viewer.so" | awk '{print $NF}' |
+    grep -Ev '^(__bss_start|_edata|_end)$' || true)
   [ "$module_exports" = "zorva_viewer_toolkit" ] || fail "the window module exports: $module_exports"
 fi
 
