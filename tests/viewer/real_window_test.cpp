@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -86,19 +87,25 @@ struct ViewerRun {
     std::vector<std::string> dumps;  // screen dumps taken while it ran, newest first
 };
 
-// Runs the host on file with the extra environment; with dumpScreen the
-// screen is read again and again while the window is up. The child gets a
-// home and desktop folders of its own, so no configuration of the system
-// or the user is read or changed.
-ViewerRun ShowInChild(const LocalDisplay& display, const TempDir& dir, const std::string& file,
-                const std::vector<std::string>& hooks, bool dumpScreen) {
+// One host program running as a child.
+struct ViewerChild {
+    pid_t pid = -1;
+    std::string outPath, errPath;
+};
+
+// Starts the host on file with the hooks; name keeps the files of runs side
+// by side apart. The child gets a home, desktop folders and a temporary
+// folder of its own (tempDir), so no configuration of the system or the
+// user is read or changed and its scratch files can be counted.
+ViewerChild StartViewer(const LocalDisplay& display, const TempDir& dir, const std::string& file,
+                        const std::vector<std::string>& hooks, const std::string& name, const std::string& tempDir) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("ZORVA_VIEWER_TEST_", 0) == 0 || entry.rfind("LSAN_OPTIONS=", 0) == 0) continue;
+        if (entry.rfind("ZORVA_VIEWER_TEST_", 0) == 0 || entry.rfind("RUZUVADU_TEMP_DIR=", 0) == 0) continue;
         env.push_back(entry);
     }
-    const std::string home = dir.Path("home");
+    const std::string home = dir.Path("home-" + name);
     for (const char* sub : {"", "/config", "/data", "/cache", "/runtime"}) mkdir((home + sub).c_str(), 0700);
     const char* lsan = std::getenv("LSAN_OPTIONS");
     const std::vector<std::string> own = {
@@ -107,6 +114,7 @@ ViewerRun ShowInChild(const LocalDisplay& display, const TempDir& dir, const std
         "XDG_DATA_HOME=" + home + "/data",
         "XDG_CACHE_HOME=" + home + "/cache",
         "XDG_RUNTIME_DIR=" + home + "/runtime",
+        "TMPDIR=" + tempDir,
         "GSETTINGS_BACKEND=memory",
         "GDK_BACKEND=x11",
         "NO_AT_BRIDGE=1",
@@ -117,8 +125,8 @@ ViewerRun ShowInChild(const LocalDisplay& display, const TempDir& dir, const std
             "suppressions=" ZORVA_LSAN_GTK_SUPPRESSIONS ":print_suppressions=0",
     };
     for (const std::string& entry : own) {
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        const std::string key = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
         env.push_back(entry);
     }
     for (const std::string& hook : hooks) env.push_back(hook);
@@ -126,19 +134,27 @@ ViewerRun ShowInChild(const LocalDisplay& display, const TempDir& dir, const std
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string host = ZORVA_VIEWER_HOST;
-    const std::string outPath = dir.Path("host.out"), errPath = dir.Path("host.err");
     char* argv[] = {const_cast<char*>(host.c_str()), const_cast<char*>(file.c_str()), nullptr};
 
-    ViewerRun run;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ViewerChild child;
+    child.outPath = dir.Path("host-" + name + ".out");
+    child.errPath = dir.Path("host-" + name + ".err");
+    child.pid = fork();
+    if (child.pid == 0) {
+        const int out = open(child.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
         execve(argv[0], argv, envp.data());
         _exit(127);
     }
-    if (pid < 0) return run;
+    return child;
+}
+
+// Waits for the child; with dumpScreen the screen is read again and again
+// while it runs.
+ViewerRun FinishViewer(const ViewerChild& child, const LocalDisplay& display, const TempDir& dir, bool dumpScreen) {
+    ViewerRun run;
+    if (child.pid < 0) return run;
     // Two minutes end a window that never closes by itself; the hooks close
     // it after two seconds.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -146,11 +162,11 @@ ViewerRun ShowInChild(const LocalDisplay& display, const TempDir& dir, const std
     int taken = 0;
     std::vector<std::string> ring;
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        const pid_t done = waitpid(child.pid, &status, WNOHANG);
+        if (done == child.pid) break;
         if (std::chrono::steady_clock::now() > giveUp) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, &status, 0);
             run.hung = true;
             break;
         }
@@ -169,8 +185,8 @@ ViewerRun ShowInChild(const LocalDisplay& display, const TempDir& dir, const std
     }
     run.dumps = ring;
     if (!run.hung && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.out = testsupport::ReadFile(outPath);
-    run.err = testsupport::ReadFile(errPath);
+    run.out = testsupport::ReadFile(child.outPath);
+    run.err = testsupport::ReadFile(child.errPath);
     return run;
 }
 
@@ -228,6 +244,45 @@ std::vector<std::string> ToolkitComplaints(const std::string& err) {
     return found;
 }
 
+// The window was shown and closed itself: the host exited normally (also
+// free of leaks in the sanitizer build) after vwrShowFileW gave -1, the
+// toolkit complained of nothing and the picture was written.
+void ExpectShownAndClosed(const ViewerRun& run, const std::string& shot) {
+    ASSERT_FALSE(run.hung) << "the window did not close by itself; stderr:\n" << run.err;
+    EXPECT_EQ(run.status, 0) << "stdout:\n" << run.out << "stderr:\n" << run.err;
+    const std::vector<std::string> lines = testsupport::SplitLines(run.out);
+    EXPECT_EQ(lines.empty() ? std::string() : lines[0], "-1") << run.out;
+    EXPECT_TRUE(ToolkitComplaints(run.err).empty()) << run.err;
+    ASSERT_EQ(access(shot.c_str(), R_OK), 0) << "no screenshot; stderr:\n" << run.err;
+}
+
+// The toolbar's entries from the left: B a button with an icon (38 pixels
+// wide), S a separator (8), P the page box (98).
+const char kToolbarSlots[] = "BSBBPBBSBBBSBBBSBBSBBSBBBBSBBB";
+
+// For each button slot of the 40-pixel toolbar, the number of strongly
+// coloured pixels (the icons are drawn in colour on a grey bar), in order.
+const char* kIconInk = R"PY(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert('RGB')
+px = im.load()
+widths = {'B': 38, 'S': 8, 'P': 98}
+x = 0
+counts = []
+for kind in sys.argv[2]:
+    if kind == 'B':
+        n = 0
+        for yy in range(0, 40):
+            for xx in range(x, x + 38):
+                p = px[xx, yy]
+                if max(p) - min(p) > 60:
+                    n += 1
+        counts.append(n)
+    x += widths[kind]
+print(' '.join(str(n) for n in counts))
+)PY";
+
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -242,7 +297,15 @@ protected:
         ASSERT_TRUE(testsupport::QpdfCheckClean(file_));
     }
 
+    // An empty temporary folder for a child.
+    std::string TempFolder() {
+        const std::string path = dir_.Path("tmp-" + std::to_string(++folders_));
+        mkdir(path.c_str(), 0700);
+        return path;
+    }
+
     TempDir dir_;
+    int folders_ = 0;
     std::unique_ptr<LocalDisplay> display_;
     std::string file_;
 };
@@ -257,15 +320,12 @@ TEST_F(RealWindow, GoToPageHookShowsThatPageAndScreenshotCloses) {
     for (const Case& c : {Case{"2", 2, true}, Case{"99", 3, false}}) {
         SCOPED_TRACE(std::string("ZORVA_VIEWER_TEST_GOTOPAGE=") + c.gotoPage);
         const std::string shot = dir_.Path(std::string("window-") + c.gotoPage + ".png");
-        const ViewerRun run = ShowInChild(*display_, dir_, file_,
-                                    {std::string("ZORVA_VIEWER_TEST_GOTOPAGE=") + c.gotoPage,
-                                     "ZORVA_VIEWER_TEST_SCREENSHOT=" + shot},
-                                    c.readScreen);
-        ASSERT_FALSE(run.hung) << "the window did not close by itself; stderr:\n" << run.err;
-        EXPECT_EQ(run.status, 0) << "stdout:\n" << run.out << "stderr:\n" << run.err;
-        EXPECT_EQ(testsupport::SplitLines(run.out).empty() ? "" : testsupport::SplitLines(run.out)[0], "-1");
-        EXPECT_TRUE(ToolkitComplaints(run.err).empty()) << run.err;
-        ASSERT_EQ(access(shot.c_str(), R_OK), 0) << "no screenshot; stderr:\n" << run.err;
+        const ViewerRun run = FinishViewer(
+            StartViewer(*display_, dir_, file_,
+                        {std::string("ZORVA_VIEWER_TEST_GOTOPAGE=") + c.gotoPage, "ZORVA_VIEWER_TEST_SCREENSHOT=" + shot},
+                        c.gotoPage, TempFolder()),
+            *display_, dir_, c.readScreen);
+        ASSERT_NO_FATAL_FAILURE(ExpectShownAndClosed(run, shot));
 
         const std::string facts = RunPython(kPictureFacts, {shot, Rgb(kPages[0]), Rgb(kPages[1]), Rgb(kPages[2])});
         int w = 0, h = 0, r = 0, g = 0, b = 0, n[3] = {0, 0, 0};
@@ -295,6 +355,31 @@ TEST_F(RealWindow, GoToPageHookShowsThatPageAndScreenshotCloses) {
         }
         EXPECT_TRUE(agrees) << "mean differences of the dumps: " << diffs;
     }
+}
+
+// Two processes show a viewer at the same moment with one temporary folder:
+// each draws every toolbar icon, and neither leaves a scratch file there.
+TEST_F(RealWindow, TwoViewersAtOnceDrawEveryIconAndLeaveNoScratchFile) {
+    const std::string shared = TempFolder();
+    const std::string shots[2] = {dir_.Path("first.png"), dir_.Path("second.png")};
+    ViewerChild children[2];
+    for (int i = 0; i < 2; ++i)
+        children[i] = StartViewer(*display_, dir_, file_, {"ZORVA_VIEWER_TEST_SCREENSHOT=" + shots[i]},
+                                  i == 0 ? "first" : "second", shared);
+    ViewerRun runs[2];
+    for (int i = 0; i < 2; ++i) runs[i] = FinishViewer(children[i], *display_, dir_, false);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(shots[i]);
+        ASSERT_NO_FATAL_FAILURE(ExpectShownAndClosed(runs[i], shots[i]));
+        const std::string ink = RunPython(kIconInk, {shots[i], kToolbarSlots});
+        std::vector<int> counts;
+        for (const std::string& word : testsupport::WordsOf(ink)) counts.push_back(std::atoi(word.c_str()));
+        ASSERT_EQ(counts.size(), 22u) << ink;
+        for (size_t k = 0; k < counts.size(); ++k) EXPECT_GE(counts[k], 20) << "icon " << k << " of: " << ink;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(shared)) left.push_back(entry.path().filename());
+    EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << (left.empty() ? "" : left[0]);
 }
 
 }  // namespace
