@@ -24,6 +24,7 @@
 
 #include "support/local_display.h"
 #include "support/oracle.h"
+#include "support/pdf_bytes.h"
 
 extern char** environ;
 
@@ -47,37 +48,19 @@ struct PageColour {
 // grey between pages and from the toolbar.
 const PageColour kPages[3] = {{200, 30, 30}, {30, 160, 60}, {40, 60, 200}};
 
-// A three-page Letter PDF, each page one filled rectangle over all of it,
-// written byte by byte with its cross-reference table.
+// A three-page Letter PDF, each page one filled rectangle over all of it.
 std::string ThreePageFile() {
-    std::vector<std::string> objects;
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    objects.push_back("<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>");
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>"};
     for (int i = 0; i < 3; ++i) {
         char content[96];
         std::snprintf(content, sizeof content, "%.4f %.4f %.4f rg 0 0 612 792 re f", kPages[i].r / 255.0,
                       kPages[i].g / 255.0, kPages[i].b / 255.0);
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                          std::to_string(4 + 2 * i) + " 0 R /Resources << >> >>");
-        objects.push_back("<< /Length " + std::to_string(std::string(content).size()) + " >>\nstream\n" +
-                          content + "\nendstream");
+        bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                         std::to_string(4 + 2 * i) + " 0 R /Resources << >> >>");
+        bodies.push_back(testsupport::StreamObj("", content));
     }
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return testsupport::BuildPdf(bodies);
 }
 
 struct ViewerRun {
