@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/unicode_text.h"
 #include "viewer/viewer_commands.h"
@@ -519,22 +520,34 @@ void TestScreenshotFired(ViewerState& st) {
     st.tk->window_close(st.window);
 }
 
+// Events arrive through the toolkit's C frames: nothing may be thrown
+// through them, so a failing handler ends quietly (the window stays usable).
+template <auto Handler, class... Args>
+auto Guarded(Args... args) noexcept -> decltype(Handler(args...)) {
+    try {
+        return Handler(args...);
+    } catch (...) {
+        using Result = decltype(Handler(args...));
+        if constexpr (!std::is_void_v<Result>) return Result{};
+    }
+}
+
 const ZorvaViewerEvents& WindowEvents() {
     static const ZorvaViewerEvents events = [] {
         ZorvaViewerEvents e{};
         e.size = sizeof(ZorvaViewerEvents);
-        e.draw = OnDraw;
-        e.resized = OnResized;
-        e.mouse = OnMouse;
-        e.wheel = OnWheel;
-        e.key = OnKey;
-        e.timer_fired = OnTimer;
-        e.window_closing = OnClosing;
-        e.text_activate = OnTextActivate;
-        e.scroller_action = OnScroller;
-        e.scroll_area_scrolled = OnAreaScrolled;
-        e.menu_item_chosen = OnMenuItem;
-        e.outline_row_chosen = OnOutlineRow;
+        e.draw = Guarded<OnDraw, void*, ZvtView*, ZvtCanvas*, double, double, double, double>;
+        e.resized = Guarded<OnResized, void*, ZvtView*, int32_t, int32_t>;
+        e.mouse = Guarded<OnMouse, void*, ZvtView*, int32_t, double, double, uint32_t>;
+        e.wheel = Guarded<OnWheel, void*, ZvtView*, double, int32_t, uint32_t>;
+        e.key = Guarded<OnKey, void*, ZvtView*, uint32_t, uint32_t>;
+        e.timer_fired = Guarded<OnTimer, void*, ZvtTimer*>;
+        e.window_closing = Guarded<OnClosing, void*, ZvtWindow*>;
+        e.text_activate = Guarded<OnTextActivate, void*, ZvtView*>;
+        e.scroller_action = Guarded<OnScroller, void*, ZvtView*, int32_t, double>;
+        e.scroll_area_scrolled = Guarded<OnAreaScrolled, void*, ZvtView*>;
+        e.menu_item_chosen = Guarded<OnMenuItem, void*, int32_t>;
+        e.outline_row_chosen = Guarded<OnOutlineRow, void*, ZvtView*, int64_t>;
         return e;
     }();
     return events;
@@ -543,6 +556,39 @@ const ZorvaViewerEvents& WindowEvents() {
 ViewerState* ActiveViewer() { return gActiveState; }
 
 namespace {
+
+// Teardown in a fixed order, the document last; safe to repeat.
+void Teardown(ViewerState& st) {
+    CancelTimer(st, st.prefetchTimer);
+    if (st.controller) {
+        CancelTimer(st, st.controller->wheelTimer);
+        CancelTimer(st, st.controller->shotTimer);
+    }
+    DropPanels(st);
+    DropViews(st);
+    CloseWindow(st);
+    st.controller = nullptr;
+    viewercore::PixelSourceDestroy(&st.pixelSource);
+    viewercore::CloseDocument(&st.doc);
+}
+
+bool RunWindow(ViewerState& st, const std::string& path, const std::string& title, std::string& why) {
+    BuildWindow(st, title);
+    if (!st.window) {
+        why = "the window could not be created";
+        return false;
+    }
+    if (!OpenPath(st, path)) {
+        why = "\"" + path + "\" could not be opened as a PDF with pages";
+        return false;
+    }
+    if (st.pageView) st.tk->view_focus(st.pageView);
+    Relayout(st);
+    ReadTestHooks(st);
+    st.tk->window_present(st.window);
+    st.tk->run_modal(st.window);
+    return true;
+}
 
 // Runs one window for the file, after the checks; why names a failure.
 bool RunViewer(const ZorvaViewerToolkit* tk, const std::string& path, const std::string& title, std::string& why) {
@@ -553,41 +599,14 @@ bool RunViewer(const ZorvaViewerToolkit* tk, const std::string& path, const std:
     tk->set_events(&WindowEvents(), &st);
     gActiveState = &st;
     struct Unregister {
-        const ZorvaViewerToolkit* tk;
+        ViewerState& st;
         ~Unregister() {
+            Teardown(st);
             gActiveState = nullptr;
-            tk->set_events(nullptr, nullptr);
+            st.tk->set_events(nullptr, nullptr);
         }
-    } unregister{tk};
-    BuildWindow(st, title);
-    if (!st.window) {
-        why = "the window could not be created";
-        return false;
-    }
-    if (!OpenPath(st, path)) {
-        DropPanels(st);
-        DropViews(st);
-        CloseWindow(st);
-        viewercore::CloseDocument(&st.doc);
-        why = "\"" + path + "\" could not be opened as a PDF with pages";
-        return false;
-    }
-    if (st.pageView) tk->view_focus(st.pageView);
-    Relayout(st);
-    ReadTestHooks(st);
-    tk->window_present(st.window);
-    tk->run_modal(st.window);
-    // Teardown in a fixed order, the document last.
-    CancelTimer(st, st.prefetchTimer);
-    CancelTimer(st, controller.wheelTimer);
-    CancelTimer(st, controller.shotTimer);
-    DropPanels(st);
-    DropViews(st);
-    CloseWindow(st);
-    st.controller = nullptr;
-    viewercore::PixelSourceDestroy(&st.pixelSource);
-    viewercore::CloseDocument(&st.doc);
-    return true;
+    } unregister{st};
+    return RunWindow(st, path, title, why);
 }
 
 }  // namespace

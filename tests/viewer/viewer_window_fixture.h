@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/fake_viewer_toolkit.h"
+#include "support/scoped_env.h"
 #include "viewer/viewer_window.h"
 #include "zorva.h"
 
@@ -57,8 +58,14 @@ inline bool WritePdf(const std::string& path, const FileSpec& spec) {
             pdfWriteTextA(pdf, spec.pages[i].text.c_str(), 40, 40);
         }
         if (i == 0 && spec.linkFromPage1To > 0) pdfPageLink(pdf, spec.linkFromPage1To, 20, 20, kPageW - 40, kPageH - 40);
+        // Each layer holds a small square of page 1, so the page uses it.
         if (i == 0)
-            for (const std::string& layer : spec.layers) pdfCreateOCGA(pdf, layer.c_str(), nullptr, 1);
+            for (size_t l = 0; l < spec.layers.size(); ++l) {
+                const int32_t layer = pdfCreateOCGA(pdf, spec.layers[l].c_str(), nullptr, 1);
+                pdfBeginLayer(pdf, layer);
+                pdfRectangle(pdf, ZORVA_FILL, 10 + 20.0 * static_cast<double>(l), 10, 10, 10);
+                pdfEndLayer(pdf);
+            }
         pdfEndPage(pdf);
     }
     for (const auto& [title, page] : spec.bookmarks) pdfAddBookmarkA(pdf, title.c_str(), -1, page, 0);
@@ -88,25 +95,7 @@ private:
     std::string path_;
 };
 
-// Sets an environment variable for the scope.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvGuard() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
+using testsupport::ScopedEnv;
 
 inline FileSpec ThreePages() {
     FileSpec spec;

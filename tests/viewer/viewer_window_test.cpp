@@ -261,15 +261,15 @@ TEST_F(ViewerWindowTest, TitleIsTheGivenOneOrTheFileName) {
 TEST_F(ViewerWindowTest, TestHooksRunAfterTheOpen) {
     const std::string pdf = File("hooks.pdf", viewertest::ThreePages());
     {
-        viewertest::EnvGuard page("ZORVA_VIEWER_TEST_GOTOPAGE", "99");
+        viewertest::ScopedEnv page("ZORVA_VIEWER_TEST_GOTOPAGE", "99");
         ASSERT_TRUE(Show(pdf, [&](State& st) {
             EXPECT_EQ(CurrentPage(st), 3);
             EXPECT_EQ(V(st.pageField).text, "3");
         }));
     }
     {
-        viewertest::EnvGuard single("ZORVA_VIEWER_TEST_SINGLEPAGE", "1");
-        viewertest::EnvGuard zoom("ZORVA_VIEWER_TEST_ZOOM100", "yes");
+        viewertest::ScopedEnv single("ZORVA_VIEWER_TEST_SINGLEPAGE", "1");
+        viewertest::ScopedEnv zoom("ZORVA_VIEWER_TEST_ZOOM100", "yes");
         ASSERT_TRUE(Show(pdf, [&](State& st) {
             EXPECT_TRUE(st.doc.singlePage);
             EXPECT_FLOAT_EQ(rasGetCurrZoom(st.doc.cache), 1.0f);
@@ -277,7 +277,7 @@ TEST_F(ViewerWindowTest, TestHooksRunAfterTheOpen) {
     }
     {
         // Two downward steps of 40 pixels after 0.7 s.
-        viewertest::EnvGuard wheel("ZORVA_VIEWER_TEST_WHEEL", "-2");
+        viewertest::ScopedEnv wheel("ZORVA_VIEWER_TEST_WHEEL", "-2");
         ASSERT_TRUE(Show(pdf, [&](State& st) {
             EXPECT_EQ(st.controller->wheelNotches, -2);
             EXPECT_EQ(st.scrollY, 0);
@@ -287,7 +287,7 @@ TEST_F(ViewerWindowTest, TestHooksRunAfterTheOpen) {
     }
     {
         const std::string shot = dir_.Path("shot.png");
-        viewertest::EnvGuard screenshot("ZORVA_VIEWER_TEST_SCREENSHOT", shot);
+        viewertest::ScopedEnv screenshot("ZORVA_VIEWER_TEST_SCREENSHOT", shot);
         bool closedByHook = false;
         ASSERT_TRUE(Show(pdf, [&](State&) {
             ASSERT_TRUE(fake_.FireTimer(2.0));
@@ -298,8 +298,8 @@ TEST_F(ViewerWindowTest, TestHooksRunAfterTheOpen) {
     }
     {
         // Empty values do not count.
-        viewertest::EnvGuard page("ZORVA_VIEWER_TEST_GOTOPAGE", "");
-        viewertest::EnvGuard shot("ZORVA_VIEWER_TEST_SCREENSHOT", "");
+        viewertest::ScopedEnv page("ZORVA_VIEWER_TEST_GOTOPAGE", "");
+        viewertest::ScopedEnv shot("ZORVA_VIEWER_TEST_SCREENSHOT", "");
         ASSERT_TRUE(Show(pdf, [&](State& st) {
             EXPECT_EQ(CurrentPage(st), 1);
             EXPECT_EQ(st.controller->shotTimer, nullptr);
