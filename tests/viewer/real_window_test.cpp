@@ -107,12 +107,14 @@ ViewerChild StartViewer(const LocalDisplay& display, const TempDir& dir, const s
         std::string("LSAN_OPTIONS=") + (lsan && *lsan ? std::string(lsan) + ":" : std::string()) +
             "suppressions=" ZORVA_LSAN_GTK_SUPPRESSIONS ":print_suppressions=0",
     };
-    for (const std::string& entry : own) {
+    // The hooks come last and replace what they name (DISPLAY too).
+    std::vector<std::string> settings = own;
+    settings.insert(settings.end(), hooks.begin(), hooks.end());
+    for (const std::string& entry : settings) {
         const std::string key = entry.substr(0, entry.find('=') + 1);
         std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
         env.push_back(entry);
     }
-    for (const std::string& hook : hooks) env.push_back(hook);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -363,6 +365,25 @@ TEST_F(RealWindow, TwoViewersAtOnceDrawEveryIconAndLeaveNoScratchFile) {
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(shared)) left.push_back(entry.path().filename());
     EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << (left.empty() ? "" : left[0]);
+}
+
+// Without a display the toolkit does not start: the call is refused with 0
+// and a reason, and nothing crashes.
+TEST_F(RealWindow, WithoutADisplayTheWindowIsRefused) {
+    const std::string shot = dir_.Path("never.png");
+    const ViewerRun run = FinishViewer(StartViewer(*display_, dir_, file_,
+                                                   {"DISPLAY=", "ZORVA_VIEWER_TEST_SCREENSHOT=" + shot}, "nodisplay",
+                                                   TempFolder()),
+                                       *display_, dir_, false);
+    ASSERT_FALSE(run.hung) << run.err;
+    EXPECT_EQ(run.status, 1) << "stdout:\n" << run.out << "stderr:\n" << run.err;
+    const std::vector<std::string> lines = testsupport::SplitLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], "0");
+    EXPECT_NE(lines[1].find("vwrShowFileW"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("display"), std::string::npos) << lines[1];
+    EXPECT_TRUE(ToolkitComplaints(run.err).empty()) << run.err;
+    EXPECT_NE(access(shot.c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
     if (e->button != 1 || !gEvents.mouse) return FALSE;
     if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
     auto* v = static_cast<ZvtView*>(data);
+    // A click takes the keyboard focus to the view, from a text field too.
+    if (e->type == GDK_BUTTON_PRESS && !gtk_widget_has_focus(v->inner)) gtk_widget_grab_focus(v->inner);
     gEvents.mouse(gUser, v, e->type == GDK_BUTTON_PRESS ? ZVT_MOUSE_DOWN : ZVT_MOUSE_UP, e->x, e->y,
                   Modifiers(e->state));
     return TRUE;
