@@ -57,6 +57,7 @@
 
 #include "../support/bench_inputs.h"
 #include "../support/bench_timing.h"
+#include "../support/child_figures.h"
 #include "../support/child_runner.h"
 #include "document/doc.h"
 #include "document/optional_content.h"
@@ -266,31 +267,6 @@ int ViewerChild(const char* input, float zoom) {
 
 // ---- The parent ---------------------------------------------------------------
 
-// The figures of the child's output line, by name.
-std::map<std::string, double> ReadFigures(const std::string& path) {
-    std::map<std::string, double> out;
-    const std::string text = benchtiming::ReadWhole(path);
-    const size_t at = text.rfind(kTag);
-    if (at == std::string::npos) return out;
-    std::istringstream line(text.substr(at + std::strlen(kTag), text.find('\n', at) - at));
-    std::string word;
-    while (line >> word) {
-        const size_t eq = word.find('=');
-        double v = 0;
-        const char* end = word.data() + word.size();
-        if (eq != std::string::npos && std::from_chars(word.data() + eq + 1, end, v).ptr == end)
-            out[word.substr(0, eq)] = v;
-    }
-    return out;
-}
-
-int Repeats() {
-    const char* env = std::getenv("ZORVA_BENCH_REPEATS");
-    int n = 0;
-    if (env) std::from_chars(env, env + std::strlen(env), n);
-    return n > 0 ? n : 5;
-}
-
 void BM_ViewerScroll(benchmark::State& state) {
     const float zoom = float(state.range(0));
     const std::string input = CorpusFile();
@@ -306,7 +282,7 @@ void BM_ViewerScroll(benchmark::State& state) {
     opt.cpu = benchrun::PinnedCpu();
     opt.stdoutPath = scratch + "/child_out.txt";
     opt.stderrPath = scratch + "/child_err.txt";
-    const int repeats = Repeats();
+    const int repeats = benchtiming::Repeats();
     for (auto _ : state) {
         std::map<std::string, std::vector<double>> runs;
         std::vector<double> walls;
@@ -314,7 +290,7 @@ void BM_ViewerScroll(benchmark::State& state) {
         for (int i = 0; ok && i <= repeats; ++i) {
             const benchrun::ChildRun r =
                 benchrun::RunChild({self, "--viewer-child", input, std::to_string(state.range(0))}, opt);
-            const std::map<std::string, double> f = ReadFigures(opt.stdoutPath);
+            const std::map<std::string, double> f = benchtiming::ReadFigures(opt.stdoutPath, kTag);
             ok = r.ok && !f.empty();
             if (!ok) {
                 state.SkipWithError(("child failed, status " + std::to_string(r.status) + ": " +

@@ -187,11 +187,11 @@ bool RenderPass(const std::string& svg, int size, uint32_t background, const std
     const double edge = size;
     bool ok = pdfCreateNewPDFA(pdf, nullptr) && pdfSetPageWidth(pdf, edge) && pdfSetPageHeight(pdf, edge) &&
               pdfAppend(pdf) && pdfSetFillColor(pdf, background) && pdfRectangle(pdf, 3, 0, 0, edge, edge);
-    if (ok) {
-        pdfInsertSVGEx(pdf, reinterpret_cast<const uint8_t*>(svg.data()), static_cast<uint32_t>(svg.size()),
-                       0, 0, edge, edge);
-        ok = pdfEndPage(pdf) != 0;
-    }
+    // An icon whose drawing fails is no icon: a bare square would pass for one.
+    if (ok)
+        ok = pdfInsertSVGEx(pdf, reinterpret_cast<const uint8_t*>(svg.data()), static_cast<uint32_t>(svg.size()),
+                            0, 0, edge, edge) != 0;
+    if (ok) ok = pdfEndPage(pdf) != 0;
     if (ok) ok = pdfRenderPageToImageA(pdf, 1, bmpPath.c_str(), 0, size, size, 0, 2, 0, 4) != 0;
     pdfDeletePDF(pdf);
     std::string bytes;

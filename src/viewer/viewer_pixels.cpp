@@ -44,17 +44,6 @@ CachedPage* FindPage(PixelSource& s, int page) {
     return nullptr;
 }
 
-// Unrotated pixel size of a page at the cache's zoom (height at byte 44,
-// width at byte 48 of the page-info record).
-bool UnrotatedSize(void* cache, int page, int* w, int* h) {
-    ZorvaRasTile info{};
-    info.structSize = 88;
-    if (!rasGetPageInfo(cache, page, &info)) return false;
-    std::memcpy(h, reinterpret_cast<const unsigned char*>(&info) + 44, 4);
-    std::memcpy(w, reinterpret_cast<const unsigned char*>(&info) + 48, 4);
-    return *w > 0 && *h > 0;
-}
-
 std::vector<uint8_t> Rotated(const std::vector<uint8_t>& src, int w, int h, int rotation) {
     const int r = ((rotation % 360) + 360) % 360;
     if (r == 0) return src;
@@ -89,7 +78,7 @@ std::vector<uint8_t> Rotated(const std::vector<uint8_t>& src, int w, int h, int 
 bool RenderPage(PixelSource& s, const VisPage& v, float zoom, int rotation) {
     int w = 0;
     int h = 0;
-    if (!UnrotatedSize(s.cache, v.page, &w, &h)) return false;
+    if (!PagePixelSize(s.cache, v.page, &w, &h)) return false;
     const uint64_t bytes = uint64_t(w) * uint64_t(h) * 3;
     if (bytes > kLargestPageBytes || uint64_t(w) * 3 > INT32_MAX) return false;
     std::vector<uint8_t> buffer;
@@ -169,6 +158,12 @@ uint64_t PixelSourceCachedBytes(const PixelSource* source) {
     if (source)
         for (const CachedPage& c : source->pages) total += c.pixels.size();
     return total;
+}
+
+void PixelSourceInvalidate(PixelSource* source) {
+    if (!source) return;
+    source->pages.clear();
+    source->valid = false;
 }
 
 PixelSource* PixelSourceCreate(void* cache, PixelOrder order, uint32_t background) {

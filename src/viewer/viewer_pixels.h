@@ -76,6 +76,11 @@ bool PixelSourceInvertSelection(PixelSource* source, void* cache);
 // bottom exclusive, clipped to the frame.
 void PixelSourceInvertRect(PixelSource* source, int left, int top, int right, int bottom);
 
+// Drops every cached page, so that the next render draws the pages anew:
+// after a change that keeps zoom and rotation but not the pixels (a layer
+// shown or hidden).
+void PixelSourceInvalidate(PixelSource* source);
+
 // Bytes held by the cached page bitmaps.
 uint64_t PixelSourceCachedBytes(const PixelSource* source);
 

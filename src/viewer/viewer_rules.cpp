@@ -223,8 +223,15 @@ int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_M
 
 int PageTop(void* cache, int page) { return rasGetScrollPos(cache, 1, page); }
 
-// Unrotated pixel size of a page at the cache's zoom: the page-info record
-// holds the height at byte 44 and the width at byte 48.
+bool PageValid(void* cache, int page) {
+    int w = 0;
+    int h = 0;
+    return PagePixelSize(cache, page, &w, &h);
+}
+
+}  // namespace
+
+// The page-info record holds the height at byte 44 and the width at byte 48.
 bool PagePixelSize(void* cache, int page, int* width, int* height) {
     ZorvaRasTile info{};
     info.structSize = 88;
@@ -238,14 +245,6 @@ bool PagePixelSize(void* cache, int page, int* width, int* height) {
     *height = h;
     return true;
 }
-
-bool PageValid(void* cache, int page) {
-    int w = 0;
-    int h = 0;
-    return PagePixelSize(cache, page, &w, &h);
-}
-
-}  // namespace
 
 bool DisplayedPageSize(void* cache, int page, int* width, int* height) {
     int w = 0;
@@ -357,13 +356,20 @@ void GoPage(void* cache, int page, int pageCount, bool singlePage, int* x, int* 
     if (y) *y = cy;
 }
 
-void ViewSize(void* cache, int width, int height, int* x, int* y) {
-    if (!cache) return;
+namespace {
+
+// New control size with the reader's place kept: the tops of the current
+// page and the next are read before change (a zoom, scale mode or turn)
+// and again after it, so that a view halfway down a page stays halfway
+// down that page.
+template <typename Change>
+void ViewSizeAround(void* cache, int width, int height, int* x, int* y, Change&& change) {
     const int64_t y0 = y ? *y : 0;
     const int p = rasGetCurrPage(cache);
     const int64_t t1 = PageTop(cache, 1);
     const int64_t tp = PageTop(cache, p);
     const int64_t tn = PageTop(cache, p + 1);
+    change();
     rasInitBaseObjects(cache, width, height, 0);
     const int64_t tp2 = PageTop(cache, p);
     const int64_t tn2 = PageTop(cache, p + 1);
@@ -375,34 +381,41 @@ void ViewSize(void* cache, int width, int height, int* x, int* y) {
     if (y) *y = cy;
 }
 
+}  // namespace
+
+void ViewSize(void* cache, int width, int height, int* x, int* y) {
+    if (!cache) return;
+    ViewSizeAround(cache, width, height, x, y, [] {});
+}
+
 void ZoomBy(void* cache, double factor, int width, int height, int* x, int* y) {
     if (!cache || !x || !y) return;
     const double zoom = viewerwin::ZoomBy(rasGetCurrZoom(cache), factor);
-    int sx = 0;
-    int sy = 0;
-    rasZoom(cache, &sx, &sy, static_cast<float>(zoom));
-    ViewSize(cache, width, height, x, y);
+    ViewSizeAround(cache, width, height, x, y, [&] {
+        int sx = 0;
+        int sy = 0;
+        rasZoom(cache, &sx, &sy, static_cast<float>(zoom));
+    });
 }
 
 void ZoomActual(void* cache, int width, int height, int* x, int* y) {
     if (!cache) return;
-    int sx = 0;
-    int sy = 0;
-    rasZoom(cache, &sx, &sy, 1.0f);
-    ViewSize(cache, width, height, x, y);
+    ViewSizeAround(cache, width, height, x, y, [&] {
+        int sx = 0;
+        int sy = 0;
+        rasZoom(cache, &sx, &sy, 1.0f);
+    });
 }
 
 void SetScale(void* cache, int mode, int width, int height, int* x, int* y) {
     if (!cache) return;
-    rasSetPageScale(cache, mode);
-    ViewSize(cache, width, height, x, y);
+    ViewSizeAround(cache, width, height, x, y, [&] { rasSetPageScale(cache, mode); });
 }
 
 int Rotate(void* cache, int rotation, int delta, int width, int height, int* x, int* y) {
     if (!cache) return rotation;
     const int r = viewerwin::RotateDeg(rotation, delta);
-    rasSetRotate(cache, r);
-    ViewSize(cache, width, height, x, y);
+    ViewSizeAround(cache, width, height, x, y, [&] { rasSetRotate(cache, r); });
     return r;
 }
 

@@ -59,6 +59,9 @@ void PrefetchNeighbours(void* cache);
 
 // The last page whose size the cache can give (0 when page 1 has none).
 int LastValidPage(void* cache);
+// Unrotated pixel size of a page at the cache's zoom; false unless both
+// are positive.
+bool PagePixelSize(void* cache, int page, int* width, int* height);
 // Displayed pixel size of a page at the current zoom and rotation; false
 // when the cache cannot give a positive size.
 bool DisplayedPageSize(void* cache, int page, int* width, int* height);

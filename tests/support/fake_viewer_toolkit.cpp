@@ -395,21 +395,41 @@ std::vector<FakeViewerToolkit::DrawOp> FakeViewerToolkit::Draw(ZvtView* view) {
     return canvas.ops;
 }
 
+void FakeViewerToolkit::RunPendingDraws() {
+    // A draw may mark views again (the page view updates the toolbar's
+    // page box); a few rounds settle it as the loop would.
+    for (int round = 0; round < 4; ++round) {
+        std::vector<View*> due;
+        for (View* view : impl_->order)
+            if (view->kind == ZVT_VIEW_CUSTOM && view->redraws > view->drawn && !view->hidden) due.push_back(view);
+        if (due.empty()) return;
+        for (View* view : due) {
+            view->drawn = view->redraws;
+            Draw(H(view));
+        }
+    }
+}
+
 void FakeViewerToolkit::Mouse(ZvtView* view, int kind, double x, double y, uint32_t modifiers) {
     if (impl_->events && impl_->events->mouse) impl_->events->mouse(impl_->user, view, kind, x, y, modifiers);
+    RunPendingDraws();
 }
 
 void FakeViewerToolkit::Wheel(ZvtView* view, double dy, bool precise, uint32_t modifiers) {
     if (impl_->events && impl_->events->wheel) impl_->events->wheel(impl_->user, view, dy, precise ? 1 : 0, modifiers);
+    RunPendingDraws();
 }
 
 bool FakeViewerToolkit::Key(uint32_t key, uint32_t modifiers) {
     if (!impl_->events || !impl_->events->key) return false;
-    return impl_->events->key(impl_->user, H(impl_->focus), key, modifiers) != 0;
+    const bool handled = impl_->events->key(impl_->user, H(impl_->focus), key, modifiers) != 0;
+    RunPendingDraws();
+    return handled;
 }
 
 void FakeViewerToolkit::Activate(ZvtView* field) {
     if (impl_->events && impl_->events->text_activate) impl_->events->text_activate(impl_->user, field);
+    RunPendingDraws();
 }
 
 void FakeViewerToolkit::TypeText(ZvtView* field, const std::string& text) {
@@ -420,15 +440,18 @@ void FakeViewerToolkit::TypeText(ZvtView* field, const std::string& text) {
 void FakeViewerToolkit::Scroller(ZvtView* scroller, int part, double value) {
     if (impl_->events && impl_->events->scroller_action)
         impl_->events->scroller_action(impl_->user, scroller, part, value);
+    RunPendingDraws();
 }
 
 void FakeViewerToolkit::ChooseMenuItem(int tag) {
     if (impl_->events && impl_->events->menu_item_chosen) impl_->events->menu_item_chosen(impl_->user, tag);
+    RunPendingDraws();
 }
 
 void FakeViewerToolkit::ChooseRow(ZvtView* outline, int64_t row) {
     if (impl_->events && impl_->events->outline_row_chosen)
         impl_->events->outline_row_chosen(impl_->user, outline, row);
+    RunPendingDraws();
 }
 
 void FakeViewerToolkit::ResizeWindow(double w, double h) {
@@ -438,6 +461,7 @@ void FakeViewerToolkit::ResizeWindow(double w, double h) {
     root->h = h;
     if (impl_->events && impl_->events->resized)
         impl_->events->resized(impl_->user, H(root), static_cast<int32_t>(w), static_cast<int32_t>(h));
+    RunPendingDraws();
 }
 
 void FakeViewerToolkit::CloseWindow() { DeliverClosing(); }
@@ -455,6 +479,7 @@ bool FakeViewerToolkit::FireTimer(double seconds) {
         timer.live = false;
         if (impl_->events && impl_->events->timer_fired)
             impl_->events->timer_fired(impl_->user, reinterpret_cast<ZvtTimer*>(&timer));
+        RunPendingDraws();
         return true;
     }
     return false;

@@ -32,6 +32,7 @@ public:
         std::vector<int64_t> rowParents;
         double scrollY = 0;  // scroll areas
         int redraws = 0;
+        int drawn = 0;  // redraws already served by RunPendingDraws
         int focusCount = 0;
     };
     // One drawing operation of a draw event.
@@ -96,8 +97,10 @@ public:
     std::vector<ZvtView*> ViewsOfKind(int kind) const;
     int liveViews() const;
 
-    // Events fed to the window layer.
+    // Events fed to the window layer. Each one ends as a turn of the loop
+    // would: the views marked for drawing are drawn (RunPendingDraws).
     std::vector<DrawOp> Draw(ZvtView* view);
+    void RunPendingDraws();
     void Mouse(ZvtView* view, int kind, double x, double y, uint32_t modifiers = 0);
     void Wheel(ZvtView* view, double dy, bool precise, uint32_t modifiers = 0);
     // Key to the focused view; true when the window layer handled it.

@@ -136,8 +136,8 @@ TEST_F(ViewerWindowTest, EveryCommandMovesTheStateAsItSays) {
         fake_.menus.clear();
         fake_.openedWithDefault.clear();
         ASSERT_TRUE(Show(pdf, [&](State& st) {
-            for (int command : c.before) DoCommand(st, command);
-            DoCommand(st, c.command);
+            for (int command : c.before) Do(st, command);
+            Do(st, c.command);
             c.expect(st, fake_);
         }));
     }
@@ -148,7 +148,7 @@ TEST_F(ViewerWindowTest, LayersMenuShowsTheWindowsOwnHiddenFlags) {
     spec.layers = {"Red", "Green", "Blue"};
     const std::string pdf = File("layers.pdf", spec);
     ASSERT_TRUE(Show(pdf, [&](State& st) {
-        DoCommand(st, kCmdLayers);
+        Do(st, kCmdLayers);
         ASSERT_EQ(fake_.menus.size(), 1u);
         const auto& menu = fake_.menus[0];
         EXPECT_EQ(menu.title, "Layers");
@@ -162,7 +162,7 @@ TEST_F(ViewerWindowTest, LayersMenuShowsTheWindowsOwnHiddenFlags) {
         EXPECT_EQ(std::get<0>(menu.items[1]), "Green");
         for (const auto& item : menu.items) EXPECT_TRUE(std::get<2>(item));
         fake_.ChooseMenuItem(std::get<1>(menu.items[1]));
-        DoCommand(st, kCmdLayers);
+        Do(st, kCmdLayers);
         ASSERT_EQ(fake_.menus.size(), 2u);
         EXPECT_TRUE(std::get<2>(fake_.menus[1].items[0]));
         EXPECT_FALSE(std::get<2>(fake_.menus[1].items[1]));
@@ -180,10 +180,10 @@ TEST_F(ViewerWindowTest, OpenReplacesTheDocumentInTheSameWindow) {
     const std::string second = File("second.pdf", two);
     ASSERT_TRUE(Show(first, [&](State& st) {
         fake_.openAnswer = "";
-        DoCommand(st, kCmdOpen);
+        Do(st, kCmdOpen);
         EXPECT_EQ(st.path, first) << "cancelling changes nothing";
         fake_.openAnswer = second;
-        DoCommand(st, kCmdOpen);
+        Do(st, kCmdOpen);
         EXPECT_EQ(st.path, second);
         EXPECT_EQ(st.doc.pageCount, 2);
         EXPECT_EQ(fake_.windowTitle, "RuzuvADU Preview  -  second.pdf");
@@ -213,7 +213,7 @@ TEST_F(ViewerWindowTest, SaveCopiesTheOpenFileByteForByte) {
             stale << "stale bytes that are longer than nothing";
         }
         fake_.saveAnswer = c.dest;
-        ASSERT_TRUE(Show(pdf, [&](State& st) { DoCommand(st, c.command); }));
+        ASSERT_TRUE(Show(pdf, [&](State& st) { Do(st, c.command); }));
         EXPECT_EQ(fake_.suggestedName, "source.pdf");
         if (c.fails) {
             ASSERT_EQ(fake_.alerts.size(), 1u);
@@ -247,7 +247,7 @@ TEST_F(ViewerWindowTest, WheelScrollsZoomsOrTurnsPages) {
         fake_.Wheel(st.pageView, -1, false, ZVT_MOD_COMMAND);
         EXPECT_FLOAT_EQ(rasGetCurrZoom(st.doc.cache), 1.0f);
         // In single-page layout down is the next page, up the previous one.
-        DoCommand(st, kCmdPageLayout);
+        Do(st, kCmdPageLayout);
         fake_.Wheel(st.pageView, -1, false);
         EXPECT_EQ(CurrentPage(st), 2);
         fake_.Wheel(st.pageView, 1, true);
@@ -333,8 +333,8 @@ TEST_F(ViewerWindowTest, ClicksFollowLinksAndDragsSelectOrPan) {
         EXPECT_LE(rasGetSelRect(st.doc.cache, rect), 0) << "a click leaves no selection";
 
         // The hand tool: the content follows the hand, clamped at the bottom.
-        DoCommand(st, kCmdFirstPage);
-        DoCommand(st, kCmdHand);
+        Do(st, kCmdFirstPage);
+        Do(st, kCmdHand);
         const int start = st.scrollY;
         fake_.Mouse(st.pageView, ZVT_MOUSE_DOWN, 300, 400);
         fake_.Mouse(st.pageView, ZVT_MOUSE_DRAG, 300, 300);
@@ -352,7 +352,7 @@ TEST_F(ViewerWindowTest, HandToolEndsASelectionDrag) {
         fake_.Mouse(st.pageView, ZVT_MOUSE_DOWN, 300, 60);
         fake_.Mouse(st.pageView, ZVT_MOUSE_DRAG, 600, 120);
         ASSERT_TRUE(st.selecting);
-        DoCommand(st, kCmdHand);
+        Do(st, kCmdHand);
         EXPECT_FALSE(st.selecting);
         int32_t rect[4] = {};
         EXPECT_LE(rasGetSelRect(st.doc.cache, rect), 0);
@@ -392,7 +392,7 @@ TEST_F(ViewerWindowTest, ToolbarRunsAButtonOnlyWhenPressAndReleaseMeet) {
 TEST_F(ViewerWindowTest, ToolbarDrawsPressedAndHotButtons) {
     const std::string pdf = File("draw.pdf", viewertest::ThreePages());
     ASSERT_TRUE(Show(pdf, [&](State& st) {
-        DoCommand(st, kCmdHand);
+        Do(st, kCmdHand);
         fake_.Mouse(st.toolbarView, ZVT_MOUSE_MOVE, 230, 20);  // next page hot
         const auto ops = fake_.Draw(st.toolbarView);
         ASSERT_FALSE(ops.empty());

@@ -15,6 +15,7 @@
 
 #include "support/fake_viewer_toolkit.h"
 #include "support/scoped_env.h"
+#include "viewer/viewer_commands.h"
 #include "viewer/viewer_window.h"
 #include "zorva.h"
 
@@ -117,6 +118,7 @@ protected:
         fake_.onModal = [&](testsupport::FakeViewerToolkit&) {
             State* st = zorva::viewerwin::cocoa::ActiveViewer();
             ASSERT_NE(st, nullptr);
+            fake_.RunPendingDraws();
             body(*st);
         };
         const std::u16string wide = U16(path);
@@ -126,6 +128,11 @@ protected:
         return shown;
     }
     testsupport::FakeViewerToolkit::View& V(ZvtView* view) { return *fake_.Get(view); }
+    // A command, then the drawing the loop would do after it.
+    void Do(State& st, int command) {
+        zorva::viewerwin::cocoa::DoCommand(st, command);
+        fake_.RunPendingDraws();
+    }
 
     testsupport::FakeViewerToolkit fake_;
     TempFolder dir_;

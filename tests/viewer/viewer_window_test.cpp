@@ -100,14 +100,14 @@ TEST_F(ViewerWindowTest, PanelsAndFindFieldTakeTheirPlaces) {
         fake_.ChooseRow(outline, V(outline).rows[1].first);
         EXPECT_EQ(CurrentPage(st), 3);
 
-        DoCommand(st, kCmdThumbnails);
+        Do(st, kCmdThumbnails);
         EXPECT_TRUE(st.showThumbs);
         EXPECT_FALSE(st.showBookmarks);
         EXPECT_TRUE(V(outline).hidden);
         ExpectFrame(V(st.pageView), {172, 40, 813, 765}, "page view with thumbnails");
         ExpectFrame(V(st.panels->thumbScroll()), {0, 40, 172, 780}, "thumbnail strip");
 
-        DoCommand(st, kCmdFind);
+        Do(st, kCmdFind);
         ZvtView* find = st.panels->findField();
         EXPECT_FALSE(V(find).hidden);
         ExpectFrame(V(find), {752, 44, 224, 22}, "find field");
@@ -126,7 +126,7 @@ TEST_F(ViewerWindowTest, ThumbnailStripDrawsAndPicksPages) {
     const std::string path = File("thumbs.pdf", viewertest::ThreePages());
     std::string scratch;
     ASSERT_TRUE(Show(path, [&](State& st) {
-        DoCommand(st, kCmdThumbnails);
+        Do(st, kCmdThumbnails);
         Panels& panels = *st.panels;
         const auto* layout = panels.ThumbLayoutIfValid();
         ASSERT_NE(layout, nullptr);
