@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when libzorva.so exports anything but the export families.
+# Fails when libzorva.so exports anything but the export families, or
+# needs a window toolkit library (the preview window's module carries that).
 set -euo pipefail
 lib=$1
 bad=$(nm -D --defined-only "$lib" | awk '{print $NF}' |
@@ -9,4 +10,8 @@ if [ -n "$bad" ]; then
   echo "unexpected exports:"; echo "$bad"; exit 1
 fi
 [ "$count" -gt 0 ] || { echo "no exports at all"; exit 1; }
+toolkit=$(readelf -d "$lib" | grep NEEDED | grep -E 'lib(gtk|gdk|gdk_pixbuf|glib|gobject|gio|pango|cairo|atk|X11|xcb)[-.]' || true)
+if [ -n "$toolkit" ]; then
+  echo "the library needs window toolkit libraries:"; echo "$toolkit"; exit 1
+fi
 echo "$count exports, all in the export families"

@@ -27,6 +27,8 @@ expected=$( {
   (cd "$source/include" && find zorva -type f | sed 's|^|include/|')
   if [ -d "$source/licenses" ]; then (cd "$source/licenses" && find . -type f | sed 's|^\./|share/doc/zorva/|'); fi
   libd=${libdir#"$prefix/"}
+  # The preview window's module, when the build made one, lies beside the library.
+  if [ -f "$build/libzorva-viewer.so" ]; then echo "$libd/libzorva-viewer.so"; fi
   printf '%s\n' "$libd/libzorva.so" "$libd/libzorva.so.$major" "$libd/libzorva.so.$version" \
     "$libd/pkgconfig/zorva.pc" "$libd/cmake/zorva/zorvaConfig.cmake" \
     "$libd/cmake/zorva/zorvaConfigVersion.cmake" "$libd/cmake/zorva/zorvaTargets.cmake"
@@ -46,6 +48,13 @@ fi
 # A versioned soname, and only the export families visible.
 readelf -d "$libdir/libzorva.so.$version" | grep "SONAME.*\[libzorva.so.$major\]" >/dev/null || fail "no versioned soname"
 "$source/tests/check_exports.sh" "$libdir/libzorva.so.$version" >/dev/null || fail "installed exports"
+# The window module shows the library its one entry and nothing else.
+if [ -f "$libdir/libzorva-viewer.so" ]; then
+  # The linker's own end-of-section markers aside.
+  module_exports=$(nm -D --defined-only "$libdir/libzorva-viewer.so" | awk '{print $NF}' |
+    grep -Ev '^(__bss_start|_edata|_end)$' || true)
+  [ "$module_exports" = "zorva_viewer_toolkit" ] || fail "the window module exports: $module_exports"
+fi
 
 # The example also writes a signed copy with an identity made here.
 export ZORVA_SIGN_P12
