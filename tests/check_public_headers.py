@@ -208,9 +208,9 @@ def readme_problems(root, exports):
 
     head = next((i for i, l in enumerate(lines) if "Whole export families that do not exist yet" in l), None)
     list_line = head + 1 if head is not None else 1
-    if head is None:
-        found.append("README.md: no list that starts \"Whole export families that do not exist yet\"")
-    else:
+    # With every family built the README has no such list; an export it
+    # still calls missing is then caught by the checks below.
+    if head is not None:
         bullets, i = [], head + 1
         while i < len(lines) and not lines[i].startswith(("- ", "#")):
             i += 1  # the rest of the lead-in sentence
