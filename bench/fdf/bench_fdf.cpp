@@ -1,11 +1,13 @@
-// FDF import into forms of 1,000 and of 4,000 text fields (50 a page),
-// made at start by the library and imported into a fresh document for each
-// run (its widgets imported before the clock starts); the FDF names every
-// field once. Only pdfLoadFDFDataEx is timed: it reads the FDF, indexes the
-// form's fields by name and writes each value. The time is the thread's CPU
-// time, which other work on a shared machine does not stretch; the median
-// of 9 runs after one warm-up counts. Goal: linear, so 4,000
-// values take at most 5 times as long as 1,000.
+// FDF import into forms of 1,000, 4,000 and 16,000 text fields (50 a
+// page), and into forms of as many check boxes, made at start by the
+// library and imported into a fresh document for each run (its widgets
+// imported before the clock starts); the FDF names every field once (the
+// check boxes each switched on). Only pdfLoadFDFDataEx is timed: it reads
+// the FDF, indexes the form's fields by name and writes each value or
+// button state. The time is the thread's CPU time, which other work on a
+// shared machine does not stretch; the median of 9 runs after one warm-up
+// counts (5 at 16,000). Goal: linear, so 4,000 values take at most 5 times
+// as long as 1,000 and 16,000 at most 20 times.
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +30,9 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// A saved form of count text fields f0, f1, ...; empty when a step failed.
-std::string MakeForm(int count) {
+// A saved form of count text fields (or check boxes) f0, f1, ...; empty
+// when a step failed.
+std::string MakeForm(int count, bool buttons) {
     void* pdf = pdfNewPDF();
     if (!pdf) return {};
     bool ok = pdfCreateNewPDFA(pdf, "") == -1;
@@ -37,7 +40,9 @@ std::string MakeForm(int count) {
     for (int i = 0; ok && i < count; ++i) {
         if (i % kPerPage == 0) ok = (i == 0 || pdfEndPage(pdf) == -1) && pdfAppend(pdf) == -1;
         std::snprintf(name, sizeof name, "f%d", i);
-        ok = ok && pdfCreateTextField(pdf, name, 0, 0, 0, 36, 760 - 15 * (i % kPerPage), 264, 12) > 0;
+        const double y = 760 - 15 * (i % kPerPage);
+        ok = ok && (buttons ? pdfCreateCheckBox(pdf, name, "Yes", 0, 0, 36, y, 12, 12)
+                            : pdfCreateTextField(pdf, name, 0, 0, 0, 36, y, 264, 12)) > 0;
     }
     ok = ok && pdfEndPage(pdf) == -1 && pdfCloseFile(pdf) == -1;
     uint32_t size = 0;
@@ -47,11 +52,13 @@ std::string MakeForm(int count) {
     return out;
 }
 
-// The FDF of every field's value, in the shape the library writes it.
-std::string MakeFdf(int count) {
+// The FDF of every field's value (or on state), in the shape the library
+// writes it.
+std::string MakeFdf(int count, bool buttons) {
     std::string fdf = "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [\n";
     for (int i = 0; i < count; ++i)
-        fdf += "<< /T (f" + std::to_string(i) + ") /V (value " + std::to_string(i) + ") >>\n";
+        fdf += "<< /T (f" + std::to_string(i) + ") /V " +
+               (buttons ? std::string("/Yes") : "(value " + std::to_string(i) + ")") + " >>\n";
     return fdf + "] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
 }
 
@@ -74,18 +81,20 @@ double ImportOnce(const std::string& form, const std::string& fdf) {
 }
 
 void BM_FdfImport(benchmark::State& state) {
-    const int sizes[] = {1000, 4000};
+    const bool buttons = state.range(0) != 0;
+    const int sizes[] = {1000, 4000, 16000};
     for (auto _ : state) {
-        double median[2] = {0, 0};
-        for (int s = 0; s < 2; ++s) {
-            const std::string form = MakeForm(sizes[s]);
-            const std::string fdf = MakeFdf(sizes[s]);
+        double median[3] = {0, 0, 0};
+        for (int s = 0; s < 3; ++s) {
+            const std::string form = MakeForm(sizes[s], buttons);
+            const std::string fdf = MakeFdf(sizes[s], buttons);
             if (form.empty()) {
                 state.SkipWithError("making the form failed");
                 return;
             }
             std::vector<double> runs;
-            for (int r = 0; r <= kRuns; ++r) {
+            const int count = sizes[s] > 4000 ? 5 : kRuns;
+            for (int r = 0; r <= count; ++r) {
                 const double t = ImportOnce(form, fdf);
                 if (t < 0) {
                     state.SkipWithError("the FDF import failed");
@@ -96,16 +105,22 @@ void BM_FdfImport(benchmark::State& state) {
             std::sort(runs.begin(), runs.end());
             median[s] = runs[runs.size() / 2];
         }
-        const double ratio = median[0] > 0 ? median[1] / median[0] : 0;
-        state.SetIterationTime(median[1]);
+        const double ratio4 = median[0] > 0 ? median[1] / median[0] : 0;
+        const double ratio16 = median[0] > 0 ? median[2] / median[0] : 0;
+        state.SetIterationTime(median[2]);
         state.counters["fdf_1000_s"] = median[0];
         state.counters["fdf_4000_s"] = median[1];
-        state.counters["ratio"] = ratio;
-        std::printf("\nFDF import: 1,000 values %.4f s, 4,000 values %.4f s, ratio %.2f (goal at most 5)\n",
-                    median[0], median[1], ratio);
+        state.counters["fdf_16000_s"] = median[2];
+        state.counters["ratio_4000"] = ratio4;
+        state.counters["ratio_16000"] = ratio16;
+        std::printf(
+            "\nFDF import of %s: 1,000 %.4f s, 4,000 %.4f s, 16,000 %.4f s, ratios %.2f and %.2f "
+            "(goal at most 5 and 20)\n",
+            buttons ? "imported check boxes" : "text values", median[0], median[1], median[2], ratio4,
+            ratio16);
     }
 }
 
-BENCHMARK(BM_FdfImport)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FdfImport)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

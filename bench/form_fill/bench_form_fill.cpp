@@ -9,11 +9,15 @@
 // core this process may use); one warm-up run is discarded and the median
 // of 5 counts. Goal: ours not slower than the peer.
 //
-// The second case fills 1,000 and 4,000 fields (50 a page) and saves them
+// The second case fills 1,000, 4,000 and 16,000 fields (50 a page) and saves them
 // with the appearances the save rebuilds for every filled field, beside the
 // same fill saved without them (the fields' marks cleared before the save,
 // so each keeps its old appearance). The rebuild should cost about the same
-// per field at both sizes.
+// per field at every size.
+//
+// The third fills and saves 1,000, 4,000 and 16,000 fields with their
+// rebuilt appearances. Goal: linear, so 16,000 fields take at most 20
+// times as long as 1,000.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -61,6 +65,7 @@ def form(pages, name):
     pdf.save(out + "/" + name)
 form(20, "form.pdf")
 form(80, "form4000.pdf")
+form(320, "form16000.pdf")
 open(out + "/fill.py", "w").write('''
 import sys, time, pikepdf
 from pikepdf import String
@@ -92,8 +97,8 @@ void Pin() {
 double FillOnce(const std::string& form, const std::string& out, int count = kFields, bool rebuild = true) {
     const auto start = std::chrono::steady_clock::now();
     void* pdf = pdfNewPDF();
-    bool ok = pdf && pdfCreateNewPDFA(pdf, out.c_str()) == -1 && pdfOpenImportFileA(pdf, form.c_str(), 0, nullptr) == 0 &&
-              pdfImportPDFFile(pdf) > 0;
+    bool ok = pdf && pdfCreateNewPDFA(pdf, out.c_str()) == -1 &&
+              pdfOpenImportFileA(pdf, form.c_str(), 0, nullptr) == 0 && pdfImportPDFFile(pdf) > 0;
     char name[16];
     char value[32];
     for (int i = 0; ok && i < count; ++i) {
@@ -112,6 +117,11 @@ double FillOnce(const std::string& form, const std::string& out, int count = kFi
     if (pdf) pdfDeletePDF(pdf);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return ok ? seconds : -1;
+}
+
+// The generated form with at least count fields.
+const char* FormOf(int count) {
+    return count > 4000 ? "form16000.pdf" : count > kFields ? "form4000.pdf" : "form.pdf";
 }
 
 double Median(std::vector<double> v) {
@@ -139,7 +149,8 @@ void BM_FormFill(benchmark::State& state) {
         }
         const std::string peerOut = inputs.Path("peer.txt");
         const std::string command = "/usr/bin/python3 " + inputs.Path("fill.py") + " " + form + " " +
-                                    inputs.Path("peer.pdf") + " " + std::to_string(kRuns + 1) + " > " + peerOut;
+                                    inputs.Path("peer.pdf") + " " + std::to_string(kRuns + 1) + " > " +
+                                    peerOut;
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("the peer failed");
             return;
@@ -159,8 +170,8 @@ void BM_FormFill(benchmark::State& state) {
         state.counters["ours_s"] = o;
         state.counters["pikepdf_s"] = p;
         state.counters["ratio"] = p > 0 ? o / p : 0;
-        std::printf("\nfill %d text fields: ours %.4f s, pikepdf %.4f s, ratio %.2f (goal at most 1)\n", kFields, o,
-                    p, p > 0 ? o / p : 0.0);
+        std::printf("\nfill %d text fields: ours %.4f s, pikepdf %.4f s, ratio %.2f (goal at most 1)\n",
+                    kFields, o, p, p > 0 ? o / p : 0.0);
     }
 }
 
@@ -176,7 +187,7 @@ void BM_FormFillAppearances(benchmark::State& state) {
         state.SkipWithError("the pikepdf script failed");
         return;
     }
-    const std::string form = inputs.Path(count > kFields ? "form4000.pdf" : "form.pdf");
+    const std::string form = inputs.Path(FormOf(count));
     for (auto _ : state) {
         std::vector<double> with, without;
         for (int r = 0; r <= kRuns; ++r) {
@@ -197,12 +208,59 @@ void BM_FormFillAppearances(benchmark::State& state) {
         state.counters["with_s"] = w;
         state.counters["without_s"] = wo;
         state.counters["rebuild_us_per_field"] = (w - wo) * 1e6 / count;
-        std::printf("\nfill %d imported text fields and save: with rebuilt appearances %.4f s, without %.4f s, "
-                    "rebuild %.1f us a field\n",
-                    count, w, wo, (w - wo) * 1e6 / count);
+        std::printf(
+            "\nfill %d imported text fields and save: with rebuilt appearances %.4f s, without %.4f s, "
+            "rebuild %.1f us a field\n",
+            count, w, wo, (w - wo) * 1e6 / count);
     }
 }
 
-BENCHMARK(BM_FormFillAppearances)->Arg(1000)->Arg(4000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormFillAppearances)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// 1,000, 4,000 and 16,000 fields filled and saved; the median of 3 runs
+// each after one warm-up, and the growth from the smallest to the largest.
+void BM_FormFillGrowth(benchmark::State& state) {
+    Pin();
+    benchtiming::ScriptInputs inputs("zorva_form_fill_ap", kScript);
+    if (!inputs.Made()) {
+        state.SkipWithError("the pikepdf script failed");
+        return;
+    }
+    const int sizes[] = {1000, 4000, 16000};
+    for (auto _ : state) {
+        double median[3] = {0, 0, 0};
+        for (int s = 0; s < 3; ++s) {
+            std::vector<double> runs;
+            for (int r = 0; r <= 3; ++r) {
+                const double t =
+                    FillOnce(inputs.Path(FormOf(sizes[s])), inputs.Path("grow.pdf"), sizes[s], true);
+                if (t < 0) {
+                    state.SkipWithError("the engine's fill failed");
+                    return;
+                }
+                if (r > 0) runs.push_back(t);
+            }
+            median[s] = Median(runs);
+        }
+        const double growth = median[0] > 0 ? median[2] / median[0] : 0;
+        state.SetIterationTime(median[2]);
+        state.counters["fill_1000_s"] = median[0];
+        state.counters["fill_4000_s"] = median[1];
+        state.counters["fill_16000_s"] = median[2];
+        state.counters["growth"] = growth;
+        std::printf(
+            "\nfill and save: 1,000 fields %.4f s, 4,000 %.4f s, 16,000 %.4f s, growth %.1fx (goal at most "
+            "20)\n",
+            median[0], median[1], median[2], growth);
+    }
+}
+
+BENCHMARK(BM_FormFillGrowth)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

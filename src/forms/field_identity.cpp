@@ -202,6 +202,7 @@ bool SetFieldPageH(TRuzuvAduDoc& doc, uint32_t handle, int32_t page, FieldRefusa
     list.erase(list.begin() + at);
     moved.pageIndex = page - 1;
     list.push_back(std::move(moved));
+    fields.InvalidateNameIndex();  // positions changed
     return true;
 }
 

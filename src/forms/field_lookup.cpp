@@ -52,18 +52,28 @@ bool NameMatches(const std::string& stored, const FieldNameQuery& query) {
     return U16FromPdfText(stored) == query.text;
 }
 
-// Every field a name can find, in lookup order, with its own /T.
-template <typename Visit>
-uint32_t EachNamedField(FormFields& fields, Visit visit) {
-    for (const AcroField& f : fields.createdFields) {
-        const IPtr<IPdfDict> dict = CreatedNameDict(fields, f);
-        if (dict && visit(f.handle, PdfGetStr(dict->Get("T")))) return f.handle;
+// Created records come first, each list in its own order.
+bool Before(const FieldNameIndex::Entry& a, const FieldNameIndex::Entry& b) {
+    return a.imported != b.imported ? !a.imported : a.pos < b.pos;
+}
+
+// The first of the candidates, in lookup order, that still holds its name
+// and passes matches(handle, own name). Sets stale when a candidate no
+// longer answers as it did when indexed.
+template <typename Matches>
+void FirstMatch(FormFields& fields, const std::vector<FieldNameIndex::Entry>* candidates, Matches matches,
+                const FieldNameIndex::Entry*& best, bool& stale) {
+    if (!candidates) return;
+    std::string own;
+    for (const FieldNameIndex::Entry& e : *candidates) {
+        ++fields.nameIndex.recordsRead;
+        if (best && !Before(e, *best)) continue;
+        if (!FieldNameIndex::OwnName(fields, e, own) || !matches(e.handle, own)) {
+            stale = true;
+            continue;
+        }
+        best = &e;
     }
-    for (const AcroField& f : fields.importedFields) {
-        if (f.widgetKid || !f.fieldDict) continue;
-        if (visit(f.handle, PdfGetStr(fields.ImpDerefLocal(f.fieldDict->Get("T"))))) return f.handle;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -71,16 +81,33 @@ uint32_t EachNamedField(FormFields& fields, Visit visit) {
 uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const FieldNameQuery& query) {
     DrainPendingFields(doc);
     FormFields& fields = doc.Part<FormFields>();
-    // A dotted name is the full name a reader shows; only fields whose own
-    // name is its last part need their full name built.
-    if (const size_t dot = query.text.rfind(u'.'); dot != std::u16string::npos) {
-        const std::u16string leaf = query.text.substr(dot + 1);
-        const uint32_t found = EachNamedField(fields, [&](uint32_t handle, const std::string& own) {
-            return U16FromPdfText(own) == leaf && FullFieldName(doc, handle) == query.text;
-        });
-        if (found != 0) return found;
+    FieldNameIndex& index = fields.nameIndex;
+    // A name changed where the index did not see it leaves a candidate that
+    // no longer matches: the index is built again and asked once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        index.Follow(doc, fields);
+        bool stale = false;
+        const FieldNameIndex::Entry* best = nullptr;
+        // A dotted name is the full name a reader shows, of a field whose
+        // own name is its last part.
+        if (const size_t dot = query.text.rfind(u'.'); dot != std::u16string::npos) {
+            const std::u16string leaf = query.text.substr(dot + 1);
+            FirstMatch(
+                fields, index.WithFullName(query.text),
+                [&](uint32_t handle, const std::string& own) {
+                    return U16FromPdfText(own) == leaf && FullFieldName(doc, handle) == query.text;
+                },
+                best, stale);
+        }
+        if (!best) {
+            const auto matches = [&](uint32_t, const std::string& own) { return NameMatches(own, query); };
+            if (query.hasBytes) FirstMatch(fields, index.WithBytes(query.bytes), matches, best, stale);
+            FirstMatch(fields, index.WithText(query.text), matches, best, stale);
+        }
+        if (!stale || attempt == 1) return best ? best->handle : 0;
+        index.Forget();
     }
-    return EachNamedField(fields, [&](uint32_t, const std::string& own) { return NameMatches(own, query); });
+    return 0;
 }
 
 uint32_t FindFieldByNameH(TRuzuvAduDoc& doc, const std::string& name) {

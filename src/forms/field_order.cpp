@@ -33,6 +33,8 @@ bool SortCurrentPage(TRuzuvAduDoc& doc, Key key, Less less) {
     std::stable_sort(records.begin(), records.end(),
                      [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
     for (size_t k = 0; k < positions.size(); ++k) table[positions[k]] = std::move(records[k].second);
+    // The lookup by name finds the first record of a name, by position.
+    doc.Part<FormFields>().InvalidateNameIndex();
     return true;
 }
 

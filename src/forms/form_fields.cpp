@@ -75,6 +75,34 @@ IPtr<IPdfDict> CreatedNameDict(const FormFields& fields, const AcroField& f) {
     return f.groupIndex >= 0 ? nullptr : f.fieldDict;
 }
 
+int32_t FieldHandleIndex::Find(const std::vector<AcroField>& list, uint32_t handle) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Follow(list);
+        const auto it = at_.find(handle);
+        if (it == at_.end()) return -1;
+        if (it->second < list.size() && list[it->second].handle == handle)
+            return static_cast<int32_t>(it->second);
+        Forget();  // the list changed under the index
+    }
+    return -1;
+}
+
+void FieldHandleIndex::Forget() {
+    at_.clear();
+    seen_ = 0;
+}
+
+void FieldHandleIndex::Follow(const std::vector<AcroField>& list) {
+    if (seen_ > list.size() ||
+        (seen_ > 0 && (list.front().handle != firstHandle_ || list[seen_ - 1].handle != lastHandle_)))
+        Forget();
+    for (; seen_ < list.size(); ++seen_) at_.emplace(list[seen_].handle, seen_);
+    if (!list.empty()) {
+        firstHandle_ = list.front().handle;
+        lastHandle_ = list.back().handle;
+    }
+}
+
 FormFields::FormFields(TRuzuvAduDoc& doc) : doc_(doc) {
     // Made first, the annotation table follows page changes before the
     // fields do, so a widget record gone with its page is already gone here.
@@ -204,16 +232,15 @@ void FormFields::LinkImportedChild(uint32_t child, uint32_t parent) {
     if (!childRec || !parentRec) return;
     childRec->parentHandle = static_cast<int32_t>(parent);
     parentRec->kidHandles.push_back(static_cast<int32_t>(child));
+    // The child's full name now starts with its parent's.
+    if (nameIndex.Covers(true, static_cast<size_t>(childRec - importedFields.data()))) nameIndex.Forget();
 }
 
 AcroField* FormFields::FindImportedField(uint32_t handle) {
     if (AnnotDrainDue(doc_)) ImportPendingAnnotations(doc_, 0);
-    // Handles of imported records are unique (see AllocImportedFieldHandle),
-    // so searching from the end finds the same record as from the start,
-    // and the importer's lookups of records it has just registered stay short.
-    for (auto it = importedFields.rbegin(); it != importedFields.rend(); ++it)
-        if (it->handle == handle) return &*it;
-    return nullptr;
+    // Handles of imported records are unique (see AllocImportedFieldHandle).
+    const int32_t at = importedAt_.Find(importedFields, handle);
+    return at >= 0 ? &importedFields[static_cast<size_t>(at)] : nullptr;
 }
 
 bool FormFields::DeleteImportedFieldH(uint32_t handle) {
@@ -348,6 +375,9 @@ void FormFields::AddImportedFieldRef(int32_t kind, uint32_t value) {
 }
 
 void FormFields::InvalidateNameIndex() {
+    nameIndex.Forget();
+    createdAt_.Forget();
+    importedAt_.Forget();
     names_.clear();
     namedCreated_ = 0;
     namedImported_ = 0;
@@ -356,8 +386,8 @@ void FormFields::InvalidateNameIndex() {
 
 IPtr<IPdfDict> FormFields::ResolveFieldDictH(uint32_t handle) {
     if (AnnotDrainDue(doc_)) ImportPendingAnnotations(doc_, 0);
-    for (const AcroField& f : createdFields) {
-        if (f.handle != handle) continue;
+    if (const int32_t at = FindFieldIdxByHandle(handle); at >= 0) {
+        const AcroField& f = createdFields[static_cast<size_t>(at)];
         if (f.ownGroupIndex >= 0 && static_cast<size_t>(f.ownGroupIndex) < fieldRoots.size())
             return fieldRoots[static_cast<size_t>(f.ownGroupIndex)].groupDict;
         return f.fieldDict;
@@ -396,15 +426,13 @@ IPtr<IPdfObj> FormFields::FieldGetInh(uint32_t handle, const char* key) {
 }
 
 AcroField* FormFields::FindFieldSlot(uint32_t handle) {
-    for (AcroField& f : createdFields)
-        if (f.handle == handle) return &f;
+    if (const int32_t at = FindFieldIdxByHandle(handle); at >= 0)
+        return &createdFields[static_cast<size_t>(at)];
     return FindImportedField(handle);
 }
 
 int32_t FormFields::FindFieldIdxByHandle(uint32_t handle) const {
-    for (size_t i = 0; i < createdFields.size(); ++i)
-        if (createdFields[i].handle == handle) return static_cast<int32_t>(i);
-    return -1;
+    return createdAt_.Find(createdFields, handle);
 }
 
 int32_t FieldKindOf(const std::string& ft, int64_t flags) {

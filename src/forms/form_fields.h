@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/doc_component.h"
+#include "forms/field_name_index.h"
 #include "foundation/pdf_object.h"
 
 namespace zorva {
@@ -91,6 +92,24 @@ int32_t FieldKindOf(const std::string& ft, int64_t flags);
 // (other values read as 0); a side that is not above 0 or not finite is 1.
 void WidgetSize(const IPdfDict& field, double& w, double& h);
 
+// Where each record of one list sits, by handle. It follows appends by
+// itself; a list that shrank, or whose first or last record it saw has
+// moved, is indexed again, and a position is checked against its record
+// before it is answered, so a lookup never scans the list.
+class FieldHandleIndex {
+public:
+    // The position of the first record with that handle; -1 none.
+    int32_t Find(const std::vector<AcroField>& list, uint32_t handle);
+    void Forget();
+
+private:
+    void Follow(const std::vector<AcroField>& list);
+    std::unordered_map<uint32_t, size_t> at_;
+    size_t seen_ = 0;
+    uint32_t firstHandle_ = 0;
+    uint32_t lastHandle_ = 0;
+};
+
 class FormFields final : public DocComponent {
 public:
     explicit FormFields(TRuzuvAduDoc& doc);
@@ -129,7 +148,8 @@ public:
     std::string UniqueImportedFieldName(const std::string& name, std::vector<std::string>& callNames);
     // Appends an entry to the imported-field list.
     void AddImportedFieldRef(int32_t kind, uint32_t value);
-    // Forgets the name index: call after a /T of a listed field changed.
+    // Forgets the name and handle indexes: call after a /T of a field
+    // changed, or records were removed or reordered.
     void InvalidateNameIndex();
     // The dictionary of a created or imported field (created fields first;
     // pending imported widgets are imported first), or null.
@@ -196,9 +216,13 @@ public:
     // x, y, width, height in the template's coordinates.
     double sigIconRect[4] = {0, 0, 0, 0};
     bool sigIconPending = false;
+    // The lookup by name (field_lookup.cpp) keeps it.
+    FieldNameIndex nameIndex;
 
 private:
     TRuzuvAduDoc& doc_;
+    mutable FieldHandleIndex createdAt_;
+    mutable FieldHandleIndex importedAt_;
     // Names of listed fields, kept in step with the lists it has seen.
     std::unordered_set<std::string> names_;
     size_t namedCreated_ = 0;

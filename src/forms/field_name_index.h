@@ -1,0 +1,67 @@
+#pragma once
+
+// The fields a name finds, so that a lookup by name reads only the records
+// that hold the name instead of every record: each field's own /T, as its
+// bytes and as text, and its full name when that has more than one part.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zorva {
+
+class TRuzuvAduDoc;
+class FormFields;
+
+class FieldNameIndex {
+public:
+    // A record by list and position; handle says which record it was.
+    struct Entry {
+        bool imported = false;
+        size_t pos = 0;
+        uint32_t handle = 0;
+    };
+
+    // Brings the index up to the record lists, which it follows as they
+    // grow; a list that shrank or whose last seen record moved is indexed
+    // again.
+    void Follow(TRuzuvAduDoc& doc, FormFields& fields);
+    void Forget();
+    // Whether the record at that position has been indexed.
+    bool Covers(bool imported, size_t pos) const { return pos < (imported ? seenImported_ : seenCreated_); }
+
+    // The records under a key, in no particular order; null none.
+    const std::vector<Entry>* WithBytes(const std::string& own) const { return Get(byBytes_, own); }
+    const std::vector<Entry>* WithText(const std::u16string& own) const { return Get(byText_, own); }
+    const std::vector<Entry>* WithFullName(const std::u16string& full) const {
+        return Get(byFullName_, full);
+    }
+
+    // The record's own /T when the entry still names a record that a name
+    // can find; false for an entry the lists have left behind.
+    static bool OwnName(FormFields& fields, const Entry& entry, std::string& own);
+
+    // Records read while indexing and looking up, for tests of the work a
+    // lookup costs.
+    uint64_t recordsRead = 0;
+
+private:
+    template <class Map, class Key>
+    static const std::vector<Entry>* Get(const Map& map, const Key& key) {
+        const auto it = map.find(key);
+        return it == map.end() ? nullptr : &it->second;
+    }
+    void Add(TRuzuvAduDoc& doc, const Entry& entry, const std::string& own);
+
+    std::unordered_map<std::string, std::vector<Entry>> byBytes_;
+    std::unordered_map<std::u16string, std::vector<Entry>> byText_;
+    std::unordered_map<std::u16string, std::vector<Entry>> byFullName_;
+    size_t seenCreated_ = 0;
+    size_t seenImported_ = 0;
+    uint32_t lastCreated_ = 0;
+    uint32_t lastImported_ = 0;
+};
+
+}  // namespace zorva

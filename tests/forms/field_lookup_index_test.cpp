@@ -1,0 +1,254 @@
+// Finding fields by name while fields come and go: every order of
+// creating, renaming, deleting, importing, moving and sorting leaves each
+// name finding the record the first-match rule names; a lookup reads the
+// records that hold the name, not every record; and an FDF that switches
+// thousands of imported check boxes sets each one, as qpdf reads the file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "forms/form_fields.h"
+#include "support/doc_access.h"
+#include "support/oracle.h"
+#include "support/pdf_bytes.h"
+#include "zorva.h"
+
+namespace {
+
+using namespace zorva;
+using testsupport::DocOf;
+using testsupport::PdfHandle;
+using testsupport::Start;
+
+// Full name of a field as the host reads it, in UTF-16.
+std::u16string FullName(void* pdf, uint32_t field) {
+    const uint16_t* text = nullptr;
+    const int32_t length = pdfGetFullyQualifiedFieldName(pdf, field, &text);
+    return text && length > 0
+               ? std::u16string(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length))
+               : std::u16string();
+}
+
+std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// The answer of the first-match rule, read off the record lists: with a
+// dot, the first field (created ones first, each list in order) whose full
+// name is the name and whose own name is its last part; else the first
+// whose own /T is the name byte for byte.
+uint32_t FirstMatch(void* pdf, const std::string& name) {
+    pdfGetFieldCount(pdf);  // pending imported widgets become records first
+    FormFields& fields = DocOf(pdf).Part<FormFields>();
+    std::vector<std::pair<uint32_t, std::string>> named;
+    for (const AcroField& f : fields.createdFields)
+        if (const IPtr<IPdfDict> dict = CreatedNameDict(fields, f))
+            named.emplace_back(f.handle, PdfGetStr(dict->Get("T")));
+    for (const AcroField& f : fields.importedFields)
+        if (!f.widgetKid && f.fieldDict)
+            named.emplace_back(f.handle, PdfGetStr(fields.ImpDerefLocal(f.fieldDict->Get("T"))));
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos)
+        for (const auto& [handle, own] : named)
+            if (own == name.substr(dot + 1) && FullName(pdf, handle) == Wide(name)) return handle;
+    for (const auto& [handle, own] : named)
+        if (own == name) return handle;
+    return 0;
+}
+
+// A form of three imported root fields, "a", "x" and "p" (whose kid field
+// "k" has a widget of its own), on one page.
+std::string ImportedForm() {
+    const std::string widget = "/Type /Annot /Subtype /Widget /FT /Tx /P 3 0 R ";
+    return testsupport::BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R 7 0 R] >>",
+        "<< " + widget + "/T (a) /Rect [10 10 100 30] >>",
+        "<< " + widget + "/T (x) /Rect [10 40 100 60] >>",
+        "<< /FT /Tx /T (p) /Kids [7 0 R] >>",
+        "<< " + widget + "/T (k) /Parent 6 0 R /Rect [10 70 100 90] >>",
+    });
+}
+
+enum class Step { kCreate, kRename, kRenameGroup, kDelete, kImport, kMove, kSort };
+
+// What the steps work with: the form to import and the group field made at start.
+struct Scene {
+    std::string form;
+    uint32_t group = 0;
+};
+
+void Apply(void* pdf, Step step, const Scene& scene) {
+    const std::string& form = scene.form;
+    switch (step) {
+        case Step::kCreate:  // a new name, and a second widget of "a"
+            pdfCreateTextField(pdf, "c", 0, 0, 0, 10, 100, 80, 20);
+            pdfCreateTextField(pdf, "a", 0, 0, 0, 10, 130, 80, 20);
+            break;
+        case Step::kRename:
+            pdfSetFieldName(pdf, pdfFindFieldA(pdf, "b"), "renamed");
+            break;
+        case Step::kRenameGroup:  // changes the full name of the group's kid
+            EXPECT_EQ(pdfSetFieldName(pdf, scene.group, "g2"), -1);
+            break;
+        case Step::kDelete:
+            pdfDeleteField(pdf, pdfFindFieldA(pdf, "a"));
+            break;
+        case Step::kImport:
+            ASSERT_EQ(pdfOpenImportBuffer(pdf, form.data(), static_cast<uint32_t>(form.size())), 0);
+            ASSERT_GT(pdfImportPDFFile(pdf), 0);
+            pdfEndPage(pdf);
+            pdfEditPage(pdf, 1);
+            break;
+        case Step::kMove:
+            pdfSetFormFieldPage(pdf, pdfFindFieldA(pdf, "b"), 2);
+            break;
+        case Step::kSort:
+            pdfSortFieldsByName(pdf);
+            break;
+    }
+}
+
+const char* const kNames[] = {"a",   "a_1",   "b",  "c",    "x", "k",       "p", "p.k",     "p_1.k",
+                              "grp", "grp.t", "g2", "g2.t", "t", "renamed", "",  "nothing", "a.b"};
+
+TEST(FieldLookupIndex, EveryOrderOfChangesLeavesEachNameFindingTheFirstMatch) {
+    Scene scene{ImportedForm()};
+    std::array<Step, 6> steps{Step::kCreate, Step::kRename, Step::kDelete,
+                              Step::kImport, Step::kMove,   Step::kSort};
+    do {
+        PdfHandle doc(Start::kPage);
+        void* pdf = doc.h;
+        pdfCreateTextField(pdf, "a", 0, 0, 0, 10, 10, 80, 20);
+        pdfCreateTextField(pdf, "b", 0, 0, 0, 10, 40, 80, 20);
+        const int32_t group = pdfCreateGroupField(pdf, "grp", 0);
+        ASSERT_GT(group, 0);
+        scene.group = static_cast<uint32_t>(group);
+        ASSERT_GT(pdfCreateTextField(pdf, "t", group, 0, 0, 10, 70, 80, 20), 0);
+        pdfEndPage(pdf);
+        pdfAppend(pdf);
+        pdfEndPage(pdf);
+        pdfEditPage(pdf, 1);
+        std::string trail;
+        for (Step step : steps) {
+            Apply(pdf, step, scene);
+            // The group rename rides along after the first step, so the
+            // full names change at every point of the order as well.
+            if (trail.empty()) Apply(pdf, Step::kRenameGroup, scene);
+            trail += std::to_string(static_cast<int>(step));
+            for (const char* name : kNames)
+                ASSERT_EQ(pdfFindFieldA(pdf, name), FirstMatch(pdf, name))
+                    << "after steps " << trail << ", name \"" << name << "\"";
+        }
+    } while (std::next_permutation(steps.begin(), steps.end()));
+}
+
+// A form of n imported text fields: "f0" ... as roots, and every fourth
+// under its own parent "g<i>" as "k".
+std::string ManyFields(int n) {
+    std::vector<std::string> bodies{"", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", ""};
+    std::string fields, annots;
+    for (int i = 0; i < n; ++i) {
+        const std::string self = std::to_string(bodies.size() + 1) + " 0 R";
+        const std::string rect = " /Rect [0 0 10 10] /Type /Annot /Subtype /Widget /FT /Tx /P 3 0 R";
+        if (i % 4 == 0) {
+            const std::string parent = std::to_string(bodies.size() + 2) + " 0 R";
+            bodies.push_back("<< /T (k) /Parent " + parent + rect + " >>");
+            bodies.push_back("<< /FT /Tx /T (g" + std::to_string(i) + ") /Kids [" + self + "] >>");
+            fields += parent + " ";
+        } else {
+            bodies.push_back("<< /T (f" + std::to_string(i) + ")" + rect + " >>");
+            fields += self + " ";
+        }
+        annots += self + " ";
+    }
+    bodies[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields + "] >> >>";
+    bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [" + annots + "] >>";
+    return testsupport::BuildPdf(bodies);
+}
+
+TEST(FieldLookupIndex, LookupsReadTheRecordsHoldingTheNameNotEveryRecord) {
+    constexpr int kCount = 4000;
+    const std::string form = ManyFields(kCount);
+    PdfHandle doc(Start::kDocument);
+    void* pdf = doc.h;
+    ASSERT_EQ(pdfOpenImportBuffer(pdf, form.data(), static_cast<uint32_t>(form.size())), 0);
+    ASSERT_GT(pdfImportPDFFile(pdf), 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < kCount; ++i)
+        names.push_back(i % 4 == 0 ? "g" + std::to_string(i) + ".k" : "f" + std::to_string(i));
+    names.push_back("nothing");
+    names.push_back("k");  // the first of a thousand kids of that name
+
+    FieldNameIndex& index = DocOf(pdf).Part<FormFields>().nameIndex;
+    const uint64_t before = index.recordsRead;
+    std::vector<uint32_t> found;
+    for (const std::string& name : names) found.push_back(pdfFindFieldA(pdf, name.c_str()));
+    const uint64_t work = index.recordsRead - before;
+    for (size_t i = 0; i < kCount; ++i) EXPECT_EQ(FullName(pdf, found[i]), Wide(names[i])) << names[i];
+    EXPECT_EQ(found[kCount], 0u);
+    EXPECT_EQ(found[kCount + 1], found[0]);
+    // Indexing reads each record once, each lookup a few; a scan of every
+    // record per lookup would read 4,000 times as many.
+    EXPECT_LE(work, 4u * names.size() + kCount);
+}
+
+// A form of n check boxes c0, c1, ... made and saved by the library.
+std::string CheckBoxForm(int n) {
+    PdfHandle doc(Start::kPage);
+    char name[16];
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && i % 50 == 0) {
+            pdfEndPage(doc.h);
+            pdfAppend(doc.h);
+        }
+        std::snprintf(name, sizeof name, "c%d", i);
+        EXPECT_GT(pdfCreateCheckBox(doc.h, name, "Yes", 0, 0, 20, 20 + 14 * (i % 50), 12, 12), 0);
+    }
+    EXPECT_EQ(pdfEndPage(doc.h), -1);
+    EXPECT_EQ(pdfCloseFile(doc.h), -1);
+    uint32_t size = 0;
+    const uint8_t* bytes = pdfGetBuffer(doc.h, &size);
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+}
+
+// "name value appearance-state" of every field, as qpdf reads the form.
+constexpr const char* kFieldStates = R"PY(
+import json, subprocess, sys
+out = subprocess.run(["qpdf", "--json=2", "--json-key=acroform", sys.argv[1]], capture_output=True, check=True).stdout
+for f in json.loads(out)["acroform"]["fields"]:
+    print(f["fullname"], f["value"], f["annotation"]["appearancestate"])
+)PY";
+
+TEST(FieldLookupIndex, FdfSwitchesEveryOneOfThousandsOfImportedCheckBoxes) {
+    constexpr int kCount = 2000;
+    const std::string form = CheckBoxForm(kCount);
+    ASSERT_FALSE(form.empty());
+    std::string fdf = "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [\n";
+    for (int i = 0; i < kCount; ++i)
+        fdf += "<< /T (c" + std::to_string(i) + ") /V " + (i % 3 == 0 ? "/Off" : "/Yes") + " >>\n";
+    fdf += "] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+
+    testsupport::TempDir dir;
+    const std::string out = dir.Path("filled.pdf");
+    PdfHandle doc(Start::kDocument, out);
+    ASSERT_EQ(pdfOpenImportBuffer(doc.h, form.data(), static_cast<uint32_t>(form.size())), 0);
+    ASSERT_GT(pdfImportPDFFile(doc.h), 0);
+    ASSERT_EQ(pdfLoadFDFDataEx(doc.h, fdf.data(), static_cast<uint32_t>(fdf.size())), -1);
+    ASSERT_EQ(pdfCloseFile(doc.h), -1);
+
+    std::vector<std::string> expected,
+        seen = testsupport::SplitLines(testsupport::RunPython(kFieldStates, {out}));
+    for (int i = 0; i < kCount; ++i) {
+        const std::string state = i % 3 == 0 ? "/Off" : "/Yes";
+        expected.push_back("c" + std::to_string(i) + " " + state + " " + state);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
