@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -18,12 +17,14 @@
 #include "support/image_probe.h"
 #include "support/local_cups.h"
 #include "support/oracle.h"
+#include "support/scoped_env.h"
 #include "zorva/rpt.h"
 
 namespace {
 
 using testsupport::CapturedJob;
 using testsupport::LocalCups;
+using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
 // A 254 x 127 mm page is 960 x 480 pixels at 96 dpi. Page 1 holds the
@@ -120,30 +121,6 @@ TEST_F(ReportOutputs, ImageThatCannotBeWrittenIsAnImageExportError) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// Sets or unsets a variable for one scope and puts the old value back.
-class EnvSetting {
-public:
-    EnvSetting(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvSetting() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    EnvSetting(const EnvSetting&) = delete;
-    EnvSetting& operator=(const EnvSetting&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // Names created in, or moved into or out of, a directory while it lives.
 class DirWatch {
 public:
@@ -187,7 +164,7 @@ protected:
         cups_ = std::make_unique<LocalCups>();
         ASSERT_TRUE(cups_->Problem().empty()) << cups_->Problem();
         // The fixture's TMPDIR is the temporary directory of these tests.
-        noOverride_.emplace("RUZUVADU_TEMP_DIR", nullptr);
+        noOverride_.emplace("RUZUVADU_TEMP_DIR", std::nullopt);
     }
     void TearDown() override {
         Close();
@@ -196,7 +173,7 @@ protected:
     }
 
     std::unique_ptr<LocalCups> cups_;
-    std::optional<EnvSetting> noOverride_;
+    std::optional<ScopedEnv> noOverride_;
 };
 
 TEST_F(ReportPrint, WholeReportArrivesAsOnePdfJob) {
@@ -249,7 +226,7 @@ TEST_F(ReportPrint, MissingTemporaryDirectoryIsAScratchFileError) {
     const std::string missing = scratch.Path("gone");
     for (const char* variable : {"RUZUVADU_TEMP_DIR", "TMPDIR"}) {
         SCOPED_TRACE(variable);
-        EnvSetting pointed(variable, missing.c_str());
+        ScopedEnv pointed(variable, missing);
         EXPECT_EQ(rptPrintA(report_, LocalCups::kDefaultQueue, nullptr), 0);
         ExpectError(9999, "rptPrint", "Print: Could not create a scratch temp file for printing");
         EXPECT_FALSE(std::filesystem::exists(missing));
