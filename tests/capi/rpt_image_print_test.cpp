@@ -235,34 +235,41 @@ TEST_F(ReportPrint, MissingTemporaryDirectoryIsAScratchFileError) {
     EXPECT_EQ(cups_->Jobs().size(), 0u);
 }
 
-// The print file is created under its final name: nothing is renamed into
-// place, so a file already there under a print file's name stays as it was.
+// The print file is created exclusively under its final name: the only
+// name a print touches is one it made itself (the writer may replace its
+// own file in place), so a file already there under a print file's name,
+// or under the name without ".pdf", stays as it was.
 TEST_F(ReportPrint, PrintFileIsCreatedUnderItsOwnNameAndReplacesNothing) {
     Open("Quarterly");
     DirWatch watch(cups_->ClientTempDir());
     ASSERT_TRUE(watch.Ok());
     const std::regex printName("ruzuvadu_print_[A-Za-z0-9]{6}\\.pdf");
+    // The one name the print created; every event names it.
+    auto createdName = [&]() {
+        const std::vector<std::string> events = watch.Events();
+        std::string created;
+        for (const std::string& e : events)
+            if (e.rfind("create ", 0) == 0) {
+                EXPECT_TRUE(created.empty()) << testing::PrintToString(events);
+                created = e.substr(7);
+            }
+        for (const std::string& e : events)
+            EXPECT_EQ(e.substr(e.find(' ') + 1), created) << testing::PrintToString(events);
+        EXPECT_TRUE(std::regex_match(created, printName)) << created;
+        return created;
+    };
 
     ASSERT_EQ(rptPrintA(report_, LocalCups::kDefaultQueue, nullptr), -1) << LastError().message;
-    std::vector<std::string> events = watch.Events();
-    ASSERT_EQ(events.size(), 1u) << testing::PrintToString(events);
-    ASSERT_EQ(events[0].rfind("create ", 0), 0u) << events[0];
-    const std::string first = events[0].substr(7);
-    EXPECT_TRUE(std::regex_match(first, printName)) << first;
+    const std::string first = createdName();
+    ASSERT_FALSE(first.empty());
 
-    // A planted file under the name the first job used, and one that the
-    // pattern's name without the suffix would lead to.
     const std::string planted = cups_->ClientTempDir() + "/" + first;
     const std::string stem = planted.substr(0, planted.size() - 4);
     testsupport::WriteFile(planted, "planted");
     testsupport::WriteFile(stem, "stem");
     watch.Events();
     ASSERT_EQ(rptPrintA(report_, LocalCups::kDefaultQueue, nullptr), -1) << LastError().message;
-    events = watch.Events();
-    ASSERT_EQ(events.size(), 1u) << testing::PrintToString(events);
-    EXPECT_EQ(events[0].rfind("create ", 0), 0u) << events[0];
-    EXPECT_NE(events[0].substr(7), first);
-    EXPECT_TRUE(std::regex_match(events[0].substr(7), printName)) << events[0];
+    EXPECT_NE(createdName(), first);
     EXPECT_EQ(testsupport::ReadFile(planted), "planted");
     EXPECT_EQ(testsupport::ReadFile(stem), "stem");
     std::filesystem::remove(planted);
