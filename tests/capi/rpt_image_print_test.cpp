@@ -222,8 +222,7 @@ TEST_F(ReportPrint, UnknownQueueIsRefusedAndLeavesNoFile) {
 
 TEST_F(ReportPrint, MissingTemporaryDirectoryIsAScratchFileError) {
     Open("Quarterly");
-    TempDir scratch;
-    const std::string missing = scratch.Path("gone");
+    const std::string missing = cups_->ClientTempDir() + "/gone";
     for (const char* variable : {"RUZUVADU_TEMP_DIR", "TMPDIR"}) {
         SCOPED_TRACE(variable);
         ScopedEnv pointed(variable, missing);
