@@ -366,9 +366,11 @@ ZORVA_API int32_t rptGetPageCount(void* report);
    that cannot be written fails with 9999 naming the path and leaves
    nothing there; a table too large for XLS or XLSX fails with 9999 "XLS
    export: too large for the format" (or XLSX) before anything is written.
+   ZORVA_RPT_EXPORT_PNG and _BMP write page 1 at 96 dpi (page size in
+   pixels at that resolution); a failure is 9999 "Image export: " and the
+   reason.
    A target with a registered exporter calls it with the report handle and
-   the UTF-8 path; the image targets are not available in this version
-   (9999 "Image export: ..."), and any other target is unknown (9002); all with context
+   the UTF-8 path, and any other target is unknown (9002); all with context
    "rptExport". */
 ZORVA_API int32_t rptExportA(void* report, int32_t target, const char* path);
 ZORVA_API int32_t rptExportW(void* report, int32_t target, const uint16_t* path);
@@ -385,9 +387,15 @@ ZORVA_API int32_t rptPreviewA(void* report, const char* title);
 ZORVA_API int32_t rptPreviewW(void* report, const uint16_t* title);
 ZORVA_API int32_t rptPreview(void* report, const char* title);
 /* Prints the last run (running first when the report never ran) on the
-   named CUPS destination; options are accepted and not used. 0 without
-   storing an error for an empty or null printer name. Not available in
-   this version: 0 with error 9999 (context "rptPrint"). */
+   named CUPS destination as one PDF job titled with the report's name
+   ("ZorvaReport" when it has none); options are accepted and not used.
+   -1 when CUPS took the job. 0 without storing an error for an empty or
+   null printer name. Otherwise 0 with context "rptPrint" and error 6002
+   "Print: cupsPrintFile failed (...)" when CUPS does not take the job, or
+   9999 "Print: Could not create a scratch temp file for printing" when
+   the temporary directory (RUZUVADU_TEMP_DIR, else TMPDIR, else /tmp)
+   takes no file. The temporary PDF is made under a new name there and
+   removed once CUPS has it. */
 ZORVA_API int32_t rptPrintA(void* report, const char* printer, const char* options);
 ZORVA_API int32_t rptPrintW(void* report, const uint16_t* printer, const uint16_t* options);
 ZORVA_API int32_t rptPrint(void* report, const char* printer, const char* options);

@@ -11,6 +11,7 @@
 #include "report/rpt_measure.h"
 #include "report/rpt_mem_provider.h"
 #include "report/rpt_odbc_provider.h"
+#include "report/rpt_outputs.h"
 #include "report/rpt_pdf_output.h"
 #include "report/rpt_plugins.h"
 #include "report/rpt_preview.h"
@@ -29,8 +30,10 @@ namespace {
 // What the outputs that do not exist yet answer.
 constexpr const char* kNotAvailable = " is not available in this version";
 
-// Targets of the file formats, image, preview and print outputs to come.
-constexpr int32_t kLastBuiltInTarget = 10;
+// Image format codes of the page renderer, and the image targets' resolution.
+constexpr int32_t kImagePng = 2;
+constexpr int32_t kImageBmp = 4;
+constexpr int32_t kImageTargetDpi = 96;
 
 }  // namespace
 
@@ -148,13 +151,16 @@ void TRptRenderJob::Export(int32_t target, const std::string& path) {
             RptExportXlsFile(document_.get(), path);
             return;
         case 8:
-        case 9:
-            throw ERptDataError(9999, std::string("Image export: the image output") + kNotAvailable);
+        case 9: {
+            std::string message;
+            if (!RptExportImageFile(*document_, 0, path, kImageTargetDpi, target == 8 ? kImagePng : kImageBmp,
+                                    message))
+                throw ERptDataError(9999, "Image export: " + message);
+            return;
+        }
         default:
             break;
     }
-    if (target > 0 && target <= kLastBuiltInTarget)
-        throw ERptDataError(9999, "Export target " + IntToStr(target) + kNotAvailable);
     TRptEngine* engine = Engine();
     ZorvaRptExporter exporter = nullptr;
     void* user = nullptr;
@@ -171,9 +177,14 @@ void TRptRenderJob::Preview(const std::string& title) {
     if (!RptPreviewLir(*document_, title, code, message)) throw ERptDataError(code, "Preview: " + message);
 }
 
-void TRptRenderJob::Print(const std::string&, const std::string&) {
+// The options are not handed to CUPS: the report interface gives them no form.
+void TRptRenderJob::Print(const std::string& printer, const std::string&) {
     if (!document_) Render();
-    throw ERptDataError(9999, std::string("Report printing") + kNotAvailable);
+    const TRptReport* model = report_ ? report_->report.get() : nullptr;
+    int32_t code = 0;
+    std::string message;
+    if (!RptPrintLir(*document_, printer, model ? model->name : std::string(), code, message))
+        throw ERptDataError(code, "Print: " + message);
 }
 
 int32_t TRptRenderJob::PageCount() const {

@@ -18,6 +18,16 @@ void Tell(std::string* why, std::string reason) {
     if (why) *why = std::move(reason);
 }
 
+// cupsPrintFile with its verdict; a job id above 0 means CUPS took the job.
+bool Submit(const std::string& destination, const std::string& path, const char* title, int count,
+            cups_option_t* options, std::string* why) {
+    const int job = cupsPrintFile(destination.c_str(), path.c_str(), title, count, options);
+    if (job > 0) return true;
+    const char* reason = cupsLastErrorString();
+    Tell(why, std::string("CUPS refused the job: ") + (reason && *reason ? reason : "no reason given"));
+    return false;
+}
+
 }  // namespace
 
 bool MakeTempPdfPath(std::string& out, std::string* why) {
@@ -53,15 +63,23 @@ bool CupsSubmitPdfFile(const std::string& path, const std::string& title, const 
     int count = 0;
     for (const auto& [name, value] : list)
         count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-    const int job = cupsPrintFile(destination.c_str(), path.c_str(),
-                                  title.empty() ? kDefaultJobTitle : title.c_str(), count, options);
+    const bool queued =
+        Submit(destination, path, title.empty() ? kDefaultJobTitle : title.c_str(), count, options, why);
     cupsFreeOptions(count, options);
-    if (job <= 0) {
-        const char* reason = cupsLastErrorString();
-        Tell(why, std::string("CUPS refused the job: ") + (reason && *reason ? reason : "no reason given"));
+    return queued;
+}
+
+bool CupsPrintFileTo(const std::string& destination, const std::string& path, const std::string& title,
+                     std::string* why) {
+    if (destination.empty()) {
+        Tell(why, "no destination");
         return false;
     }
-    return true;
+    if (path.empty()) {
+        Tell(why, "no file to print");
+        return false;
+    }
+    return Submit(destination, path, title.c_str(), 0, nullptr, why);
 }
 
 }  // namespace zorva

@@ -2,7 +2,7 @@
 
 // What a print job needs around the printer layer: a temporary PDF file in
 // the library's temporary directory and its submission to the CUPS default
-// destination.
+// destination or to a named one.
 
 #include <string>
 
@@ -23,5 +23,11 @@ bool MakeTempPdfPath(std::string& out, std::string* why = nullptr);
 // in why ("no default printer", "CUPS refused the job: ...").
 bool CupsSubmitPdfFile(const std::string& path, const std::string& title, const PrnJobSettings& settings,
                        std::string* why = nullptr);
+
+// Queues the file on the named destination under the title, with no job
+// options. false with the reason in why ("no destination", "CUPS refused
+// the job: ...").
+bool CupsPrintFileTo(const std::string& destination, const std::string& path, const std::string& title,
+                     std::string* why = nullptr);
 
 }  // namespace zorva

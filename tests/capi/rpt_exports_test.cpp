@@ -436,15 +436,13 @@ TEST_F(RptExportsTest, RendersAndExportsAPdfThatKeepsTheLastGoodRun) {
     EXPECT_EQ(rptExportA(report, 0, again.c_str()), -1);
     EXPECT_TRUE(testsupport::QpdfCheckClean(again));
 
-    // Other outputs are told apart from unknown targets.
+    // Unknown targets are told apart from the outputs there are.
     struct Target {
         int32_t target;
         int32_t code;
         std::string message;
     };
     const Target targets[] = {
-        {8, 9999, "Image export: the image output is not available in this version"},
-        {9, 9999, "Image export: the image output is not available in this version"},
         {11, 9002, "Unknown export target 11"},
         {-1, 9002, "Unknown export target -1"},
         {100, 9002, "Unknown export target 100"},
@@ -461,8 +459,6 @@ TEST_F(RptExportsTest, RendersAndExportsAPdfThatKeepsTheLastGoodRun) {
         EXPECT_EQ(rptPreviewA(report, nullptr), 0);
     }
     ExpectError(6003, "rptPreview", "Preview: Preview window could not be shown", "preview");
-    EXPECT_EQ(rptPrintA(report, "printer", nullptr), 0);
-    ExpectError(9999, "rptPrint", "Report printing is not available in this version", "print");
     EXPECT_EQ(rptCloseReport(report), -1);
 }
 
