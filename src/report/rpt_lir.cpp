@@ -35,6 +35,9 @@ TRptLirDoc::~TRptLirDoc() {
 TRptLirPage* TRptLirDoc::NewPage() {
     if (pageCount == std::numeric_limits<int32_t>::max()) throw std::length_error("too many pages");
     if (pages.size() == pages.capacity()) pages.reserve(pages.capacity() * 2 + 8);
+    // A finished page keeps only its nodes: its spare slots, up to half the
+    // array, would otherwise stay with every page of a long report.
+    if (!pages.empty()) pages.back()->nodes.shrink_to_fit();
     auto page = std::make_unique<TRptLirPage>();
     page->number = pageCount + 1;
     pages.push_back(std::move(page));
