@@ -82,6 +82,11 @@ PsrContentParser::PsrContentParser(const std::string& content)
       lexer_(std::make_unique<CosLexer>(source_)),
       stack_(kInitialSlots) {}
 
+PsrContentParser::PsrContentParser(const std::string& content, InPlace)
+    : source_(IPtr<IPdfStream>(new MemoryViewStream(content.data(), content.size()))),
+      lexer_(std::make_unique<CosLexer>(source_)),
+      stack_(kInitialSlots) {}
+
 PsrContentParser::~PsrContentParser() = default;
 
 void PsrContentParser::PushOperand(const PsrOperand& operand) { PushOperand(PsrOperand(operand)); }
@@ -97,9 +102,11 @@ void PsrContentParser::ResetPending() {
     pendingMcid_ = -1;
 }
 
-std::vector<PsrOp> PsrContentParser::Parse() {
+std::vector<PsrOp> PsrContentParser::Parse() { return ParseSome(SIZE_MAX); }
+
+std::vector<PsrOp> PsrContentParser::ParseSome(size_t limit) {
     std::vector<PsrOp> program;
-    ResetPending();
+    if (ended_) return program;
     auto emit = [&](std::string op, int32_t mcid) {
         PsrOp& out = program.emplace_back();
         out.op = std::move(op);
@@ -108,9 +115,16 @@ std::vector<PsrOp> PsrContentParser::Parse() {
                             std::make_move_iterator(stack_.begin() + pending_));
         out.mcid = mcid;
     };
-    while (!stopped_) {
+    while (program.size() < limit) {
+        if (stopped_) {
+            ended_ = true;
+            break;
+        }
         Token t = lexer_->Next();
-        if (t.kind == CosTokenKind::End) break;
+        if (t.kind == CosTokenKind::End) {
+            ended_ = true;
+            break;
+        }
         // A token the lexer could not read is left out, and the operands
         // around it reach the next operator. An unterminated string has
         // taken the rest of the content, as it does for every reader.

@@ -54,6 +54,10 @@ struct PsrMatrix {
 class PsrContentParser {
 public:
     explicit PsrContentParser(const std::string& content);
+    // Reads content where it lies, without a copy: it must outlive the
+    // parser.
+    struct InPlace {};
+    PsrContentParser(const std::string& content, InPlace);
     ~PsrContentParser();
     PsrContentParser(const PsrContentParser&) = delete;
     PsrContentParser& operator=(const PsrContentParser&) = delete;
@@ -62,6 +66,12 @@ public:
     // syntax: a token the lexer cannot read (a lone ">") is skipped and the
     // program goes on, as readers of content do.
     std::vector<PsrOp> Parse();
+    // At most limit operators from the current position (fewer only at the
+    // end of the content), so a long program can be run piece by piece in
+    // bounded memory. Parse() after ParseSome() reads on from where it
+    // stopped.
+    std::vector<PsrOp> ParseSome(size_t limit);
+    bool AtEnd() const { return ended_; }
 
 private:
     void PushOperand(const PsrOperand& operand);
@@ -100,6 +110,8 @@ private:
     bool dictClosed_ = false;
     // Set by too deep nesting: nothing after it becomes part of the program.
     bool stopped_ = false;
+    // The lexer has reached the end (or parsing stopped for good).
+    bool ended_ = false;
 };
 
 // Deepest nesting of arrays and dictionaries a content program may hold.

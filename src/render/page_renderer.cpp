@@ -27,6 +27,8 @@ namespace {
 // memory; their Q's are matched against the count first.
 constexpr size_t kMaxSavedStates = 100000;
 constexpr int32_t kMaxGroupDepth = 3;
+// Operators parsed at a time when content is run as it is parsed.
+constexpr size_t kStreamPiece = 1024;
 
 // A line cap or join: 1 and 2 as named, every other value the default 0.
 int32_t CapOrJoin(double v) { return (v == 1 || v == 2) ? static_cast<int32_t>(v) : 0; }
@@ -160,18 +162,25 @@ private:
 
 }  // namespace
 
-void Renderer::Run(std::shared_ptr<const Program> program) {
+void Renderer::Run(std::shared_ptr<const Program> program, std::shared_ptr<PsrContentParser> stream) {
     if (!work) {
         work = std::make_shared<PassWork>();
         work->budget = work->left = kDefaultRenderOpBudget;
     }
     cur_ = std::move(program);
     next_ = 0;
+    stream_ = std::move(stream);
     while (!work->cut) {
         if (next_ >= cur_->size()) {
+            if (stream_ != nullptr && !stream_->AtEnd()) {
+                cur_ = std::make_shared<const Program>(stream_->ParseSome(kStreamPiece));
+                next_ = 0;
+                continue;
+            }
             if (progStack_.empty()) break;
             cur_ = std::move(progStack_.back().program);
             next_ = progStack_.back().next;
+            stream_ = std::move(progStack_.back().stream);
             if (progStack_.back().type3 && type3Levels_ > 0) --type3Levels_;
             if (progStack_.back().chained) LeaveChain();
             progStack_.pop_back();
@@ -204,6 +213,23 @@ void Renderer::Run(std::shared_ptr<const Program> program) {
     for (const Suspended& s : progStack_)
         if (s.chained) LeaveChain();
     progStack_.clear();
+    stream_ = nullptr;
+}
+
+void Renderer::RunStreamed(const std::string& content) {
+    Run(std::make_shared<const Program>(),
+        std::make_shared<PsrContentParser>(content, PsrContentParser::InPlace{}));
+}
+
+std::shared_ptr<const Program> Renderer::FormProgram(int32_t index, std::shared_ptr<PsrContentParser>& stream) {
+    const RForm& form = res->Forms[static_cast<size_t>(index)];
+    if (form.Content.size() >= kStreamContentFrom) {
+        stream = std::make_shared<PsrContentParser>(form.Content, PsrContentParser::InPlace{});
+        return std::make_shared<const Program>();
+    }
+    std::shared_ptr<const Program>& prog = forms_[index];
+    if (!prog) prog = std::make_shared<const Program>(PsrContentParser(form.Content).Parse());
+    return prog;
 }
 
 void Renderer::CutTooDeep(const char* what, const std::string& name) const {
@@ -269,8 +295,44 @@ void Renderer::Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alp
     FillThroughClip(path, rule, *gs.clip, sink);
 }
 
+void Renderer::ToCompact() {
+    if (compact_) return;
+    for (const SubPath& sub : path_) huge_.Append(sub);
+    path_ = DevPath{};
+    compact_ = true;
+}
+
+void Renderer::Spill() {
+    ToCompact();
+    if (!subSpilled_) huge_.Begin();
+    subSpilled_ = true;
+    // The last point stays: the subpath goes on from it.
+    const size_t n = sub_.pts.size() - 1;
+    huge_.Extend(sub_.pts.data(), n);
+    sub_.pts.erase(sub_.pts.begin(), sub_.pts.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+const DevPath& Renderer::WholePath() {
+    if (compact_) {
+        path_ = huge_.Expanded();
+        huge_.Clear();
+        compact_ = false;
+    }
+    return path_;
+}
+
 void Renderer::Fill(FillRule rule) {
-    if (path_.empty()) return;
+    if (compact_ && gs.fillPat < 0) {
+        // A long path is filled from its compact points, band by band.
+        if (gs.fillPatMissing) return;
+        const PaintSource src = SourceFor(gs.fill, gs.fillAlpha);
+        RunPainter painter(surf, src);
+        PainterSink sink(painter);
+        FillThroughClip(huge_, rule, *gs.clip, sink);
+        return;
+    }
+    const DevPath& path = WholePath();
+    if (path.empty()) return;
     if (gs.fillPat >= 0) {
         FillPolyPattern(path_, rule);
     } else if (!gs.fillPatMissing) {
@@ -280,7 +342,7 @@ void Renderer::Fill(FillRule rule) {
 }
 
 void Renderer::Stroke() {
-    if (path_.empty()) return;
+    if (WholePath().empty()) return;
     if (gs.strokePat < 0 && gs.strokePatMissing) return;
     const DevPath outline = StrokeOfPath(path_);
     if (gs.strokePat >= 0) {
@@ -452,9 +514,9 @@ void Renderer::DoXObject(const std::string& name) {
         return;
     }
     if (!EnterChain(Drawn::kForm, fi, "form", form.Name)) return;
-    std::shared_ptr<const Program>& prog = forms_[fi];
-    if (!prog) prog = std::make_shared<const Program>(PsrContentParser(form.Content).Parse());
-    progStack_.push_back({cur_, next_, false, true});
+    std::shared_ptr<PsrContentParser> stream;
+    std::shared_ptr<const Program> prog = FormProgram(fi, stream);
+    Suspend(false, true);
     gsStack_.push_back(gs);
     gs.ctm = MatMul(form.Matrix, gs.ctm);
     matStack_.push_back(baseMatrix);
@@ -467,10 +529,11 @@ void Renderer::DoXObject(const std::string& name) {
                       Map(bb[0], bb[1])};
         box[0].closed = true;
         gs.clip = IntersectClip(gs.clip, box, FillRule::kNonZero);
-        path_.clear();
+        ClearPath();
     }
-    cur_ = prog;
+    cur_ = std::move(prog);
     next_ = 0;
+    stream_ = std::move(stream);
 }
 
 void Renderer::Execute(const PsrOp& op) {
@@ -581,6 +644,7 @@ void Renderer::Execute(const PsrOp& op) {
         case Op::kl:
             ReopenAfterClose();
             sub_.pts.push_back(Map(num(0), num(1)));
+            Grown();
             break;
         case Op::kc:
             AddCurve(Map(num(0), num(1)), Map(num(2), num(3)), Map(num(4), num(5)));
@@ -603,7 +667,7 @@ void Renderer::Execute(const PsrOp& op) {
             SubPath r;
             r.pts = {Map(x, y), Map(x + w, y), Map(x + w, y + h), Map(x, y + h), Map(x, y)};
             r.closed = true;
-            path_.push_back(std::move(r));
+            AddSubPath(std::move(r));
             // A later l continues from the rectangle's start, as after m.
             startX_ = x;
             startY_ = y;
@@ -836,7 +900,11 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     WorkReport* report = WorkReport::Current();
     r.work = std::make_shared<PassWork>();
     r.work->budget = r.work->left = report ? report->RenderBudget() : kDefaultRenderOpBudget;
-    r.Run(o.program ? o.program : ParseRenderProgram(content));
+    if (o.program) {
+        r.Run(o.program);
+    } else {
+        r.RunStreamed(content);
+    }
     if (report) report->executed = r.work->budget - r.work->left;
 
     result.resize(outBytes);

@@ -187,4 +187,10 @@ void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip,
     ScanPath(path, rule, clip.y0, clip.y1, clip.x0, clip.x1, clipped);
 }
 
+void FillThroughClip(const CompactPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink) {
+    if (clip.Empty()) return;
+    ClippedSink clipped(clip, sink);
+    ScanPath(path, rule, clip.y0, clip.y1, clip.x0, clip.x1, clipped);
+}
+
 }  // namespace zorva

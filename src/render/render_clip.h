@@ -58,5 +58,6 @@ bool WidenHairlineRects(const DevPath& path, DevPath& out);
 
 // Fills the path by the rule inside the clip, spans to sink.
 void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink);
+void FillThroughClip(const CompactPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink);
 
 }  // namespace zorva

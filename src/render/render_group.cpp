@@ -89,7 +89,7 @@ uint8_t Clamp255(double v) {
 }  // namespace
 
 void Renderer::RunNested(Renderer& child, int32_t x0, int32_t y0, int32_t w, int32_t h, const Mat6& matrix,
-                         std::shared_ptr<const Program> program) const {
+                         std::shared_ptr<const Program> program, std::shared_ptr<PsrContentParser> stream) const {
     child.res = res;
     child.lines = lines;
     child.pageW = pageW;
@@ -113,7 +113,7 @@ void Renderer::RunNested(Renderer& child, int32_t x0, int32_t y0, int32_t w, int
     child.gs.ctm = matrix;
     child.baseMatrix = matrix;
     child.gs.clip = SurfaceClip(child.surf);
-    child.Run(std::move(program));
+    child.Run(std::move(program), std::move(stream));
 }
 
 bool Renderer::ExecuteGroupForm(int32_t index) {
@@ -154,9 +154,9 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
             child.gs.backdrop =
                 std::make_shared<const std::vector<uint8_t>>(child.surf.px.begin(), child.surf.px.end());
         }
-        std::shared_ptr<const Program>& prog = forms_[index];
-        if (!prog) prog = std::make_shared<const Program>(PsrContentParser(form.Content).Parse());
-        RunNested(child, area.x0, area.y0, w, h, m, prog);
+        std::shared_ptr<PsrContentParser> stream;
+        std::shared_ptr<const Program> prog = FormProgram(index, stream);
+        RunNested(child, area.x0, area.y0, w, h, m, std::move(prog), std::move(stream));
 
         // One object: its colour with the starting colour taken out again,
         // its alpha the group's coverage times the fill alpha.
@@ -238,8 +238,9 @@ SharedBytes Renderer::RenderSMask(const RGState& record) {
             std::memset(cp, 0, static_cast<size_t>(cells) * 4);
             child.surf.overBlack = true;
         }
-        RunNested(child, area.x0, area.y0, w, h, m,
-                  std::make_shared<const Program>(PsrContentParser(record.SoftMaskContent).Parse()));
+        // Run once, as it is parsed.
+        RunNested(child, area.x0, area.y0, w, h, m, std::make_shared<const Program>(),
+                  std::make_shared<PsrContentParser>(record.SoftMaskContent, PsrContentParser::InPlace{}));
 
         const uint8_t* childPx = child.surf.px.data();
         uint8_t* out = mask->data();

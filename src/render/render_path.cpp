@@ -78,35 +78,107 @@ PathBounds BoundsOf(const DevPath& path) {
     return b;
 }
 
-void ScanPath(const DevPath& path, FillRule rule, int32_t rowLo, int32_t rowHi, int32_t colLo, int32_t colHi,
-              SpanSink& sink) {
-    if (rowLo >= rowHi || colLo >= colHi) return;
-    std::vector<Edge> edges;
-    auto addEdge = [&](const Pt& a, const Pt& b) {
-        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
-        if (a.y == b.y) return;  // horizontal edges never cross a sample line
-        Edge e;
-        if (a.y < b.y) {
-            e = {a.x, a.y, b.x, b.y, 0, 0, 0, 1};
-        } else {
-            e = {b.x, b.y, a.x, a.y, 0, 0, 0, -1};
-        }
-        // Rows j whose centre j + 0.5 lies in [y0, y1).
-        const double f = std::ceil(e.y0 - 0.5);
-        const double l = std::ceil(e.y1 - 0.5) - 1;
-        if (l < rowLo || f >= rowHi || f > l) return;
-        e.first = std::max(rowLo, ClampToInt(f));
-        e.last = std::min(rowHi - 1, ClampToInt(l));
-        e.slope = (e.x1 - e.x0) / (e.y1 - e.y0);
-        if (!std::isfinite(e.slope)) return;
-        edges.push_back(e);
-    };
-    for (const SubPath& sp : path) {
-        const size_t n = sp.pts.size();
-        if (n < 2) continue;
-        for (size_t k = 0; k + 1 < n; ++k) addEdge(sp.pts[k], sp.pts[k + 1]);
-        addEdge(sp.pts[n - 1], sp.pts[0]);
+namespace {
+
+// Edges held at once by one band of rows: a path of millions of segments is
+// scanned band by band, each band building only the edges that cross it.
+constexpr size_t kBandEdges = size_t{1} << 16;
+// Points per piece of a subpath whose row extent lets a band skip it.
+constexpr size_t kPiecePoints = 4096;
+
+// The edge from a to b over the rows of [rowLo, rowHi) whose sample line it
+// crosses; false when it crosses none.
+bool MakeEdge(const Pt& a, const Pt& b, int32_t rowLo, int32_t rowHi, Edge& e) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return false;
+    if (a.y == b.y) return false;  // horizontal edges never cross a sample line
+    if (a.y < b.y) {
+        e = {a.x, a.y, b.x, b.y, 0, 0, 0, 1};
+    } else {
+        e = {b.x, b.y, a.x, a.y, 0, 0, 0, -1};
     }
+    // Rows j whose centre j + 0.5 lies in [y0, y1).
+    const double f = std::ceil(e.y0 - 0.5);
+    const double l = std::ceil(e.y1 - 0.5) - 1;
+    if (l < rowLo || f >= rowHi || f > l) return false;
+    e.first = std::max(rowLo, ClampToInt(f));
+    e.last = std::min(rowHi - 1, ClampToInt(l));
+    e.slope = (e.x1 - e.x0) / (e.y1 - e.y0);
+    return std::isfinite(e.slope);
+}
+
+// The subpaths and points of a path, as the scan reads them: Edges calls
+// fn(a, b) for edges from..to-1 of subpath s (edge k runs from point k to
+// point k + 1, the last back to the first), Cut gives where a piece that
+// starts at from ends.
+struct DevView {
+    const DevPath& p;
+    size_t Subs() const { return p.size(); }
+    size_t Count(size_t s) const { return p[s].pts.size(); }
+    size_t Cut(size_t s, size_t from) const { return std::min(Count(s), from + kPiecePoints); }
+    template <class Fn>
+    void Edges(size_t s, size_t from, size_t to, Fn fn) const {
+        const std::vector<Pt>& pts = p[s].pts;
+        for (size_t k = from; k < to; ++k) fn(pts[k], pts[k + 1 < pts.size() ? k + 1 : 0]);
+    }
+};
+
+struct CompactView {
+    const CompactPath& p;
+    size_t Subs() const { return p.Subs().size(); }
+    size_t Count(size_t s) const { return p.Subs()[s].count; }
+    // Pieces end at the blocks of the store, so each starts near a full
+    // position.
+    size_t Cut(size_t s, size_t from) const {
+        const size_t at = p.Subs()[s].first + from;
+        const size_t end = (at / CompactPath::kBlock + 1) * CompactPath::kBlock;
+        return std::min(Count(s), end - p.Subs()[s].first);
+    }
+    template <class Fn>
+    void Edges(size_t s, size_t from, size_t to, Fn fn) const {
+        const CompactPath::Sub& sub = p.Subs()[s];
+        const bool closes = to == sub.count;
+        bool have = false;
+        Pt prev;
+        p.Walk(sub, from, closes ? to : to + 1, [&](const Pt& q) {
+            if (have) fn(prev, q);
+            prev = q;
+            have = true;
+        });
+        if (closes && have) fn(prev, Pt{sub.x / 256.0, sub.y / 256.0});
+    }
+};
+
+// A run of edges of one subpath (from..to-1) and the rows its points span,
+// so a band visits only the pieces that reach it.
+struct Piece {
+    size_t sub, from, to;
+    double y0, y1;
+};
+
+template <class View>
+std::vector<Piece> PiecesOf(const View& v) {
+    std::vector<Piece> pieces;
+    for (size_t s = 0; s < v.Subs(); ++s) {
+        const size_t n = v.Count(s);
+        if (n < 2) continue;
+        for (size_t from = 0; from < n;) {
+            Piece p{s, from, v.Cut(s, from), HUGE_VAL, -HUGE_VAL};
+            v.Edges(s, p.from, p.to, [&](const Pt& a, const Pt& b) {
+                // An edge through a point that is not finite is left out.
+                if (!std::isfinite(a.y) || !std::isfinite(b.y)) return;
+                p.y0 = std::min({p.y0, a.y, b.y});
+                p.y1 = std::max({p.y1, a.y, b.y});
+            });
+            from = p.to;
+            pieces.push_back(p);
+        }
+    }
+    return pieces;
+}
+
+// Scans rows [rowLo, rowHi) of the edges, which all lie within them.
+void ScanEdges(std::vector<Edge>& edges, FillRule rule, int32_t rowHi, int32_t colLo, int32_t colHi,
+               SpanSink& sink) {
     if (edges.empty()) return;
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
 
@@ -157,6 +229,149 @@ void ScanPath(const DevPath& path, FillRule rule, int32_t rowLo, int32_t rowHi, 
         ++row;
         if (active.empty() && next >= edges.size()) break;
     }
+}
+
+template <class View>
+void ScanView(const View& v, FillRule rule, int32_t rowLo, int32_t rowHi, int32_t colLo, int32_t colHi,
+              SpanSink& sink) {
+    if (rowLo >= rowHi || colLo >= colHi) return;
+    const std::vector<Piece> pieces = PiecesOf(v);
+    size_t segments = 0;
+    for (const Piece& p : pieces) segments += p.to - p.from;
+    std::vector<Edge> edges;
+    const auto scanBand = [&](int32_t lo, int32_t hi) {
+        edges.clear();
+        for (const Piece& p : pieces) {
+            // Rows j with centre j + 0.5 in [y0, y1): none of the band's.
+            if (p.y1 < lo + 0.5 || p.y0 >= hi + 0.5) continue;
+            v.Edges(p.sub, p.from, p.to, [&](const Pt& a, const Pt& b) {
+                Edge e;
+                if (MakeEdge(a, b, lo, hi, e)) edges.push_back(e);
+            });
+        }
+        ScanEdges(edges, rule, hi, colLo, colHi, sink);
+    };
+    if (segments <= kBandEdges) {
+        scanBand(rowLo, rowHi);
+        return;
+    }
+    // A long path: count the edges starting and ending on each row, then
+    // cut the rows into bands of about kBandEdges edges each, so memory
+    // follows the edges of a band, not the whole path.
+    const size_t rows = static_cast<size_t>(static_cast<int64_t>(rowHi) - rowLo);
+    std::vector<uint32_t> starts(rows, 0), ends(rows, 0);
+    for (const Piece& p : pieces)
+        v.Edges(p.sub, p.from, p.to, [&](const Pt& a, const Pt& b) {
+            Edge e;
+            if (!MakeEdge(a, b, rowLo, rowHi, e)) return;
+            ++starts[static_cast<size_t>(e.first - rowLo)];
+            ++ends[static_cast<size_t>(e.last - rowLo)];
+        });
+    size_t r = 0;
+    uint64_t live = 0;  // edges crossing row r that started above it
+    while (r < rows) {
+        uint64_t held = live;
+        size_t end = r;
+        // At least one row per band: a row crossed by more edges than a
+        // band holds is scanned alone.
+        do {
+            held += starts[end];
+            live += starts[end];
+            live -= ends[end];
+            ++end;
+        } while (end < rows && held + starts[end] <= kBandEdges);
+        if (held > 0) scanBand(rowLo + static_cast<int32_t>(r), rowLo + static_cast<int32_t>(end));
+        r = end;
+    }
+}
+
+}  // namespace
+
+void ScanPath(const DevPath& path, FillRule rule, int32_t rowLo, int32_t rowHi, int32_t colLo, int32_t colHi,
+              SpanSink& sink) {
+    ScanView(DevView{path}, rule, rowLo, rowHi, colLo, colHi, sink);
+}
+
+void ScanPath(const CompactPath& path, FillRule rule, int32_t rowLo, int32_t rowHi, int32_t colLo,
+              int32_t colHi, SpanSink& sink) {
+    ScanView(CompactView{path}, rule, rowLo, rowHi, colLo, colHi, sink);
+}
+
+void CompactPath::Begin() {
+    if (open_) Finish(false);
+    Sub sub;
+    sub.first = points_;
+    subs_.push_back(sub);
+    open_ = true;
+}
+
+void CompactPath::Push(int64_t x, int64_t y) {
+    if (points_ % kChunk == 0 && points_ / kChunk == chunks_.size())
+        chunks_.push_back(std::make_unique<int16_t[]>(kChunk * 2));
+    if (points_ % kBlock == 0) {
+        heads_.push_back(x);
+        heads_.push_back(y);
+    }
+    Sub& sub = subs_.back();
+    int16_t* d = chunks_[points_ / kChunk].get() + (points_ % kChunk) * 2;
+    if (sub.count == 0) {
+        sub.x = x;
+        sub.y = y;
+        d[0] = d[1] = 0;  // a subpath starts from its own full position
+    } else {
+        d[0] = static_cast<int16_t>(x - lastX_);
+        d[1] = static_cast<int16_t>(y - lastY_);
+    }
+    lastX_ = x;
+    lastY_ = y;
+    ++sub.count;
+    ++points_;
+}
+
+void CompactPath::Extend(const Pt* pts, size_t n) {
+    if (!open_) Begin();
+    // Far beyond any surface; keeps the sums of steps inside 64 bits.
+    constexpr double kFar = 4.0e15;
+    for (size_t k = 0; k < n; ++k) {
+        if (!std::isfinite(pts[k].x) || !std::isfinite(pts[k].y)) continue;
+        const int64_t x = std::llround(std::clamp(pts[k].x * 256, -kFar, kFar));
+        const int64_t y = std::llround(std::clamp(pts[k].y * 256, -kFar, kFar));
+        if (subs_.back().count > 0) {
+            // A step beyond 16 bits goes in pieces along the same line.
+            const int64_t dx = x - lastX_, dy = y - lastY_;
+            const int64_t far = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+            const int64_t steps = (far + 32766) / 32767;
+            const int64_t x0 = lastX_, y0 = lastY_;
+            for (int64_t i = 1; i < steps; ++i)
+                Push(x0 + static_cast<int64_t>(static_cast<double>(dx) * i / steps),
+                     y0 + static_cast<int64_t>(static_cast<double>(dy) * i / steps));
+        }
+        Push(x, y);
+    }
+}
+
+void CompactPath::Finish(bool closed) {
+    if (!open_) return;
+    subs_.back().closed = closed;
+    open_ = false;
+}
+
+void CompactPath::Clear() {
+    chunks_.clear();
+    heads_.clear();
+    subs_.clear();
+    points_ = 0;
+    open_ = false;
+}
+
+DevPath CompactPath::Expanded() const {
+    DevPath out(subs_.size());
+    for (size_t s = 0; s < subs_.size(); ++s) {
+        out[s].closed = subs_[s].closed;
+        out[s].pts.reserve(subs_[s].count);
+        Walk(subs_[s], 0, subs_[s].count, [&](const Pt& q) { out[s].pts.push_back(q); });
+    }
+    return out;
 }
 
 }  // namespace zorva

@@ -371,7 +371,7 @@ void Renderer::RunType3(std::shared_ptr<Program> content, size_t glyphs) {
         type3NestedBudget_ -= static_cast<int64_t>(glyphs);
     }
     if (!EnterChain(Drawn::kType3, font_, "Type 3 font", fontName)) return;
-    progStack_.push_back({cur_, next_, true, true});
+    Suspend(true, true);
     ++type3Levels_;
     gsStack_.push_back(gs);
     matStack_.push_back(baseMatrix);

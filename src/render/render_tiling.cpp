@@ -213,7 +213,7 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
         }
         const ChainLink link(*this, Drawn::kPattern, index, "pattern", pat.Name);
         if (!link.entered()) return nullptr;
-        child.Run(std::make_shared<const Program>(PsrContentParser(pat.Content).Parse()));
+        child.RunStreamed(pat.Content);
 
         // The pass painted over transparent black: take the colour back out
         // of the coverage.

@@ -39,6 +39,12 @@ inline constexpr int64_t kMaxSubPixels = 536870911;
 
 using Program = std::vector<PsrOp>;
 
+// Points a path keeps as doubles; a longer one is kept compact (see
+// CompactPath) and filled band by band. An open subpath hands its points over in pieces of
+// kSpillPoints.
+inline constexpr size_t kCompactPathFrom = size_t{1} << 20;
+inline constexpr size_t kSpillPoints = size_t{1} << 16;
+
 // The rendered cell of a tiling pattern (render_tiling.cpp).
 struct TileCell;
 
@@ -47,7 +53,14 @@ struct Suspended {
     size_t next = 0;
     bool type3 = false;    // the program above it draws Type 3 glyphs
     bool chained = false;  // the program above it put an object on the drawing chain
+    // The parser still giving pieces of program, for content run as it is
+    // parsed.
+    std::shared_ptr<PsrContentParser> stream;
 };
+
+// Content at least this long runs as it is parsed, a piece at a time, and
+// is not kept parsed: parsed, it takes about ten times its bytes.
+inline constexpr size_t kStreamContentFrom = size_t{1} << 20;
 
 // What a page pass and every pass nested in it (groups, soft masks, tiling
 // cells) share: the operators the page may still execute, and the chain of
@@ -86,7 +99,12 @@ public:
     // default budget when none was given.
     std::shared_ptr<PassWork> work;
 
-    void Run(std::shared_ptr<const Program> program);
+    // Runs program, then what stream still gives (when not null), piece by
+    // piece.
+    void Run(std::shared_ptr<const Program> program, std::shared_ptr<PsrContentParser> stream = nullptr);
+    // Runs content as it is parsed, a piece at a time, so a page of
+    // millions of operators never holds more than one piece of them.
+    void RunStreamed(const std::string& content);
 
     // Text drawing (render_text.cpp).
     void ShowString(const std::string& s);
@@ -113,10 +131,41 @@ private:
 
     void Execute(const PsrOp& op);
     void Flush() {
-        if (!sub_.pts.empty()) {
-            path_.push_back(std::move(sub_));
+        if (sub_.pts.empty()) return;
+        if (compact_) {
+            if (!subSpilled_) huge_.Begin();
+            huge_.Extend(sub_.pts.data(), sub_.pts.size());
+            huge_.Finish(sub_.closed);
+            subSpilled_ = false;
             sub_ = SubPath{};
+            return;
         }
+        pathPoints_ += sub_.pts.size();
+        path_.push_back(std::move(sub_));
+        sub_ = SubPath{};
+        if (pathPoints_ > kCompactPathFrom) ToCompact();
+    }
+    // A subpath made whole (a rectangle) joins the path.
+    void AddSubPath(SubPath&& sub) {
+        sub_ = std::move(sub);
+        Flush();
+    }
+    // After a point joins the open subpath: a long one moves its points to
+    // the compact path once the path is long.
+    void Grown() {
+        if (sub_.pts.size() >= kSpillPoints && (compact_ || pathPoints_ + sub_.pts.size() > kCompactPathFrom))
+            Spill();
+    }
+    void ToCompact();
+    void Spill();
+    // The path as points of doubles (a compact path is expanded for good).
+    const DevPath& WholePath();
+    void ClearPath() {
+        path_.clear();
+        huge_.Clear();
+        compact_ = false;
+        subSpilled_ = false;
+        pathPoints_ = 0;
     }
     void ClosePath() {
         if (!sub_.pts.empty()) {
@@ -126,10 +175,11 @@ private:
     }
     void EndPath() {
         if (pendingClip_) {
-            if (!path_.empty()) gs.clip = IntersectClip(gs.clip, path_, clipRule_);
+            const DevPath& path = WholePath();
+            if (!path.empty()) gs.clip = IntersectClip(gs.clip, path, clipRule_);
             pendingClip_ = false;
         }
-        path_.clear();
+        ClearPath();
     }
     // After h the current point is the subpath's start, and drawing on
     // begins a new subpath there.
@@ -143,6 +193,7 @@ private:
         if (sub_.pts.empty()) return;
         const Pt start = sub_.pts.back();
         FlattenCubicRec(start, c1, c2, end, sub_.pts, 0);
+        Grown();
     }
 
     void Fill(FillRule rule);
@@ -198,7 +249,8 @@ private:
     // sub-pixel, over the device window (x0, y0, w, h); the caller fills
     // child.surf.px first. Then runs program under matrix.
     void RunNested(Renderer& child, int32_t x0, int32_t y0, int32_t w, int32_t h, const Mat6& matrix,
-                   std::shared_ptr<const Program> program) const;
+                   std::shared_ptr<const Program> program,
+                   std::shared_ptr<PsrContentParser> stream = nullptr) const;
     void FillPolyPattern(const DevPath& path, FillRule rule);
     void StrokePolyPattern(const DevPath& path);
     // Paints the path with the fill's or the stroke's pattern.
@@ -214,6 +266,12 @@ private:
     // Pass state outside the graphics state.
     DevPath path_;
     SubPath sub_;
+    // Points in path_; past kCompactPathFrom the path moves to huge_, and
+    // so does every later point of it.
+    size_t pathPoints_ = 0;
+    bool compact_ = false;
+    CompactPath huge_;
+    bool subSpilled_ = false;  // the open subpath's first points are in huge_
     double startX_ = 0, startY_ = 0;
     bool pendingClip_ = false;
     FillRule clipRule_ = FillRule::kNonZero;
@@ -223,6 +281,17 @@ private:
     std::vector<Mat6> matStack_;
     std::shared_ptr<const Program> cur_;
     size_t next_ = 0;
+    // The parser of a program run as it is parsed: it gives the next piece
+    // when cur_ runs out.
+    std::shared_ptr<PsrContentParser> stream_;
+    // Puts the running program aside for one drawn inside it.
+    void Suspend(bool type3, bool chained) {
+        progStack_.push_back({cur_, next_, type3, chained, std::move(stream_)});
+        stream_ = nullptr;
+    }
+    // The program of form index, parsed once per pass; a form of long
+    // content gives an empty program and the stream to run instead.
+    std::shared_ptr<const Program> FormProgram(int32_t index, std::shared_ptr<PsrContentParser>& stream);
     std::unordered_map<int32_t, std::shared_ptr<const Program>> forms_;
     // Tiling cells of this pass by pattern and placement; a cell that could
     // not be made is kept as null, so it is not tried again.
