@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "zorva.h"
 
 namespace {
@@ -27,29 +28,8 @@ namespace {
 constexpr int kPages = 502;
 constexpr int64_t kTargetBytes = 10900000;
 
-const std::string& Folder() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/bench_isign_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
-
-std::string Path(const char* name) { return Folder() + "/" + name; }
-
-bool Quiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-bool MakeIdentity() {
-    static const bool made = [] {
-        const std::string d = Folder();
-        return Quiet("cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem"
-                     " -days 2 -subj /CN=Bench\\ Signer") &&
-               Quiet("cd " + d + " && openssl pkcs12 -export -inkey key.pem -in cert.pem -out signer.p12"
-                     " -passout pass:bench");
-    }();
-    return made;
-}
+using signbench::MakeIdentity;
+using signbench::Path;
 
 // 502 pages of uncompressed text of a fixed size each, so that the file
 // is as large as asked; objects: 1 catalog, 2 pages, 3 font, then a page
@@ -172,7 +152,7 @@ void BM_CopyHashSignWithTools(benchmark::State& state) {
     const std::string copy = "cp " + Path("large.pdf") + " " + Path("tools.pdf");
     const std::string hash = "sha256sum " + Path("tools.pdf");
     const std::string sign = "openssl cms -sign -binary -outform DER -nosmimecap -md sha256 -in " +
-                             Path("tools.pdf") + " -signer " + Path("cert.pem") + " -inkey " + Path("key.pem") +
+                             Path("tools.pdf") + " -signer " + Path("leaf.pem") + " -inkey " + Path("leaf.key") + " -certfile " + Path("root.pem") +
                              " -out " + Path("tools.der");
     double peak = 0;
     for (auto _ : state) {

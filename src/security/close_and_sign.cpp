@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -107,11 +108,15 @@ std::string SignatureDoesNotFit(int32_t contentsStart, int32_t contentsEnd, size
            std::to_string(room) + " bytes";
 }
 
-// Puts bytes in the place of the output file, closes the document and the
-// import file.
-bool WriteSignedFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& path, const std::string& bytes) {
+// What write puts into a new file takes the place of the output file, and
+// the document is closed. write returns false (after its own message) to
+// give up: the output file then stays as it was.
+bool WriteSignedFileWith(TRuzuvAduDoc& doc, std::string_view op, const std::string& path,
+                         const std::function<bool(IPdfStream& out)>& write) {
     try {
-        ReplaceFileWith(path, bytes);
+        FileReplacement file(path);
+        if (!write(*file.Stream())) return false;
+        file.Commit();
     } catch (const ReplaceRefused& r) {
         return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, r.what());
     } catch (const StreamError& e) {
@@ -120,6 +125,13 @@ bool WriteSignedFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& 
     doc.content.open = false;
     doc.content.currentPage = -1;
     return true;
+}
+
+bool WriteSignedFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& path, const std::string& bytes) {
+    return WriteSignedFileWith(doc, op, path, [&bytes](IPdfStream& out) {
+        out.Write(bytes.data(), bytes.size());
+        return true;
+    });
 }
 
 constexpr const char* kSha256Oid = "2.16.840.1.101.3.4.2.1";
@@ -197,9 +209,7 @@ bool SignIncrementally(TRuzuvAduDoc& doc, std::string_view op, const std::string
     if (!range.ok) return NoPlaceholders(doc, op);
     const size_t head = static_cast<size_t>(range.byteRange[1] - prepared.baseLength);
     const size_t tail = static_cast<size_t>(range.byteRange[2] - prepared.baseLength);
-    try {
-        FileReplacement out(path);
-        IPdfStream& sink = *out.Stream();
+    const bool written = WriteSignedFileWith(doc, op, path, [&](IPdfStream& sink) {
         bool copied = false, signerFailed = false;
         std::string der = identity.SignDetachedStream([&](const SecuPfxIdentity::Write& digest) {
             auto digested = [&](const char* bytes, size_t n) {
@@ -225,14 +235,9 @@ bool SignIncrementally(TRuzuvAduDoc& doc, std::string_view op, const std::string
         if (section.empty())
             return Fail(doc, op, SignatureDoesNotFit(range.contentsStart, range.contentsEnd, signature.size()));
         sink.Write(section.data(), section.size());
-        out.Commit();
-    } catch (const ReplaceRefused& r) {
-        return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, r.what());
-    } catch (const StreamError& e) {
-        return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, e.WithReason());
-    }
-    doc.content.open = false;
-    doc.content.currentPage = -1;
+        return true;
+    });
+    if (!written) return false;
     doc.Part<ImportState>().CloseImportInternal();
     return true;
 }
