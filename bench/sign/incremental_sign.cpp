@@ -1,11 +1,12 @@
 // Appending a signature to a large existing file (502 pages, 10.9 MB,
-// written here with a classic cross-reference table), against the floor
+// written here with a classic cross-reference table, and the same packed
+// into object streams by qpdf), against the floor
 // of doing the same work with the system's tools: `cp` of the file,
 // `sha256sum` of it and `openssl cms -sign` over it.
 //
 // Each signing runs in a child process, so that its peak resident memory
 // is its own: peak_rss_MB is the child's, floor_rss_MB that of a child
-// that signed nothing (the library loaded, the file written). The floor's
+// that started the library and signed nothing. The floor's
 // peak_rss_MB is the largest of its three commands.
 #include <benchmark/benchmark.h>
 
@@ -79,9 +80,13 @@ bool MakeLargeFile(const std::string& path) {
     return std::fclose(f) == 0 && ok;
 }
 
+// large.pdf, and large-packed.pdf: the same objects in object streams
+// behind an xref stream, packed by qpdf.
 bool Prepare(benchmark::State& state) {
-    static const bool ready = MakeIdentity() && MakeLargeFile(Path("large.pdf"));
-    if (!ready) state.SkipWithError("the identity or the large file could not be made");
+    static const bool ready =
+        MakeIdentity() && MakeLargeFile(Path("large.pdf")) &&
+        signbench::Run("qpdf --object-streams=generate --compress-streams=n " + Path("large.pdf") + " " + Path("large-packed.pdf"));
+    if (!ready) state.SkipWithError("the identity or the large files could not be made");
     return ready;
 }
 
@@ -108,23 +113,29 @@ int Command(const std::string& command, double& peakMB) {
         peakMB);
 }
 
+// A child that started the library and did nothing with it.
 double FloorMB() {
     double mb = 0;
-    InChild([] { return true; }, mb);
+    InChild(
+        [] {
+            void* pdf = pdfNewPDF();
+            return pdf && pdfDeletePDF(pdf) == -1;
+        },
+        mb);
     return mb;
 }
 
 // flags2: how the host imports the file before signing.
-void SignIncrementally(benchmark::State& state, int32_t flags2) {
+void SignIncrementally(benchmark::State& state, int32_t flags2, const char* file = "large.pdf") {
     if (!Prepare(state)) return;
     double peak = 0;
     for (auto _ : state) {
         const int status = InChild(
-            [flags2] {
+            [flags2, file] {
                 void* pdf = pdfNewPDF();
                 const bool ok = pdfCreateNewPDFA(pdf, Path("ours.pdf").c_str()) &&
-                                pdfSetImportFlags2(pdf, flags2) >= 0 &&
-                                pdfOpenImportFileA(pdf, Path("large.pdf").c_str(), 0, nullptr) == 0 &&
+                                pdfSetImportFlags2(pdf, flags2) == -1 &&
+                                pdfOpenImportFileA(pdf, Path(file).c_str(), 0, nullptr) == 0 &&
                                 pdfImportPDFFile(pdf) > 0 &&
                                 pdfCloseAndSignFile(pdf, Path("signer.p12").c_str(), "bench", "Benchmark",
                                                     "Here");
@@ -145,6 +156,12 @@ void BM_IncrementalSignLargeFileLazy(benchmark::State& state) {
     SignIncrementally(state, ZORVA_IMPORT2_PAGE_MODE | ZORVA_IMPORT2_LAZY | ZORVA_IMPORT2_QUEUE_ANNOTS);
 }
 BENCHMARK(BM_IncrementalSignLargeFileLazy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_IncrementalSignLargePackedFileLazy(benchmark::State& state) {
+    SignIncrementally(state, ZORVA_IMPORT2_PAGE_MODE | ZORVA_IMPORT2_LAZY | ZORVA_IMPORT2_QUEUE_ANNOTS,
+                      "large-packed.pdf");
+}
+BENCHMARK(BM_IncrementalSignLargePackedFileLazy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The floor: copy, hash, sign with the system's tools.
 void BM_CopyHashSignWithTools(benchmark::State& state) {
