@@ -13,9 +13,10 @@
 #include <iterator>
 #include <string>
 
+#include "bench_files.h"
 #include "zorva.h"
 
-namespace {
+namespace signbench {
 
 std::string Folder() {
     static const std::string dir = [] {
@@ -30,7 +31,6 @@ std::string Path(const char* name) { return Folder() + "/" + name; }
 
 bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-// root.pem, leaf.pem, leaf.key and signer.p12 (password "bench").
 bool MakeIdentity() {
     static const bool made = [] {
         const std::string d = Folder();
@@ -45,6 +45,14 @@ bool MakeIdentity() {
     }();
     return made;
 }
+
+}  // namespace signbench
+
+namespace {
+
+using signbench::MakeIdentity;
+using signbench::Path;
+using signbench::Run;
 
 // A document of 100 pages of text, writing to out.
 void* MakeDocument(const std::string& out) {

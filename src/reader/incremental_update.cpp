@@ -74,35 +74,79 @@ bool PdfIncrementalUpdate::Fail(const std::string& message) {
 bool PdfIncrementalUpdate::Begin(std::string bytes) {
     Reset();
     baseBytes = std::move(bytes);
-    const std::string& b = baseBytes;
-    if (b.size() < 16) return Fail("base too small to be a PDF");
+    return Open(IPtr<IPdfStream>(new MemoryViewStream(baseBytes.data(), baseBytes.size())));
+}
+
+bool PdfIncrementalUpdate::BeginOver(const IPtr<IPdfStream>& file) {
+    Reset();
+    if (!file) return Fail("base too small to be a PDF");
+    return Open(file);
+}
+
+bool PdfIncrementalUpdate::Open(const IPtr<IPdfStream>& file) {
+    const int64_t length = file->Size();
+    if (length < 16) return Fail("base too small to be a PDF");
+    // The last keyword that ends before the last byte, searched backwards
+    // in chunks: it is nearly always in the first one.
+    constexpr int64_t kChunk = 1 << 16;
+    std::string window;
+    auto readAt = [&](int64_t offset, int64_t n) {
+        window.resize(static_cast<size_t>(n));
+        file->Seek(offset, SeekOrigin::Begin);
+        window.resize(file->Read(window.data(), window.size()));
+    };
     int64_t at = -1;
-    for (int64_t i = static_cast<int64_t>(b.size()) - 10; i >= 0; --i) {
-        if (std::memcmp(b.data() + i, "startxref", 9) == 0) {
-            at = i;
-            break;
+    for (int64_t hi = length - 10; hi >= 0 && at < 0;) {
+        const int64_t lo = std::max<int64_t>(0, hi - kChunk + 1);
+        readAt(lo, hi - lo + 9);
+        for (int64_t i = hi; i >= lo; --i) {
+            const size_t rel = static_cast<size_t>(i - lo);
+            if (rel + 9 <= window.size() && std::memcmp(window.data() + rel, "startxref", 9) == 0) {
+                at = i;
+                break;
+            }
         }
+        hi = lo - 1;
     }
     if (at < 0) return Fail("no startxref in base");
-    size_t p = static_cast<size_t>(at) + 9;
-    while (p < b.size() && IsPdfWhite(static_cast<uint8_t>(b[p]))) ++p;
+    // Byte by byte from an offset, through a small window.
+    int64_t cursor = 0;
+    int64_t windowStart = 0;
+    window.clear();
+    auto seekTo = [&](int64_t offset) {
+        cursor = offset;
+        windowStart = offset;
+        window.clear();
+    };
+    auto peek = [&]() -> int {
+        if (cursor >= length) return -1;
+        if (cursor - windowStart >= static_cast<int64_t>(window.size())) {
+            windowStart = cursor;
+            readAt(cursor, std::min<int64_t>(4096, length - cursor));
+            if (window.empty()) return -1;
+        }
+        return static_cast<uint8_t>(window[static_cast<size_t>(cursor - windowStart)]);
+    };
+    seekTo(at + 9);
+    while (peek() >= 0 && IsPdfWhite(static_cast<uint8_t>(peek()))) ++cursor;
     // Digits beyond the file's length are out of range anyway: stop adding
     // once the value passes it, so a long run cannot overflow.
-    const int64_t length = static_cast<int64_t>(b.size());
     int64_t value = 0;
     size_t digits = 0;
-    for (; p < b.size() && b[p] >= '0' && b[p] <= '9'; ++p, ++digits)
-        if (value <= length) value = value * 10 + (b[p] - '0');
+    for (int c = peek(); c >= '0' && c <= '9'; ++cursor, ++digits, c = peek())
+        if (value <= length) value = value * 10 + (c - '0');
     if (digits == 0 || value == 0 || value >= length) return Fail("startxref value out of range");
     baseStartXRef = value;
-    size_t q = static_cast<size_t>(value);
-    while (q < b.size() && IsPdfWhite(static_cast<uint8_t>(b[q]))) ++q;
-    baseUsesXRefStream = b.size() - q < 4 || std::memcmp(b.data() + q, "xref", 4) != 0;
+    seekTo(value);
+    while (peek() >= 0 && IsPdfWhite(static_cast<uint8_t>(peek()))) ++cursor;
+    std::string keyword;
+    for (int k = 0; k < 4 && peek() >= 0; ++k, ++cursor) keyword += static_cast<char>(peek());
+    baseUsesXRefStream = keyword != "xref";
 
     std::unique_ptr<PdfSourceDoc> doc;
     try {
-        doc = std::make_unique<PdfSourceDoc>(IPtr<IPdfStream>(new MemoryViewStream(baseBytes.data(), baseBytes.size())), std::string(),
-                                             false);
+        file->Seek(0, SeekOrigin::Begin);
+        doc = std::make_unique<PdfSourceDoc>(file, std::string(), false);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
@@ -234,17 +278,32 @@ uint32_t PdfIncrementalUpdate::AppendPageAnnot(int32_t pageIndex, const IPtr<IPd
 std::string PdfIncrementalUpdate::Build() {
     lastError.clear();
     if (!base) return Fail("no update begun"), std::string();
+    // A base read in place is not held here: its caller writes it.
+    if (baseBytes.empty()) return Fail("the base is not held -- build the section only"), std::string();
+    const bool lineFeed = baseBytes.back() == '\n';
+    const int64_t length = static_cast<int64_t>(baseBytes.size()) + (lineFeed ? 0 : 1);
+    const std::string section = BuildSection(length);
+    if (section.empty()) return std::string();
+    std::string out;
+    out.reserve(static_cast<size_t>(length) + section.size());
+    out = baseBytes;
+    if (!lineFeed) out += '\n';
+    out += section;
+    return out;
+}
+
+std::string PdfIncrementalUpdate::BuildSection(int64_t baseLength) {
+    lastError.clear();
+    if (!base) return Fail("no update begun"), std::string();
     if (staged.empty())
         return Fail("nothing staged -- refusing to append an empty update section"), std::string();
     IPtr<IPdfDict> trailer = base->Trailer();
     if (!trailer) return Fail("no trailer"), std::string();
-
-    std::string out = baseBytes;
-    if (out.empty() || out.back() != '\n') out += '\n';
+    std::string out;
     IPtr<IPdfStream> sink = NewAppendStream(out);
     std::vector<Recorded> recs;
     for (const auto& [num, s] : staged) {
-        recs.push_back({num, s.gen, static_cast<int64_t>(out.size())});
+        recs.push_back({num, s.gen, baseLength + static_cast<int64_t>(out.size())});
         WriteIndirectObj(sink, num, static_cast<uint16_t>(s.gen & 0xFFFF), s.obj);
     }
     const IPdfRefNums* root = RefIn(trailer, "Root");
@@ -252,7 +311,7 @@ std::string PdfIncrementalUpdate::Build() {
     IPtr<IPdfObj> id = trailer->Get("ID");
 
     if (!baseUsesXRefStream) {
-        const int64_t xrefOffset = static_cast<int64_t>(out.size());
+        const int64_t xrefOffset = baseLength + static_cast<int64_t>(out.size());
         out += "xref\n";
         size_t k = 0;
         for (const auto& [first, count] : Runs(recs)) {
@@ -282,7 +341,7 @@ std::string PdfIncrementalUpdate::Build() {
     }
 
     const uint32_t x = nextObjNum;
-    const int64_t streamOffset = static_cast<int64_t>(out.size());
+    const int64_t streamOffset = baseLength + static_cast<int64_t>(out.size());
     recs.push_back({x, 0, streamOffset});
     std::string rows;
     rows.reserve(recs.size() * 7);

@@ -32,6 +32,10 @@ public:
 
     // Takes the base file and parses it; drops any earlier state first.
     bool Begin(std::string bytes);
+    // As Begin, over a base that stays where it is (a file read in place):
+    // only its tail, its cross-reference data and the objects asked for are
+    // read. The stream must not change while the update lives.
+    bool BeginOver(const IPtr<IPdfStream>& file);
     void Reset();
     bool Fail(const std::string& message);
 
@@ -48,6 +52,10 @@ public:
     uint32_t AppendPageAnnot(int32_t pageIndex, const IPtr<IPdfDict>& annot);
     // The whole updated file, or empty on failure; staged objects stay.
     std::string Build();
+    // Only the appended section, for a base of baseLength bytes that ends
+    // with a line feed (the caller writes the base and any line feed it
+    // lacks); empty on failure.
+    std::string BuildSection(int64_t baseLength);
 
     // Declared before base: the base reads these bytes without copying them.
     std::string baseBytes;
@@ -58,6 +66,9 @@ public:
     uint32_t baseSize = 0;
     uint32_t nextObjNum = 0;
     std::string lastError;
+
+private:
+    bool Open(const IPtr<IPdfStream>& file);
 };
 
 }  // namespace zorva

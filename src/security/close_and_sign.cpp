@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <limits>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/doc.h"
@@ -105,11 +108,15 @@ std::string SignatureDoesNotFit(int32_t contentsStart, int32_t contentsEnd, size
            std::to_string(room) + " bytes";
 }
 
-// Puts bytes in the place of the output file, closes the document and the
-// import file.
-bool WriteSignedFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& path, const std::string& bytes) {
+// What write puts into a new file takes the place of the output file, and
+// the document is closed. write returns false (after its own message) to
+// give up: the output file then stays as it was.
+bool WriteSignedFileWith(TRuzuvAduDoc& doc, std::string_view op, const std::string& path,
+                         const std::function<bool(IPdfStream& out)>& write) {
     try {
-        ReplaceFileWith(path, bytes);
+        FileReplacement file(path);
+        if (!write(*file.Stream())) return false;
+        file.Commit();
     } catch (const ReplaceRefused& r) {
         return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, r.what());
     } catch (const StreamError& e) {
@@ -118,6 +125,13 @@ bool WriteSignedFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& 
     doc.content.open = false;
     doc.content.currentPage = -1;
     return true;
+}
+
+bool WriteSignedFile(TRuzuvAduDoc& doc, std::string_view op, const std::string& path, const std::string& bytes) {
+    return WriteSignedFileWith(doc, op, path, [&bytes](IPdfStream& out) {
+        out.Write(bytes.data(), bytes.size());
+        return true;
+    });
 }
 
 constexpr const char* kSha256Oid = "2.16.840.1.101.3.4.2.1";
@@ -166,6 +180,68 @@ bool TimeStampSignature(TRuzuvAduDoc& doc, std::string_view op, const std::strin
     return true;
 }
 
+// The signature as it goes into the file: well-formed DER, with a
+// time-stamp token when a time-stamp URL is set (used up by it).
+bool FinalSignature(TRuzuvAduDoc& doc, std::string_view op, std::string der, std::string& signature) {
+    signature = std::move(der);
+    if (signature.empty() || DerTotalLen(signature) != signature.size())
+        return Fail(doc, op, "the signature could not be made");
+    SigningState& signing = doc.Part<SigningState>();
+    if (!signing.timeStampUrl.empty()) {
+        if (!TimeStampSignature(doc, op, signing.timeStampUrl, signature)) return false;
+        signing.timeStampUrl.clear();
+    }
+    return true;
+}
+
+// The update appended to the import file, signed as it streams by: the base
+// is copied into the new output file and through the signer's digest in one
+// pass and never held; only the appended section is in memory.
+bool SignIncrementally(TRuzuvAduDoc& doc, std::string_view op, const std::string& path,
+                       const SecuPfxIdentity& identity, const std::string& reason, const std::string& location) {
+    IncrementalSigUpdate prepared;
+    if (!PrepareIncrementalSig(doc, reason, location, prepared)) return false;
+    const int64_t total = prepared.baseLength + static_cast<int64_t>(prepared.section.size());
+    if (total >= std::numeric_limits<int32_t>::max())
+        return Fail(doc, op, "a signed file must be smaller than 2 GiB");
+    // The base's own signatures stay as they are; the search starts in the update.
+    const SigByteRange range = WriteSigByteRange(prepared.section, prepared.baseLength, total, 1);
+    if (!range.ok) return NoPlaceholders(doc, op);
+    const size_t head = static_cast<size_t>(range.byteRange[1] - prepared.baseLength);
+    const size_t tail = static_cast<size_t>(range.byteRange[2] - prepared.baseLength);
+    const bool written = WriteSignedFileWith(doc, op, path, [&](IPdfStream& sink) {
+        bool copied = false, signerFailed = false;
+        std::string der = identity.SignDetachedStream([&](const SecuPfxIdentity::Write& digest) {
+            auto digested = [&](const char* bytes, size_t n) {
+                if (digest(bytes, n)) return true;
+                signerFailed = true;
+                return false;
+            };
+            copied = CopyIncrementalBase(doc, prepared, [&](const char* bytes, size_t n) {
+                sink.Write(bytes, n);
+                return digested(bytes, n);
+            });
+            return copied && digested(prepared.section.data(), head) &&
+                   digested(prepared.section.data() + tail, prepared.section.size() - tail);
+        });
+        if (signerFailed) return Fail(doc, op, "the signature could not be made");
+        // The copy said why it stopped.
+        if (!copied) return false;
+        std::string signature;
+        if (!FinalSignature(doc, op, BerToDer(der), signature)) return false;
+        const int32_t start = range.contentsStart - static_cast<int32_t>(prepared.baseLength);
+        const int32_t end = range.contentsEnd - static_cast<int32_t>(prepared.baseLength);
+        const std::string section = PatchSigContents(std::move(prepared.section), start, end, signature);
+        if (section.empty())
+            return Fail(doc, op, SignatureDoesNotFit(range.contentsStart, range.contentsEnd, signature.size()));
+        sink.Write(section.data(), section.size());
+        return true;
+    });
+    if (!written) return false;
+    doc.Part<ImportState>().CloseImportInternal();
+    return true;
+}
+
 }  // namespace
 
 bool DoCloseAndSign(TRuzuvAduDoc& doc, std::string_view op, const std::string& pfxPath,
@@ -182,31 +258,19 @@ bool DoCloseAndSign(TRuzuvAduDoc& doc, std::string_view op, const std::string& p
     if (!EnsureAutoSigField(doc)) return Fail(doc, op, "the document has no page for a signature field");
 
     SigningState& signing = doc.Part<SigningState>();
-    std::string bytes;
-    int32_t start = 1;
     if (IncrementalSignActive(doc)) {
         signing.signerName = CertExtractSubjectCN(identity.CertificateDer());
-        int64_t baseLength = 0;
-        if (!SerializeIncrementalSig(doc, reason, location, bytes, baseLength)) return false;
-        if (TooLarge(doc, op, bytes)) return false;
-        // The base's own signatures stay as they are; the search starts in the update.
-        start = static_cast<int32_t>(baseLength + 1);
-    } else if (!SerializeWithSigning(doc, op, reason, location, bytes)) {
-        return false;
+        return SignIncrementally(doc, op, path, identity, reason, location);
     }
+    std::string bytes;
+    if (!SerializeWithSigning(doc, op, reason, location, bytes)) return false;
     if (bytes.empty()) return Fail(doc, op, "the document could not be written");
     if (TooLarge(doc, op, bytes)) return false;
 
-    const SigByteRange range = ComputeSigByteRange(bytes, start);
+    const SigByteRange range = ComputeSigByteRange(bytes, 1);
     if (!range.ok) return NoPlaceholders(doc, op);
-    std::string signature = BerToDer(identity.SignDetached(range.signedData));
-    if (signature.empty() || DerTotalLen(signature) != signature.size())
-        return Fail(doc, op, "the signature could not be made");
-    if (!signing.timeStampUrl.empty()) {
-        if (!TimeStampSignature(doc, op, signing.timeStampUrl, signature)) return false;
-        // Used up by the token it brought.
-        signing.timeStampUrl.clear();
-    }
+    std::string signature;
+    if (!FinalSignature(doc, op, BerToDer(identity.SignDetached(range.signedData)), signature)) return false;
     const std::string patched = PatchSigContents(range.bytes, range.contentsStart, range.contentsEnd, signature);
     if (patched.empty())
         return Fail(doc, op, SignatureDoesNotFit(range.contentsStart, range.contentsEnd, signature.size()));

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -124,13 +125,19 @@ std::string AppearanceContent(double w, double h, const std::string& signer, con
     return c;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
+// The file at path open for reading, or null.
+IPtr<IPdfStream> OpenBase(const std::string& path) {
     try {
-        bytes = StreamContents(NewFileStream(path, 0));
-        return true;
+        return path.empty() ? IPtr<IPdfStream>() : NewFileStream(path, 0);
     } catch (const StreamError&) {
-        return false;
+        return IPtr<IPdfStream>();
     }
+}
+
+// Reads n bytes at offset; false when fewer come.
+bool ReadAt(IPdfStream& file, int64_t offset, char* into, size_t n) {
+    if (file.Seek(offset, SeekOrigin::Begin) != offset) return false;
+    return file.Read(into, n) == n;
 }
 
 // The source page (from 0) each document page shows, when it shows it
@@ -166,15 +173,14 @@ int32_t UnchangedSourcePage(TRuzuvAduDoc& doc, const TRuzuvAduPage& page, uint32
 }
 
 // Pages, annotations and created fields as the import left them; only the
-// signature field was added.
+// signature field was added. base is the source the copy was made from,
+// which holds what the checks read already.
 bool OnlySignatureAdded(TRuzuvAduDoc& doc, PdfSourceDoc& base) {
-    ImportState& import = ImportStateOf(doc);
-    if (!import.ctx.source) return false;
+    const uint32_t serial = ImportStateOf(doc).ctx.serial;
     const auto& pages = doc.content.pages;
     if (pages.size() != static_cast<size_t>(base.PageCount())) return false;
-    if (import.ctx.source->GetPageObjNums() != base.GetPageObjNums()) return false;
     for (size_t i = 0; i < pages.size(); ++i) {
-        if (!pages[i] || UnchangedSourcePage(doc, *pages[i], import.ctx.serial) != static_cast<int32_t>(i))
+        if (!pages[i] || UnchangedSourcePage(doc, *pages[i], serial) != static_cast<int32_t>(i))
             return false;
         // Turned or resized since the import.
         const IPtr<IPdfDict> basePage = base.GetPage(static_cast<int32_t>(i));
@@ -424,10 +430,15 @@ bool CollectFilledFields(TRuzuvAduDoc& doc, PdfSourceDoc& base, uint32_t serial,
 
 }  // namespace
 
-bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const std::string& location,
-                             std::string& bytes, int64_t& baseLength) {
-    bytes.clear();
-    baseLength = 0;
+IncrementalSigUpdate::IncrementalSigUpdate() = default;
+IncrementalSigUpdate::~IncrementalSigUpdate() = default;
+
+uint64_t IncrementalSigUpdate::ObjectsRead() const {
+    return update && update->base ? update->base->LookupCount() : 0;
+}
+
+bool PrepareIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const std::string& location,
+                           IncrementalSigUpdate& prepared) {
     if (!doc.content.open) return false;
 
     SigningState& signing = doc.Part<SigningState>();
@@ -439,28 +450,27 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
     // Annotations still queued for import are part of the copy.
     if (AnnotDrainDue(doc)) ImportPendingAnnotations(doc, 0);
     ImportState& import = ImportStateOf(doc);
-    const std::string path = ImportFsPath(import);
-    std::error_code ec;
-    const uintmax_t onDisk = std::filesystem::file_size(std::filesystem::u8path(path), ec);
-    if (!ec && onDisk >= kMaxSignedFile) return Refuse(doc, "the base file is 2 GiB or larger");
-    std::string base;
-    if (path.empty() || !ReadWholeFile(path, base)) return Refuse(doc, "base read failed");
-    if (base.empty()) return Refuse(doc, "base read failed");
-    if (base.back() != '\n') base += '\n';
-    if (base.size() >= kMaxSignedFile) return Refuse(doc, "the base file is 2 GiB or larger");
+    const IPtr<IPdfStream> file = OpenBase(ImportFsPath(import));
+    if (!file) return Refuse(doc, "base read failed");
+    const int64_t onDisk = file->Size();
+    if (onDisk <= 0) return Refuse(doc, "base read failed");
+    if (static_cast<uint64_t>(onDisk) >= kMaxSignedFile) return Refuse(doc, "the base file is 2 GiB or larger");
+    char last = 0;
+    if (!ReadAt(*file, onDisk - 1, &last, 1)) return Refuse(doc, "base read failed");
+    const int64_t length = onDisk + (last == '\n' ? 0 : 1);
+    if (static_cast<uint64_t>(length) >= kMaxSignedFile) return Refuse(doc, "the base file is 2 GiB or larger");
+    if (onDisk < 16) {
+        // Too small to parse; still told apart by the keyword.
+        std::string tiny(static_cast<size_t>(onDisk), '\0');
+        if (!ReadAt(*file, 0, tiny.data(), tiny.size())) return Refuse(doc, "base read failed");
+        if (last != '\n') tiny += '\n';
+        if (tiny.size() < 10 || tiny.rfind("startxref", tiny.size() - 10) == std::string::npos)
+            return Refuse(doc, "no startxref in base");
+    }
 
-    bool found = false;
-    if (base.size() >= 10)
-        for (size_t i = base.size() - 10 + 1; i-- > 0;)
-            if (std::memcmp(base.data() + i, "startxref", 9) == 0) {
-                found = true;
-                break;
-            }
-    if (!found) return Refuse(doc, "no startxref in base");
-
-    const int64_t length = static_cast<int64_t>(base.size());
-    PdfIncrementalUpdate update;
-    if (!update.Begin(std::move(base))) return Refuse(doc, update.lastError);
+    prepared.update = std::make_unique<PdfIncrementalUpdate>();
+    PdfIncrementalUpdate& update = *prepared.update;
+    if (!update.BeginOver(file)) return Refuse(doc, update.lastError);
     PdfSourceDoc& source = *update.base;
     const IPtr<IPdfDict> trailer = source.Trailer();
     if (!trailer) return Refuse(doc, "no trailer");
@@ -479,11 +489,21 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
         }
     if (!sigField || sigField->pageIndex < 0) return Refuse(doc, "no sig widget");
     // The copy was made from the file as it was when opened: numbers taken
-    // from the document mean the same objects only while the file is that one.
-    if (!import.ctx.source || ObjText(import.ctx.source->Trailer()) != ObjText(trailer))
+    // from the document mean the same objects only while the file is that
+    // one. The bytes are compared while they are copied when the opened
+    // ones are at hand; otherwise the page trees are compared here.
+    PdfSourceDoc* opened = import.ctx.source.get();
+    if (!opened || ObjText(opened->Trailer()) != ObjText(trailer))
         return Refuse(doc, "the import file changed since it was opened");
-    if (!OnlySignatureAdded(doc, source) || HoldsReference(sigField->fieldDict)) return RefuseChanges(doc);
-    const std::vector<uint32_t>& pageNums = source.GetPageObjNums();
+    prepared.openedBytes = nullptr;
+    if (const IPtr<IPdfStream>& was = import.ctx.stream) {
+        if (was->Size() != onDisk) return Refuse(doc, "the import file changed since it was opened");
+        prepared.openedBytes = was->InPlaceBytes();
+    }
+    if (!prepared.openedBytes && opened->GetPageObjNums() != source.GetPageObjNums())
+        return Refuse(doc, "the import file changed since it was opened");
+    if (!OnlySignatureAdded(doc, *opened) || HoldsReference(sigField->fieldDict)) return RefuseChanges(doc);
+    const std::vector<uint32_t>& pageNums = opened->GetPageObjNums();
     const int32_t pageIndex = sigField->pageIndex;
     const uint32_t pageNum =
         static_cast<size_t>(pageIndex) < pageNums.size() ? pageNums[static_cast<size_t>(pageIndex)] : 0;
@@ -492,7 +512,7 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
                                std::to_string(pageNums.size()));
     std::vector<FilledField> filled;
     IPtr<IPdfDict> regenFont;
-    if (!CollectFilledFields(doc, source, import.ctx.serial, filled, regenFont)) return RefuseChanges(doc);
+    if (!CollectFilledFields(doc, *opened, import.ctx.serial, filled, regenFont)) return RefuseChanges(doc);
 
     const uint32_t widgetNum = update.AllocObjNum();
     const uint32_t sigNum = update.AllocObjNum();
@@ -632,19 +652,65 @@ bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const
         if (f.widgetNum != 0) update.PutObject(f.widgetNum, f.widget);
     }
 
-    std::string out = update.Build();
-    if (out.empty()) return Refuse(doc, update.lastError);
-    if (out.size() >= kMaxSignedFile) return Refuse(doc, "the signed file would be 2 GiB or larger");
+    std::string section = update.BuildSection(length);
+    if (section.empty()) return Refuse(doc, update.lastError);
+    if (static_cast<uint64_t>(length) + section.size() >= kMaxSignedFile)
+        return Refuse(doc, "the signed file would be 2 GiB or larger");
     // The byte-range step takes the first "/ByteRange" after the base: text
     // of an object written before the signature (a filled value) must not
     // hold one.
-    const size_t sigAt =
-        out.find("\n" + std::to_string(sigNum) + " 0 obj\n", static_cast<size_t>(length) - 1);
-    const size_t rangeAt = out.find("/ByteRange", static_cast<size_t>(length));
+    const std::string_view text(section);
+    const std::string sigHead = std::to_string(sigNum) + " 0 obj\n";
+    const size_t sigAt = text.rfind(sigHead, 0) == 0 ? 0 : text.find("\n" + sigHead);
+    const size_t rangeAt = text.find("/ByteRange");
     if (sigAt == std::string::npos || rangeAt < sigAt)
         return Refuse(doc, "the signature placeholders would not be found first");
+    prepared.baseFile = file;
+    prepared.baseFileSize = onDisk;
+    prepared.baseLength = length;
+    prepared.section = std::move(section);
+    return true;
+}
+
+bool CopyIncrementalBase(TRuzuvAduDoc& doc, IncrementalSigUpdate& prepared,
+                         const std::function<bool(const char* bytes, size_t n)>& sink) {
+    if (!prepared.baseFile) return Refuse(doc, "base read failed");
+    // Large enough that the system's reads dominate, small beside the file.
+    constexpr size_t kPiece = 1u << 18;
+    std::string piece(kPiece, '\0');
+    IPdfStream& file = *prepared.baseFile;
+    if (file.Seek(0, SeekOrigin::Begin) != 0) return Refuse(doc, "base read failed");
+    for (int64_t done = 0; done < prepared.baseFileSize;) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(kPiece, prepared.baseFileSize - done));
+        if (file.Read(piece.data(), want) != want) return Refuse(doc, "base read failed");
+        if (prepared.openedBytes && std::memcmp(piece.data(), prepared.openedBytes + done, want) != 0)
+            return Refuse(doc, "the import file changed since it was opened");
+        if (!sink(piece.data(), want)) return false;
+        done += static_cast<int64_t>(want);
+    }
+    // Grown since it was measured.
+    char more = 0;
+    if (file.Read(&more, 1) != 0) return Refuse(doc, "the import file changed since it was opened");
+    if (prepared.baseLength > prepared.baseFileSize && !sink("\n", 1)) return false;
+    return true;
+}
+
+bool SerializeIncrementalSig(TRuzuvAduDoc& doc, const std::string& reason, const std::string& location,
+                             std::string& bytes, int64_t& baseLength) {
+    bytes.clear();
+    baseLength = 0;
+    IncrementalSigUpdate prepared;
+    if (!PrepareIncrementalSig(doc, reason, location, prepared)) return false;
+    std::string out;
+    out.reserve(static_cast<size_t>(prepared.baseLength) + prepared.section.size());
+    if (!CopyIncrementalBase(doc, prepared, [&out](const char* piece, size_t n) {
+            out.append(piece, n);
+            return true;
+        }))
+        return false;
+    out += prepared.section;
     bytes = std::move(out);
-    baseLength = length;
+    baseLength = prepared.baseLength;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 
@@ -111,23 +112,40 @@ std::string SecuPfxIdentity::CertificateDer() const {
 }
 
 std::string SecuPfxIdentity::SignDetached(const std::string& data) const {
-    if (!HasIdentity() || data.size() > static_cast<size_t>(INT_MAX)) return {};
+    if (data.size() > static_cast<size_t>(INT_MAX)) return {};
+    return SignDetachedStream([&data](const Write& write) { return write(data.data(), data.size()); });
+}
+
+std::string SecuPfxIdentity::SignDetachedStream(const std::function<bool(const Write& write)>& feed) const {
+    if (!HasIdentity()) return {};
     ThreadLibCtx scope;
     constexpr unsigned kFlags = CMS_DETACHED | CMS_BINARY | CMS_NOSMIMECAP | CMS_PARTIAL;
     std::string der;
-    BIO* in = BIO_new_mem_buf(data.data(), static_cast<int>(data.size()));
-    CMS_ContentInfo* cms = in ? CMS_sign(nullptr, nullptr, impl_->chain, nullptr, kFlags) : nullptr;
+    CMS_ContentInfo* cms = CMS_sign(nullptr, nullptr, impl_->chain, nullptr, kFlags);
     EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    if (cms && sha256 && CMS_add1_signer(cms, impl_->cert, impl_->key, sha256, kFlags) &&
-        CMS_final(cms, in, nullptr, kFlags)) {
-        unsigned char* out = nullptr;
-        const int len = i2d_CMS_ContentInfo(cms, &out);
-        if (len > 0) der.assign(reinterpret_cast<const char*>(out), static_cast<size_t>(len));
-        OPENSSL_free(out);
+    // The content goes through the digest chain of the signer, nowhere else.
+    BIO* digest = cms && sha256 && CMS_add1_signer(cms, impl_->cert, impl_->key, sha256, kFlags)
+                      ? CMS_dataInit(cms, nullptr)
+                      : nullptr;
+    if (digest) {
+        const Write write = [digest](const char* bytes, size_t n) {
+            for (size_t done = 0; done < n;) {
+                const int piece = static_cast<int>(std::min<size_t>(n - done, 1u << 20));
+                if (BIO_write(digest, bytes + done, piece) != piece) return false;
+                done += static_cast<size_t>(piece);
+            }
+            return true;
+        };
+        if (feed(write) && BIO_flush(digest) == 1 && CMS_dataFinal(cms, digest)) {
+            unsigned char* out = nullptr;
+            const int len = i2d_CMS_ContentInfo(cms, &out);
+            if (len > 0) der.assign(reinterpret_cast<const char*>(out), static_cast<size_t>(len));
+            OPENSSL_free(out);
+        }
+        BIO_free_all(digest);
     }
     EVP_MD_free(sha256);
     CMS_ContentInfo_free(cms);
-    BIO_free(in);
     ERR_clear_error();
     return der;
 }

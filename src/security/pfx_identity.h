@@ -4,6 +4,8 @@
 // made with it. OpenSSL's libcrypto does the work; its types stay inside
 // this room's sources.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +36,11 @@ public:
     // signing-time attribute, the signer's certificate and the rest of the
     // chain, no S/MIME capabilities. DER; empty on failure.
     std::string SignDetached(const std::string& data) const;
+    // The same signature over data handed over in pieces: feed calls the
+    // write it is given with each piece in order and returns false to give
+    // up (then so does write when the signer fails). Empty on failure.
+    using Write = std::function<bool(const char* bytes, size_t n)>;
+    std::string SignDetachedStream(const std::function<bool(const Write& write)>& feed) const;
 
 private:
     struct Impl;

@@ -1,6 +1,7 @@
 #include "security/sig_byte_range.h"
 
 #include <limits>
+#include <utility>
 
 namespace zorva {
 
@@ -14,23 +15,25 @@ int32_t RawPosFrom(std::string_view needle, std::string_view text, int32_t from)
     return static_cast<int32_t>(found + 1);
 }
 
-SigByteRange ComputeSigByteRange(const std::string& bytes, int32_t start) {
+SigByteRange WriteSigByteRange(std::string& part, int64_t partOffset, int64_t fileSize, int32_t start) {
     SigByteRange result;
     // Offsets are 32-bit throughout, in the range itself as in the callers.
-    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return result;
+    if (partOffset < 0 || fileSize > std::numeric_limits<int32_t>::max() ||
+        fileSize - partOffset != static_cast<int64_t>(part.size()))
+        return result;
     int32_t pos = start;
     int32_t found[6];
     static constexpr std::string_view kMarks[6] = {"/ByteRange", "[", "]", "/Contents", "<", ">"};
     for (size_t i = 0; i < 6; ++i) {
-        pos = RawPosFrom(kMarks[i], bytes, pos);
+        pos = RawPosFrom(kMarks[i], part, pos);
         if (pos == 0) return result;
         found[i] = pos;
     }
-    const int64_t open = found[1] - 1;   // "["
-    const int64_t close = found[2] - 1;  // "]"
-    const int64_t L = found[4] - 1;      // "<"
-    const int64_t G = found[5] - 1;      // ">"
-    const int64_t N = static_cast<int64_t>(bytes.size());
+    const int64_t open = found[1] - 1;                // "[" in part
+    const int64_t close = found[2] - 1;               // "]" in part
+    const int64_t L = partOffset + found[4] - 1;      // "<" in the file
+    const int64_t G = partOffset + found[5] - 1;      // ">" in the file
+    const int64_t N = fileSize;
 
     // The gap is the whole string, "<" and ">" included, as verifiers expect
     // of a signature that covers its whole file.
@@ -39,16 +42,26 @@ SigByteRange ComputeSigByteRange(const std::string& bytes, int32_t start) {
     if (text.size() > width) return result;
     text.resize(width, ' ');
 
-    result.bytes = bytes;
-    result.bytes.replace(static_cast<size_t>(open + 1), width, text);
-    result.signedData.reserve(static_cast<size_t>(L + N - G - 1));
-    result.signedData.append(result.bytes, 0, static_cast<size_t>(L));
-    result.signedData.append(result.bytes, static_cast<size_t>(G + 1), std::string::npos);
+    part.replace(static_cast<size_t>(open + 1), width, text);
     result.ok = true;
     result.contentsStart = static_cast<int32_t>(L + 1);
     result.contentsEnd = static_cast<int32_t>(G + 1);
     result.fileSize = static_cast<int32_t>(N);
     result.byteRange = {0, static_cast<int32_t>(L), static_cast<int32_t>(G + 1), static_cast<int32_t>(N - G - 1)};
+    return result;
+}
+
+SigByteRange ComputeSigByteRange(const std::string& bytes, int32_t start) {
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return SigByteRange();
+    std::string patched = bytes;
+    SigByteRange result = WriteSigByteRange(patched, 0, static_cast<int64_t>(bytes.size()), start);
+    if (!result.ok) return result;
+    result.bytes = std::move(patched);
+    const size_t L = static_cast<size_t>(result.byteRange[1]);
+    const size_t tail = static_cast<size_t>(result.byteRange[2]);
+    result.signedData.reserve(L + result.bytes.size() - tail);
+    result.signedData.append(result.bytes, 0, L);
+    result.signedData.append(result.bytes, tail, std::string::npos);
     return result;
 }
 

@@ -35,6 +35,13 @@ int32_t RawPosFrom(std::string_view needle, std::string_view text, int32_t from)
 // is too large for 32-bit offsets.
 SigByteRange ComputeSigByteRange(const std::string& bytes, int32_t start);
 
+// As ComputeSigByteRange over the last part of a file of fileSize bytes,
+// part standing at partOffset (the earlier bytes are not needed to find
+// the placeholders): the range is written into part, start counts from 1
+// within part, and the result carries file offsets but neither bytes nor
+// signed data. Not ok as above.
+SigByteRange WriteSigByteRange(std::string& part, int64_t partOffset, int64_t fileSize, int32_t start);
+
 // bytes with signature written as lower-case hexadecimal digits from
 // contentsStart, the rest of the room left "0"; empty when it does not fit.
 std::string PatchSigContents(std::string bytes, int32_t contentsStart, int32_t contentsEnd,

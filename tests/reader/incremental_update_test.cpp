@@ -279,6 +279,45 @@ TEST(IncrementalUpdate, RefusesWithTheirReasons) {
     ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
 
+// A base read in place, without being held: the same section as over the
+// held bytes, wherever the last startxref stands (the tail is searched in
+// pieces, and junk after %%EOF may push the keyword past the first one or
+// onto its edge).
+TEST(IncrementalUpdate, ABaseReadInPlaceGetsTheSectionOfAHeldOne) {
+    const std::string plain = fixture::BuildPdf(fixture::PagesBodies(2)).bytes;
+    const size_t keywordEnd = plain.rfind("startxref") + 9;
+    const size_t piece = size_t{1} << 16;
+    for (const size_t junk : {size_t{0}, size_t{100}, piece + 100, piece - (plain.size() - keywordEnd) + 1}) {
+        SCOPED_TRACE(junk);
+        const std::string bytes = plain + std::string(junk, ' ');
+        PdfIncrementalUpdate held, inPlace;
+        const bool begun = held.Begin(bytes);
+        EXPECT_EQ(inPlace.BeginOver(IPtr<IPdfStream>(new MemoryViewStream(bytes.data(), bytes.size()))), begun);
+        EXPECT_EQ(inPlace.lastError, held.lastError);
+        // The reader looks for the keyword near the end only: far junk is a repair.
+        EXPECT_EQ(begun, junk < 1024) << held.lastError;
+        if (!begun) continue;
+        EXPECT_EQ(inPlace.baseStartXRef, LastStartXRef(plain));
+        EXPECT_EQ(inPlace.baseSize, held.baseSize);
+        ASSERT_NE(held.AppendPageAnnot(1, TextAnnot("here")), 0u);
+        ASSERT_NE(inPlace.AppendPageAnnot(1, TextAnnot("here")), 0u);
+        const std::string whole = held.Build();
+        ASSERT_FALSE(whole.empty()) << held.lastError;
+        // Not held, so not to be built whole.
+        EXPECT_EQ(inPlace.Build(), "");
+        const int64_t length = static_cast<int64_t>(bytes.size()) + (bytes.back() == '\n' ? 0 : 1);
+        const std::string section = inPlace.BuildSection(length);
+        ASSERT_FALSE(section.empty()) << inPlace.lastError;
+        EXPECT_EQ(whole.substr(static_cast<size_t>(length)), section);
+        if (junk == 0) {
+            TempDir dir;
+            testsupport::WriteFile(dir.Path("updated.pdf"), whole);
+            std::string report;
+            EXPECT_TRUE(testsupport::QpdfCheckClean(dir.Path("updated.pdf"), &report)) << report;
+        }
+    }
+}
+
 TEST(IncrementalUpdate, AnnotsValuesThatAreNoList) {
     struct Case {
         std::string annots, error;  // error empty: accepted

@@ -607,6 +607,15 @@ TEST(IncrementalSig, RefusalsSayWhy) {
              return testsupport::WriteEngineFile(other.Path("other.pdf"));
          }(),
          false, true, nothing, "the import file changed since it was opened"},
+        // Same size, same trailer: only the bytes tell.
+        {"a byte of a page's content changed in place", engineBase,
+         [&] {
+             std::string b = engineBase;
+             const size_t at = b.find("stream\n");
+             b[at + 7] = static_cast<char>(b[at + 7] ^ 1);
+             return b;
+         }(),
+         false, true, nothing, "the import file changed since it was opened"},
         {"a form that is no dictionary", OnePageBase(" /AcroForm 5 0 R", "", {"42"}), std::nullopt, false,
          true, nothing, "AcroForm resolve failed"},
         {"a page's /Annots naming the next free number", OnePageBase("", " /Annots 5 0 R"), std::nullopt,
@@ -717,6 +726,67 @@ TEST(IncrementalSig, SignedOutsideBothSignaturesVerify) {
     EXPECT_GT(a, s.baseLength) << v;
     EXPECT_NE(ours.find("Second Signer"), std::string::npos) << v;
     EXPECT_NE(ours.find("Signature Field Name: Sig"), std::string::npos) << v;
+}
+
+// A file of n pages, each with its own content; classic table.
+std::string ManyPages(int n) {
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < n; ++i) {
+        const int page = 3 + 2 * i;
+        kids += std::to_string(page) + " 0 R ";
+        bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " +
+                         std::to_string(page + 1) + " 0 R /Resources << >> >>");
+        bodies.push_back(testsupport::StreamObj("", "0 0 1 rg " + std::to_string(i % 250) + " 10 40 40 re f"));
+    }
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>";
+    return BuildWithGens(bodies, std::vector<int>(bodies.size(), 0));
+}
+
+// Signing reads the trailer, the cross-reference data and the few objects
+// the update changes: as many for 500 pages as for 10, with a classic
+// table and packed in object streams behind an xref stream alike. The
+// result still extends the file byte for byte and checks clean.
+TEST(IncrementalSig, ReadingTheBaseDoesNotGrowWithItsPages) {
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "xref stream" : "classic table");
+        uint64_t read[2] = {0, 0};
+        const int pages[2] = {10, 500};
+        for (int k = 0; k < 2; ++k) {
+            TempDir dir;
+            const std::string plain = dir.Path("plain.pdf"), path = dir.Path("base.pdf");
+            const std::string out = dir.Path("signed.pdf");
+            testsupport::WriteFile(plain, ManyPages(pages[k]));
+            if (packed) {
+                const testsupport::ToolResult r =
+                    RunTool({"qpdf", "--object-streams=generate", plain, path});
+                ASSERT_EQ(r.status, 0) << r.output;
+            } else {
+                std::filesystem::copy_file(plain, path);
+            }
+            const std::string base = testsupport::ReadFile(path);
+            Copy copy(path);
+            zorva::IncrementalSigUpdate prepared;
+            ASSERT_TRUE(zorva::PrepareIncrementalSig(copy.Doc(), "", "", prepared))
+                << pdfGetErrorMessage(copy.pdf.h);
+            read[k] = prepared.ObjectsRead();
+            Signed s;
+            ASSERT_TRUE(zorva::CopyIncrementalBase(copy.Doc(), prepared, [&s](const char* bytes, size_t n) {
+                s.bytes.append(bytes, n);
+                return true;
+            }));
+            s.bytes += prepared.section;
+            s.baseLength = prepared.baseLength;
+            s.ok = true;
+            EXPECT_EQ(s.bytes.compare(0, base.size(), base), 0);
+            EXPECT_EQ(s.bytes.find("/XRef", base.size()) != std::string::npos, packed);
+            Finish(s, out);
+            ExpectClean(out);
+        }
+        EXPECT_EQ(read[0], read[1]);
+        // The page, the catalog and what they lead to: a handful.
+        EXPECT_LE(read[1], 8u);
+    }
 }
 
 }  // namespace

@@ -100,4 +100,29 @@ TEST(PfxIdentity, DetachedSignatureVerifiesWithTheRootAlone) {
     EXPECT_TRUE(SecuPfxIdentity().SignDetached(data).empty()) << "no identity, no signature";
 }
 
+// Data handed over in pieces, some empty and one larger than a single
+// write of the signer, is signed as the joined bytes; a feed that gives up
+// gets no signature.
+TEST(PfxIdentity, SignatureOverPiecesVerifiesOverTheJoinedBytes) {
+    Fixtures f;
+    SecuPfxIdentity identity;
+    ASSERT_EQ(zorva::SecuLoadPfxIdentity(f.P("modern.p12"), "secret", identity), PfxStatus::Ok);
+    std::vector<std::string> pieces = {"%PDF-1.7\n", "", std::string(3u << 20, '\xA5'), "tail\0", ""};
+    std::string joined;
+    for (const std::string& p : pieces) joined += p;
+    const std::string cms = identity.SignDetachedStream([&](const SecuPfxIdentity::Write& write) {
+        for (const std::string& p : pieces)
+            if (!write(p.data(), p.size())) return false;
+        return true;
+    });
+    ASSERT_FALSE(cms.empty());
+    WriteFile(f.P("sig.der"), cms);
+    WriteFile(f.P("joined.bin"), joined);
+    const auto v = RunTool({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", f.P("sig.der"),
+                            "-content", f.P("joined.bin"), "-purpose", "any", "-CAfile", f.P("root.pem"), "-out",
+                            "/dev/null"});
+    EXPECT_EQ(v.status, 0) << v.output;
+    EXPECT_TRUE(identity.SignDetachedStream([](const SecuPfxIdentity::Write&) { return false; }).empty());
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace {
@@ -51,6 +52,30 @@ TEST(SigByteRange, RangeIsWrittenInPlaceAroundTheDigits) {
     EXPECT_EQ(r.bytes, expected);
     EXPECT_EQ(r.signedData.size(), N - (G - L + 1));
     EXPECT_EQ(r.signedData, expected.substr(0, L) + expected.substr(G + 1)) << "neither delimiter is covered";
+}
+
+// The last part of a file alone, at its offset in the file: the range
+// numbers count in the file, and the part gets the text the whole would.
+TEST(SigByteRange, ThePartAfterABaseGetsTheRangeOfTheWholeFile) {
+    const std::string base = "%PDF-1.7\n% a base that holds its own /ByteRange [0 1 2 3] /Contents <00>\n";
+    const std::string whole = base + PlaceholderFile().substr(9);
+    const size_t L = whole.find('<', whole.find("/Contents", base.size()));
+    const size_t G = whole.find('>', L);
+    const size_t N = whole.size();
+    std::string part = whole.substr(base.size());
+    const auto r = zorva::WriteSigByteRange(part, static_cast<int64_t>(base.size()), static_cast<int64_t>(N), 1);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.byteRange, (std::array<int32_t, 4>{0, int32_t(L), int32_t(G + 1), int32_t(N - G - 1)}));
+    EXPECT_EQ(r.contentsStart, int32_t(L + 1));
+    EXPECT_EQ(r.contentsEnd, int32_t(G + 1));
+    EXPECT_EQ(r.fileSize, int32_t(N));
+    EXPECT_TRUE(r.bytes.empty() && r.signedData.empty());
+    const auto full = ComputeSigByteRange(whole, static_cast<int32_t>(base.size()) + 1);
+    ASSERT_TRUE(full.ok);
+    EXPECT_EQ(base + part, full.bytes);
+    // A part whose length does not end the file at the size given.
+    std::string shorter = whole.substr(base.size());
+    EXPECT_FALSE(zorva::WriteSigByteRange(shorter, static_cast<int64_t>(base.size()), int64_t(N) + 1, 1).ok);
 }
 
 TEST(SigByteRange, PlaceholdersThatAreNotFound) {
