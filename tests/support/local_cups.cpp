@@ -276,23 +276,11 @@ bool LocalCups::Ready() {
     return false;
 }
 
-void LocalCups::Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-}
+void LocalCups::Stop() { StopServerProcess(pid_); }
 
 LocalCups::~LocalCups() {
     Stop();
-    for (const auto& [name, value] : savedEnv_) {
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
+    RestoreEnv(savedEnv_);
     cupsSetServer(nullptr);
 }
 

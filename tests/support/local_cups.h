@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/oracle.h"
+#include "support/server_process.h"
 
 namespace testsupport {
 
@@ -77,7 +78,7 @@ private:
     std::string problem_;
     pid_t pid_ = -1;
     int port_ = 0;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+    SavedEnv savedEnv_;
 };
 
 // The value of option name in a captured option text, empty when absent.

@@ -134,23 +134,11 @@ bool LocalDisplay::DumpScreenPng(const std::string& path, std::string* why) cons
     return true;
 }
 
-void LocalDisplay::Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-}
+void LocalDisplay::Stop() { StopServerProcess(pid_); }
 
 LocalDisplay::~LocalDisplay() {
     Stop();
-    for (const auto& [name, value] : savedEnv_) {
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
+    RestoreEnv(savedEnv_);
 }
 
 }  // namespace testsupport

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/oracle.h"
+#include "support/server_process.h"
 
 namespace testsupport {
 
@@ -53,7 +54,7 @@ private:
     std::string problem_;
     pid_t pid_ = -1;
     int number_ = -1;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+    SavedEnv savedEnv_;
 };
 
 }  // namespace testsupport
