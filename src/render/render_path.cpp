@@ -82,7 +82,7 @@ namespace {
 
 // Edges held at once by one band of rows: a path of millions of segments is
 // scanned band by band, each band building only the edges that cross it.
-constexpr size_t kBandEdges = size_t{1} << 16;
+constexpr size_t kBandEdges = size_t{1} << 18;
 // Points per piece of a subpath whose row extent lets a band skip it.
 constexpr size_t kPiecePoints = 4096;
 
