@@ -81,9 +81,10 @@ TEST(BarcodeScan, EachDecodableSymbologyReadsBackFromBothRenderers) {
     ASSERT_EQ(RunTool({"pdftoppm", "-r", "300", "-png", path, dir.Path("poppler")}).status, 0);
     for (size_t i = 0; i < cases.size(); ++i) {
         const ScanCase& c = cases[i];
-        char name[32];
-        std::snprintf(name, sizeof name, "poppler-%02zu.png", i + 1);
-        for (const std::string& png : {dir.Path(name), dir.Path("own-" + std::to_string(i + 1) + ".png")}) {
+        // pdftoppm numbers its pages with at least two digits.
+        std::string number = std::to_string(i + 1);
+        if (number.size() < 2) number.insert(0, "0");
+        for (const std::string& png : {dir.Path("poppler-" + number + ".png"), dir.Path("own-" + std::to_string(i + 1) + ".png")}) {
             const auto read = ScanBarcode(png);
             bool found = false;
             for (const std::string& line : read) {
