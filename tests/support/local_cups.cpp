@@ -238,20 +238,7 @@ void LocalCups::Start() {
                     const_cast<char*>("-s"),
                     const_cast<char*>(files.c_str()),
                     nullptr};
-    const pid_t parent = getpid();
-    // fork rather than posix_spawn: the child asks to be ended when this
-    // process dies, so a test that aborts (a sanitizer halting it, say)
-    // leaves no scheduler behind. Only async-signal-safe calls follow.
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
-        execve(kCupsd, argv, environ);
-        _exit(127);
-    }
+    const pid_t pid = SpawnServerProcess(kCupsd, argv, log);
     if (pid < 0) {
         problem_ = std::string("cupsd could not be started: ") + std::strerror(errno);
         return;

@@ -57,29 +57,14 @@ void LocalDisplay::Start() {
         problem_ = std::string("no pipe for Xvfb: ") + std::strerror(errno);
         return;
     }
-    // Everything the child needs is made before fork; after it only
-    // async-signal-safe calls follow.
     const std::string log = dir_.Path("xvfb.log");
     const std::string fdText = std::to_string(fds[1]);
     const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
     char* argv[] = {const_cast<char*>(kXvfb),       const_cast<char*>("-displayfd"), const_cast<char*>(fdText.c_str()),
                     const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>(screen.c_str()),
                     const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        nullptr};
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The server goes with the thread that started it, so a test that
-        // aborts leaves none behind.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
-        // The number goes to the write end, which must survive exec.
-        if (fcntl(fds[1], F_SETFD, 0) != 0) _exit(127);
-        execve(kXvfb, argv, environ);
-        _exit(127);
-    }
+    // The server writes its display number to the write end.
+    const pid_t pid = SpawnServerProcess(kXvfb, argv, log, fds[1]);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
