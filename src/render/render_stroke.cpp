@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 
 #include "render/render_clip.h"
 
@@ -22,7 +24,10 @@ struct Stretch {
 
 class Outliner {
 public:
-    Outliner(const StrokeStyle& style, DevPath& out) : s_(style), hw_(style.halfWidth), out_(out) {}
+    // Polygons are appended to out; with used, they go to the elements of
+    // out from *used on instead, whose storage is kept from band to band.
+    Outliner(const StrokeStyle& style, DevPath& out, size_t* used = nullptr)
+        : s_(style), hw_(style.halfWidth), out_(out), used_(used) {}
 
     void Stroke(const Stretch& p) {
         const size_t n = p.pts.size();
@@ -47,26 +52,29 @@ public:
         return {dx / l, dy / l};
     }
 
-    void Poly(std::vector<Pt> pts) {
+    void Poly(std::initializer_list<Pt> pts) { Poly(pts.begin(), pts.size()); }
+    void Poly(const Pt* pts, size_t n) {
         double area = 0;
-        for (size_t i = 0; i < pts.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             const Pt& a = pts[i];
-            const Pt& b = pts[(i + 1) % pts.size()];
+            const Pt& b = pts[(i + 1) % n];
             area += a.x * b.y - b.x * a.y;
         }
         if (!std::isfinite(area) || area == 0) return;
-        if (area < 0) std::reverse(pts.begin(), pts.end());
-        out_.push_back(SubPath{std::move(pts), true});
+        if (!used_ || *used_ == out_.size()) out_.push_back(SubPath{{}, true});
+        std::vector<Pt>& dst = used_ ? out_[(*used_)++].pts : out_.back().pts;
+        dst.assign(pts, pts + n);
+        if (area < 0) std::reverse(dst.begin(), dst.end());
     }
 
     void Circle(const Pt& c) {
         const int32_t n = CircleVertices();
-        std::vector<Pt> pts(static_cast<size_t>(n));
+        circle_.resize(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
             const double a = 2 * kPi * i / n;
-            pts[static_cast<size_t>(i)] = {c.x + hw_ * std::cos(a), c.y + hw_ * std::sin(a)};
+            circle_[static_cast<size_t>(i)] = {c.x + hw_ * std::cos(a), c.y + hw_ * std::sin(a)};
         }
-        Poly(std::move(pts));
+        Poly(circle_.data(), circle_.size());
     }
 
     // Vertices of the circle Circle builds.
@@ -140,6 +148,8 @@ private:
     const StrokeStyle& s_;
     double hw_;
     DevPath& out_;
+    size_t* used_;
+    std::vector<Pt> circle_;
 };
 
 // The subpath's points without repeats; cyclic when it was closed back to
@@ -312,7 +322,7 @@ namespace {
 
 // Outline vertices a band aims to hold, and how far apart (in points and in
 // outline vertices) the places lie where a band may take up the walk.
-constexpr size_t kBandVertices = size_t{1} << 17;
+constexpr size_t kBandVertices = size_t{1} << 18;
 constexpr size_t kPiecePoints = 4096;
 constexpr size_t kPieceVertices = size_t{1} << 14;
 // A miter reaches at most this many half widths from its corner: Join
@@ -357,7 +367,7 @@ struct Piece {
 class CompactStroker {
 public:
     CompactStroker(const CompactPath& path, const StrokeStyle& style, const PenSpace* pen, DevPath& out)
-        : path_(path), style_(style), pen_(pen), outliner_(style, out), out_(out) {
+        : path_(path), style_(style), pen_(pen), outliner_(style, out, &used_), out_(out) {
         dashValid_ = DashPeriod(style, period_);
         if (dashValid_) dashStart_ = DashStart(style, period_);
         if (pen) {
@@ -418,6 +428,9 @@ public:
         }
     }
 
+    // Polygons of the band so far: the first Used() of the outline.
+    size_t Used() const { return used_; }
+    void Reuse() { used_ = 0; }
     size_t Walked() const { return walked_; }
     size_t Polygons() const { return polygons_; }
 
@@ -577,10 +590,10 @@ private:
     template <class Build>
     void Emit(double y0, double y1, double pad, Build build) {
         if (!Reaches(y0, y1, pad)) return;
-        const size_t from = out_.size();
+        const size_t from = used_;
         build();
         size_t keep = from;
-        for (size_t k = from; k < out_.size(); ++k) {
+        for (size_t k = from; k < used_; ++k) {
             std::vector<Pt>& pts = out_[k].pts;
             if (pen_) {
                 const Linear2& f = pen_->toDevice;
@@ -594,10 +607,10 @@ private:
                 y1 = std::max(y1, p.y);
             }
             if (!(y1 >= lo_ && y0 <= hi_)) continue;
-            if (keep != k) out_[keep] = std::move(out_[k]);
+            if (keep != k) std::swap(out_[keep], out_[k]);
             ++keep;
         }
-        out_.resize(keep);
+        used_ = keep;
         polygons_ += keep - from;
     }
     void EmitSegment(const Pt& p, const Pt& q) {
@@ -659,6 +672,7 @@ private:
     bool breakNext_ = false;
     size_t walked_ = 0;
     size_t polygons_ = 0;
+    size_t used_ = 0;
 };
 
 // The clip's rows lo..hi-1 alone.
@@ -692,7 +706,7 @@ void StrokeCompactThroughClip(const CompactPath& path, const StrokeStyle& style,
     CompactStrokeWork& stats = work ? *work : local;
     if (clip.Empty() || path.Empty()) return;
     const size_t bandVertices = stats.bandVertices > 0 ? stats.bandVertices : kBandVertices;
-    DevPath outline;
+    DevPath outline, spare;
     CompactStroker stroker(path, style, pen, outline);
     const std::vector<Piece> pieces = stroker.Survey(stats.piecePoints > 0 ? stats.piecePoints : kPiecePoints);
     stats.pieces = pieces.size();
@@ -728,15 +742,20 @@ void StrokeCompactThroughClip(const CompactPath& path, const StrokeStyle& style,
         } while (end < rows && held + load[end] <= static_cast<double>(bandVertices));
         const int32_t lo = rowLo + static_cast<int32_t>(r), hi = rowLo + static_cast<int32_t>(end);
         r = end;
-        outline.clear();
+        stroker.Reuse();
         for (size_t k = 0; k < pieces.size(); ++k)
             if (r0[k] < hi && r1[k] >= lo) stroker.Stroke(pieces, k, lo, hi);
-        if (outline.empty()) continue;
+        if (stroker.Used() == 0) continue;
+        // The polygons not used by this band wait aside with their storage.
+        spare.assign(std::make_move_iterator(outline.begin() + static_cast<std::ptrdiff_t>(stroker.Used())),
+                     std::make_move_iterator(outline.end()));
+        outline.resize(stroker.Used());
         size_t vertices = 0;
         for (const SubPath& sp : outline) vertices += sp.pts.size();
         stats.maxBandVertices = std::max(stats.maxBandVertices, vertices);
         ++stats.bands;
         FillThroughClip(outline, FillRule::kNonZero, ClipRows(clip, lo, hi), sink);
+        for (SubPath& sp : spare) outline.push_back(std::move(sp));
     }
     stats.pointsWalked = stroker.Walked();
     stats.polygons = stroker.Polygons();

@@ -282,7 +282,7 @@ TEST(CompactStroke, ALongPathIsStrokedWithBoundedBands) {
         // The work: many bands, none holding much more than its share of
         // the outline, and each point walked by few bands.
         EXPECT_GT(work.bands, 5u);
-        EXPECT_LE(work.maxBandVertices, size_t{2} << 17);
+        EXPECT_LE(work.maxBandVertices, size_t{2} << 18);
         EXPECT_LE(work.pointsWalked, 3 * path.Points());
         // The whole outline (three or more vertices a polygon) is many
         // times what one band held.
