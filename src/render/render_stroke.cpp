@@ -456,7 +456,7 @@ public:
     void Dir(const Pt& d) { w_.dir = d; }
     void Stop() {
         if (w_.n == 1) {
-            EmitDot(w_.p1, w_.dir);
+            EmitCap(w_.p1, w_.dir, true);
         } else if (w_.cyclic) {
             EmitJoin(w_.p2, w_.info.first, w_.info.second);
         } else {
@@ -626,21 +626,14 @@ private:
         const double y = DeviceY(v);
         Emit(y, y, pad_, [&] { outliner_.Join(a, v, b); });
     }
-    void EmitCap(const Pt& p, const Pt& d) {
+    // A cap at the end of a stretch, or the dot of a stretch of one point.
+    void EmitCap(const Pt& p, const Pt& d, bool dot = false) {
         if (pieces_) {
             Reach(capReach_);
             return Counted(style_.cap == 1 ? circle_ : 4);
         }
         const double y = DeviceY(p);
-        Emit(y, y, pad_, [&] { outliner_.Cap(p, d); });
-    }
-    void EmitDot(const Pt& p, const Pt& d) {
-        if (pieces_) {
-            Reach(capReach_);
-            return Counted(style_.cap == 1 ? circle_ : 4);
-        }
-        const double y = DeviceY(p);
-        Emit(y, y, pad_, [&] { outliner_.Dot(p, d); });
+        Emit(y, y, pad_, [&] { dot ? outliner_.Dot(p, d) : outliner_.Cap(p, d); });
     }
 
     // How far the miter at v reaches, in half widths, as Join draws it: its
