@@ -80,22 +80,17 @@ bool PlaceByName(TRuzuvAduDoc& doc, const std::string& name, uint32_t scope, con
         why = {kErrInvalidValue, kErrClassArgument, "The name \"" + name + "\" is taken by another field!"};
         return false;
     };
-    for (size_t i = 0; i < fields.createdFields.size(); ++i) {
+    const FormFields::NamedInScope named = fields.FieldsNamedIn(scope, name);
+    if (!named.created.empty()) {
+        const size_t i = named.created.front();
         const AcroField& f = fields.createdFields[i];
-        if (fields.LinkedParentOf(f.handle) != scope) continue;
-        const IPtr<IPdfDict> dict = CreatedNameDict(fields, f);
-        if (!dict || PdfGetStr(dict->Get("T")) != name) continue;
-        if (!canJoin || !SameKind(*dict, type, kind)) return clash();
+        if (!canJoin || !SameKind(*CreatedNameDict(fields, f), type, kind)) return clash();
         // Inside a group field: join the field of that name there.
         place.group = f.ownGroupIndex >= 0 ? f.ownGroupIndex : fields.PromoteFieldToGroup(i);
         place.linkParent = 0;
         return true;
     }
-    if (scope == 0)
-        for (const AcroField& f : fields.importedFields) {
-            if (f.widgetKid || f.parentHandle >= 1 || !f.fieldDict) continue;
-            if (PdfGetStr(fields.ImpDerefLocal(f.fieldDict->Get("T"))) == name) return clash();
-        }
+    if (named.importedRoot) return clash();
     return true;
 }
 
@@ -151,7 +146,8 @@ int32_t Append(TRuzuvAduDoc& doc, AcroField&& record, const Placement& place) {
     annots.nextHandle = record.handle + 1;
     fields.createdFields.push_back(std::move(record));
     const uint32_t handle = fields.createdFields.back().handle;
-    if (place.linkParent != 0 && place.group < 0) fields.fieldParentLinks.push_back({place.linkParent, handle});
+    if (place.linkParent != 0 && place.group < 0)
+        fields.fieldParentLinks.push_back({place.linkParent, handle});
     fields.lastFieldHandle = handle;
     return static_cast<int32_t>(handle);
 }
@@ -163,14 +159,15 @@ AcroField NewRecord(IPtr<IPdfDict> dict, bool widget = true) {
     return f;
 }
 
-int32_t AddButtonWidget(TRuzuvAduDoc& doc, bool radio, const std::string& name, const std::string& exportValue,
-                        bool checked, double x, double y, double width, double height, int32_t parent,
-                        FieldRefusal& why) {
+int32_t AddButtonWidget(TRuzuvAduDoc& doc, bool radio, const std::string& name,
+                        const std::string& exportValue, bool checked, double x, double y, double width,
+                        double height, int32_t parent, FieldRefusal& why) {
     if (const int32_t go = Begin(doc, true, width, height, why); go != 1) return go;
     const std::string on = !exportValue.empty() ? exportValue : radio ? "On" : "Yes";
     const std::string mark = radio ? "l" : CheckBoxCharOf(doc.misc.checkBoxChar);
     Placement place;
-    if (!Place(doc, name, parent, "Btn", radio ? kFieldRadioButton : kFieldCheckBox, place, why)) return kFailed;
+    if (!Place(doc, name, parent, "Btn", radio ? kFieldRadioButton : kFieldCheckBox, place, why))
+        return kFailed;
     FormFields& fields = doc.Part<FormFields>();
     IPtr<IPdfDict> d = Widget();
     PutRect(doc, *d, x, y, width, height);
@@ -266,8 +263,8 @@ int32_t AddRadioButton(TRuzuvAduDoc& doc, const std::string& name, const std::st
     return AddButtonWidget(doc, true, name, exportValue, checked, x, y, width, height, parent, why);
 }
 
-int32_t AddChoiceField(TRuzuvAduDoc& doc, const std::string& name, bool combo, bool sorted, double x, double y,
-                       double width, double height, FieldRefusal& why) {
+int32_t AddChoiceField(TRuzuvAduDoc& doc, const std::string& name, bool combo, bool sorted, double x,
+                       double y, double width, double height, FieldRefusal& why) {
     if (const int32_t go = Begin(doc, true, width, height, why); go != 1) return go;
     Placement place;
     if (!PlaceByName(doc, name, 0, "", combo ? kFieldComboBox : kFieldListBox, false, place, why))
@@ -283,8 +280,8 @@ int32_t AddChoiceField(TRuzuvAduDoc& doc, const std::string& name, bool combo, b
     return Append(doc, NewRecord(d), place);
 }
 
-uint32_t AddSigField(TRuzuvAduDoc& doc, const std::string& name, double x, double y, double width, double height,
-                     FieldRefusal& why) {
+uint32_t AddSigField(TRuzuvAduDoc& doc, const std::string& name, double x, double y, double width,
+                     double height, FieldRefusal& why) {
     if (Begin(doc, false, width, height, why) != 1) return 0;
     Placement place;
     if (!PlaceByName(doc, name, 0, "", kFieldSignature, false, place, why)) return 0;

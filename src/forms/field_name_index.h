@@ -24,9 +24,10 @@ public:
         uint32_t handle = 0;
     };
 
-    // Brings the index up to the record lists, which it follows as they
-    // grow; a list that shrank or whose last seen record moved is indexed
-    // again.
+    // Brings the index up to the record lists and the group list, which it
+    // follows as they grow; a list that shrank or whose last seen record
+    // moved is indexed again. It reads the lists as they stand: pending
+    // imported widgets join them only where the caller drains first.
     void Follow(TRuzuvAduDoc& doc, FormFields& fields);
     void Forget();
     // Whether the record at that position has been indexed.
@@ -38,27 +39,47 @@ public:
     const std::vector<Entry>* WithFullName(const std::u16string& full) const {
         return Get(byFullName_, full);
     }
+    // What a new field of a name meets where it is placed, in no particular
+    // order, null none: the created records listed under the group field
+    // scope (0: the form's root) whose own /T holds the bytes, the groups
+    // (positions in the group list) of such a record, and the imported
+    // fields without a parent of that /T. Scopes and parents are those at
+    // indexing: the caller checks them again.
+    const std::vector<Entry>* CreatedInScope(uint32_t scope, const std::string& own) const {
+        return Get(createdByScope_, ScopeKey(scope, own));
+    }
+    const std::vector<size_t>* GroupsInScope(uint32_t scope, const std::string& own) const {
+        return Get(groupsByScope_, ScopeKey(scope, own));
+    }
+    const std::vector<Entry>* ImportedRoots(const std::string& own) const { return Get(importedRoots_, own); }
 
     // The record's own /T when the entry still names a record that a name
     // can find; false for an entry the lists have left behind.
     static bool OwnName(FormFields& fields, const Entry& entry, std::string& own);
 
-    // Records read while indexing and looking up, for tests of the work a
-    // lookup costs.
+    // Records and groups read while indexing and looking up, for tests of
+    // the work a lookup or a new field costs.
     uint64_t recordsRead = 0;
 
 private:
     template <class Map, class Key>
-    static const std::vector<Entry>* Get(const Map& map, const Key& key) {
+    static const typename Map::mapped_type* Get(const Map& map, const Key& key) {
         const auto it = map.find(key);
         return it == map.end() ? nullptr : &it->second;
     }
-    void Add(TRuzuvAduDoc& doc, const Entry& entry, const std::string& own);
+    void Add(TRuzuvAduDoc& doc, FormFields& fields, const Entry& entry, const std::string& own);
+    static std::string ScopeKey(uint32_t scope, const std::string& own) {
+        return std::string(reinterpret_cast<const char*>(&scope), sizeof scope) + own;
+    }
 
     std::unordered_map<std::string, std::vector<Entry>> byBytes_;
     std::unordered_map<std::u16string, std::vector<Entry>> byText_;
     std::unordered_map<std::u16string, std::vector<Entry>> byFullName_;
+    std::unordered_map<std::string, std::vector<Entry>> createdByScope_;
+    std::unordered_map<std::string, std::vector<size_t>> groupsByScope_;
+    std::unordered_map<std::string, std::vector<Entry>> importedRoots_;
     size_t seenCreated_ = 0;
+    size_t seenGroups_ = 0;
     size_t seenImported_ = 0;
     uint32_t lastCreated_ = 0;
     uint32_t lastImported_ = 0;
