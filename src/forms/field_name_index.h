@@ -24,14 +24,19 @@ public:
         uint32_t handle = 0;
     };
 
-    // Brings the index up to the record lists and the group list, which it
-    // follows as they grow; a list that shrank or whose last seen record
-    // moved is indexed again. It reads the lists as they stand: pending
-    // imported widgets join them only where the caller drains first.
+    // Brings the maps of the lookup by name up to the record lists, which
+    // it follows as they grow; a list that shrank or whose last seen record
+    // moved is indexed again (all maps). Full names are read through
+    // lookups that drain pending widgets: the caller drains first.
     void Follow(TRuzuvAduDoc& doc, FormFields& fields);
+    // The same for the maps that place new fields (records and groups),
+    // which need no full names.
+    void FollowPlaces(FormFields& fields);
     void Forget();
-    // Whether the record at that position has been indexed.
-    bool Covers(bool imported, size_t pos) const { return pos < (imported ? seenImported_ : seenCreated_); }
+    // Whether the record at that position has been indexed for the lookup.
+    bool Covers(bool imported, size_t pos) const {
+        return pos < (imported ? lookup_.imported : lookup_.created);
+    }
 
     // The records under a key, in no particular order; null none.
     const std::vector<Entry>* WithBytes(const std::string& own) const { return Get(byBytes_, own); }
@@ -67,7 +72,19 @@ private:
         const auto it = map.find(key);
         return it == map.end() ? nullptr : &it->second;
     }
-    void Add(TRuzuvAduDoc& doc, FormFields& fields, const Entry& entry, const std::string& own);
+    // How far a follower has read the lists, and the handles of the last
+    // records it read there.
+    struct Cursor {
+        size_t created = 0;
+        size_t imported = 0;
+        size_t groups = 0;
+        uint32_t lastCreated = 0;
+        uint32_t lastImported = 0;
+    };
+    // Reads the records cursor has not seen, handing each record with an
+    // own name to add; forgets everything first when the lists moved.
+    template <typename AddEntry>
+    void Read(FormFields& fields, Cursor& cursor, AddEntry add);
     static std::string ScopeKey(uint32_t scope, const std::string& own) {
         return std::string(reinterpret_cast<const char*>(&scope), sizeof scope) + own;
     }
@@ -78,11 +95,8 @@ private:
     std::unordered_map<std::string, std::vector<Entry>> createdByScope_;
     std::unordered_map<std::string, std::vector<size_t>> groupsByScope_;
     std::unordered_map<std::string, std::vector<Entry>> importedRoots_;
-    size_t seenCreated_ = 0;
-    size_t seenGroups_ = 0;
-    size_t seenImported_ = 0;
-    uint32_t lastCreated_ = 0;
-    uint32_t lastImported_ = 0;
+    Cursor lookup_;
+    Cursor places_;
 };
 
 }  // namespace zorva

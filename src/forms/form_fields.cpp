@@ -536,7 +536,7 @@ FormFields::NamedInScope FormFields::FieldsNamedIn(uint32_t scope, const std::st
     // An answer that no longer holds the name or the scope means the lists
     // changed where the index did not see it: it is built again once.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        nameIndex.Follow(doc_, *this);
+        nameIndex.FollowPlaces(*this);
         out = {};
         bool stale = false;
         if (const auto* entries = nameIndex.CreatedInScope(scope, name))
