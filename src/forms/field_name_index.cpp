@@ -32,8 +32,7 @@ void FieldNameIndex::Forget() {
     places_ = {};
 }
 
-template <typename AddEntry>
-void FieldNameIndex::Read(FormFields& fields, Cursor& cursor, AddEntry add) {
+size_t FieldNameIndex::Unread(const FormFields& fields, Cursor& cursor) {
     const auto moved = [](const std::vector<AcroField>& list, size_t seen, uint32_t last) {
         return seen > list.size() || (seen > 0 && list[seen - 1].handle != last);
     };
@@ -41,6 +40,11 @@ void FieldNameIndex::Read(FormFields& fields, Cursor& cursor, AddEntry add) {
         moved(fields.importedFields, cursor.imported, cursor.lastImported) ||
         cursor.groups > fields.fieldRoots.size())
         Forget();
+    return fields.createdFields.size() - cursor.created + fields.importedFields.size() - cursor.imported;
+}
+
+template <typename AddEntry>
+void FieldNameIndex::Read(FormFields& fields, Cursor& cursor, AddEntry add) {
     // Positions are read afresh each round: the lists are only borrowed here.
     std::string own;
     for (; cursor.created < fields.createdFields.size(); ++cursor.created) {
@@ -62,6 +66,9 @@ void FieldNameIndex::Read(FormFields& fields, Cursor& cursor, AddEntry add) {
 }
 
 void FieldNameIndex::Follow(TRuzuvAduDoc& doc, FormFields& fields) {
+    const size_t coming = Unread(fields, lookup_);
+    MakeRoom(byBytes_, coming);
+    MakeRoom(byText_, coming);
     Read(fields, lookup_, [&](const Entry& entry, const std::string& own) {
         byBytes_[own].push_back(entry);
         byText_[U16FromPdfText(own)].push_back(entry);
@@ -72,6 +79,7 @@ void FieldNameIndex::Follow(TRuzuvAduDoc& doc, FormFields& fields) {
 }
 
 void FieldNameIndex::FollowPlaces(FormFields& fields) {
+    MakeRoom(createdByScope_, Unread(fields, places_));
     Read(fields, places_, [&](const Entry& entry, const std::string& own) {
         if (!entry.imported)
             createdByScope_[ScopeKey(fields.LinkedParentOf(entry.handle), own)].push_back(entry);

@@ -81,10 +81,19 @@ private:
         uint32_t lastCreated = 0;
         uint32_t lastImported = 0;
     };
+    // The records cursor has not seen; forgets everything first when the
+    // lists moved.
+    size_t Unread(const FormFields& fields, Cursor& cursor);
     // Reads the records cursor has not seen, handing each record with an
-    // own name to add; forgets everything first when the lists moved.
+    // own name to add.
     template <typename AddEntry>
     void Read(FormFields& fields, Cursor& cursor, AddEntry add);
+    // A map built in one go is sized once, not rehashed as it grows; one
+    // that grows by a record at a time grows as maps do.
+    template <class Map>
+    static void MakeRoom(Map& map, size_t coming) {
+        if (coming > map.size()) map.reserve(map.size() + coming);
+    }
     static std::string ScopeKey(uint32_t scope, const std::string& own) {
         return std::string(reinterpret_cast<const char*>(&scope), sizeof scope) + own;
     }
