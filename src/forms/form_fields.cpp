@@ -120,15 +120,28 @@ void FieldLinkIndex::Forget() {
     seen_ = 0;
 }
 
-int32_t GroupHandleIndex::Find(const std::vector<FieldRoot>& roots, uint32_t handle) {
+void GroupHandleIndex::Follow(const std::vector<FieldRoot>& roots) {
     if (seen_ > roots.size()) Forget();
     for (; seen_ < roots.size(); ++seen_) at_[roots[seen_].handle].push_back(seen_);
+}
+
+int32_t GroupHandleIndex::Find(const std::vector<FieldRoot>& roots, uint32_t handle) {
+    Follow(roots);
     const auto it = at_.find(handle);
     if (it == at_.end()) return -1;
     for (size_t at : it->second)
         if (at < roots.size() && roots[at].handle == handle && !roots[at].dropped)
             return static_cast<int32_t>(at);
     return -1;
+}
+
+bool GroupHandleIndex::Holds(const std::vector<FieldRoot>& roots, uint32_t handle) {
+    Follow(roots);
+    const auto it = at_.find(handle);
+    if (it == at_.end()) return false;
+    for (size_t at : it->second)
+        if (at < roots.size() && roots[at].handle == handle) return true;
+    return false;
 }
 
 void GroupHandleIndex::Forget() {
@@ -204,14 +217,8 @@ uint32_t FormFields::AllocImportedFieldHandle(bool kid) {
                    : h >= kImportedKidHandleBase;
     };
     const auto inUse = [&](uint32_t h) {
-        for (const AcroField& f : createdFields)
-            if (f.handle == h) return true;
-        for (const FieldRoot& r : fieldRoots)
-            if (r.handle == h) return true;
-        if (meetsOtherRange(h))
-            for (const AcroField& f : importedFields)
-                if (f.handle == h) return true;
-        return false;
+        return FindFieldIdxByHandle(h) >= 0 || groupAt_.Holds(fieldRoots, h) ||
+               (meetsOtherRange(h) && importedAt_.Find(importedFields, h) >= 0);
     };
     while (inUse(candidate) || candidate == 0) ++candidate;
     // Unsigned values stored in the signed cursors wrap by design; the

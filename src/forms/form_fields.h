@@ -132,9 +132,12 @@ class GroupHandleIndex {
 public:
     // The first group of that handle that is not dropped; -1 none.
     int32_t Find(const std::vector<FieldRoot>& roots, uint32_t handle);
+    // Whether any group, dropped or not, has that handle.
+    bool Holds(const std::vector<FieldRoot>& roots, uint32_t handle);
     void Forget();
 
 private:
+    void Follow(const std::vector<FieldRoot>& roots);
     std::unordered_map<uint32_t, std::vector<size_t>> at_;
     size_t seen_ = 0;
 };
