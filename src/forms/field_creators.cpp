@@ -146,8 +146,7 @@ int32_t Append(TRuzuvAduDoc& doc, AcroField&& record, const Placement& place) {
     annots.nextHandle = record.handle + 1;
     fields.createdFields.push_back(std::move(record));
     const uint32_t handle = fields.createdFields.back().handle;
-    if (place.linkParent != 0 && place.group < 0)
-        fields.fieldParentLinks.push_back({place.linkParent, handle});
+    if (place.linkParent != 0 && place.group < 0) fields.fieldParentLinks.push_back({place.linkParent, handle});
     fields.lastFieldHandle = handle;
     return static_cast<int32_t>(handle);
 }
@@ -159,15 +158,14 @@ AcroField NewRecord(IPtr<IPdfDict> dict, bool widget = true) {
     return f;
 }
 
-int32_t AddButtonWidget(TRuzuvAduDoc& doc, bool radio, const std::string& name,
-                        const std::string& exportValue, bool checked, double x, double y, double width,
-                        double height, int32_t parent, FieldRefusal& why) {
+int32_t AddButtonWidget(TRuzuvAduDoc& doc, bool radio, const std::string& name, const std::string& exportValue,
+                        bool checked, double x, double y, double width, double height, int32_t parent,
+                        FieldRefusal& why) {
     if (const int32_t go = Begin(doc, true, width, height, why); go != 1) return go;
     const std::string on = !exportValue.empty() ? exportValue : radio ? "On" : "Yes";
     const std::string mark = radio ? "l" : CheckBoxCharOf(doc.misc.checkBoxChar);
     Placement place;
-    if (!Place(doc, name, parent, "Btn", radio ? kFieldRadioButton : kFieldCheckBox, place, why))
-        return kFailed;
+    if (!Place(doc, name, parent, "Btn", radio ? kFieldRadioButton : kFieldCheckBox, place, why)) return kFailed;
     FormFields& fields = doc.Part<FormFields>();
     IPtr<IPdfDict> d = Widget();
     PutRect(doc, *d, x, y, width, height);
@@ -263,8 +261,8 @@ int32_t AddRadioButton(TRuzuvAduDoc& doc, const std::string& name, const std::st
     return AddButtonWidget(doc, true, name, exportValue, checked, x, y, width, height, parent, why);
 }
 
-int32_t AddChoiceField(TRuzuvAduDoc& doc, const std::string& name, bool combo, bool sorted, double x,
-                       double y, double width, double height, FieldRefusal& why) {
+int32_t AddChoiceField(TRuzuvAduDoc& doc, const std::string& name, bool combo, bool sorted, double x, double y,
+                       double width, double height, FieldRefusal& why) {
     if (const int32_t go = Begin(doc, true, width, height, why); go != 1) return go;
     Placement place;
     if (!PlaceByName(doc, name, 0, "", combo ? kFieldComboBox : kFieldListBox, false, place, why))
@@ -280,8 +278,8 @@ int32_t AddChoiceField(TRuzuvAduDoc& doc, const std::string& name, bool combo, b
     return Append(doc, NewRecord(d), place);
 }
 
-uint32_t AddSigField(TRuzuvAduDoc& doc, const std::string& name, double x, double y, double width,
-                     double height, FieldRefusal& why) {
+uint32_t AddSigField(TRuzuvAduDoc& doc, const std::string& name, double x, double y, double width, double height,
+                     FieldRefusal& why) {
     if (Begin(doc, false, width, height, why) != 1) return 0;
     Placement place;
     if (!PlaceByName(doc, name, 0, "", kFieldSignature, false, place, why)) return 0;

@@ -110,7 +110,8 @@ uint32_t FieldLinkIndex::Find(const std::vector<FieldParentLink>& links, uint32_
     for (; seen_ < links.size(); ++seen_) at_.emplace(links[seen_].child, seen_);
     if (!links.empty()) last_ = links.back();
     const auto it = at_.find(child);
-    // A link edited in place answers as the list holds it now.
+    // The list is edited elsewhere only with InvalidateNameIndex; a position
+    // that no longer holds the child answers no link rather than a wrong one.
     if (it == at_.end() || it->second >= links.size() || links[it->second].child != child) return 0;
     return links[it->second].parent;
 }
