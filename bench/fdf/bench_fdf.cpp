@@ -85,6 +85,20 @@ double ImportOnce(const std::string& form, const std::string& fdf) {
     return ok ? seconds : -1;
 }
 
+// The median seconds of runs calls of once after one warm-up call, or -1
+// as soon as a call fails (answers below 0).
+template <typename Once>
+double MedianAfterWarmUp(int runs, Once once) {
+    std::vector<double> seconds;
+    for (int r = 0; r <= runs; ++r) {
+        const double t = once();
+        if (t < 0) return -1;
+        if (r > 0) seconds.push_back(t);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
 void BM_FdfImport(benchmark::State& state) {
     const bool buttons = state.range(0) != 0;
     const int sizes[] = {1000, 4000, 16000};
@@ -97,18 +111,11 @@ void BM_FdfImport(benchmark::State& state) {
                 state.SkipWithError("making the form failed");
                 return;
             }
-            std::vector<double> runs;
-            const int count = sizes[s] > 4000 ? 5 : kRuns;
-            for (int r = 0; r <= count; ++r) {
-                const double t = ImportOnce(form, fdf);
-                if (t < 0) {
-                    state.SkipWithError("the FDF import failed");
-                    return;
-                }
-                if (r > 0) runs.push_back(t);  // the first is the warm-up
+            median[s] = MedianAfterWarmUp(sizes[s] > 4000 ? 5 : kRuns, [&] { return ImportOnce(form, fdf); });
+            if (median[s] < 0) {
+                state.SkipWithError("the FDF import failed");
+                return;
             }
-            std::sort(runs.begin(), runs.end());
-            median[s] = runs[runs.size() / 2];
         }
         const double ratio4 = median[0] > 0 ? median[1] / median[0] : 0;
         const double ratio16 = median[0] > 0 ? median[2] / median[0] : 0;
@@ -132,17 +139,14 @@ void BM_CreateFields(benchmark::State& state) {
     for (auto _ : state) {
         double median[3] = {0, 0, 0};
         for (int s = 0; s < 3; ++s) {
-            std::vector<double> runs;
-            for (int r = 0; r <= 3; ++r) {
+            median[s] = MedianAfterWarmUp(3, [&] {
                 const double start = ThreadSeconds();
-                if (MakeForm(sizes[s], buttons).empty()) {
-                    state.SkipWithError("making the form failed");
-                    return;
-                }
-                if (r > 0) runs.push_back(ThreadSeconds() - start);  // the first is the warm-up
+                return MakeForm(sizes[s], buttons).empty() ? -1 : ThreadSeconds() - start;
+            });
+            if (median[s] < 0) {
+                state.SkipWithError("making the form failed");
+                return;
             }
-            std::sort(runs.begin(), runs.end());
-            median[s] = runs[runs.size() / 2];
         }
         const double ratio16 = median[0] > 0 ? median[2] / median[0] : 0;
         state.SetIterationTime(median[2]);

@@ -47,22 +47,18 @@ template <typename AddEntry>
 void FieldNameIndex::Read(FormFields& fields, Cursor& cursor, AddEntry add) {
     // Positions are read afresh each round: the lists are only borrowed here.
     std::string own;
-    for (; cursor.created < fields.createdFields.size(); ++cursor.created) {
-        const Entry entry{false, cursor.created, fields.createdFields[cursor.created].handle};
-        cursor.lastCreated = entry.handle;
-        if (OwnName(fields, entry, own)) {
+    const auto readList = [&](const std::vector<AcroField>& list, bool imported, size_t& seen,
+                              uint32_t& last) {
+        for (; seen < list.size(); ++seen) {
+            const Entry entry{imported, seen, list[seen].handle};
+            last = entry.handle;
+            if (!OwnName(fields, entry, own)) continue;
             ++recordsRead;
             add(entry, own);
         }
-    }
-    for (; cursor.imported < fields.importedFields.size(); ++cursor.imported) {
-        const Entry entry{true, cursor.imported, fields.importedFields[cursor.imported].handle};
-        cursor.lastImported = entry.handle;
-        if (OwnName(fields, entry, own)) {
-            ++recordsRead;
-            add(entry, own);
-        }
-    }
+    };
+    readList(fields.createdFields, false, cursor.created, cursor.lastCreated);
+    readList(fields.importedFields, true, cursor.imported, cursor.lastImported);
 }
 
 void FieldNameIndex::Follow(TRuzuvAduDoc& doc, FormFields& fields) {
