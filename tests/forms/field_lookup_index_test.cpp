@@ -289,6 +289,44 @@ TEST(FieldLookupIndex, CreatingThousandsOfFieldsPlacesEachByTheNameRules) {
     EXPECT_LE(worst, 8u);
 }
 
+// Imported root fields take their names whatever the new field's kind; an
+// imported kid's own name, or a name inside a group field, stays free.
+TEST(FieldLookupIndex, NewFieldsMeetImportedRootFieldsByName) {
+    const std::string form = ImportedForm();
+    testsupport::TempDir dir;
+    const std::string out = dir.Path("mixed.pdf");
+    PdfHandle doc(Start::kDocument, out);
+    void* pdf = doc.h;
+    ASSERT_EQ(pdfOpenImportBuffer(pdf, form.data(), static_cast<uint32_t>(form.size())), 0);
+    ASSERT_GT(pdfImportPDFFile(pdf), 0);
+    ASSERT_EQ(pdfGetFieldCount(pdf), 4);  // the imported widgets are records now
+    ASSERT_EQ(pdfEditPage(pdf, 1), -1);
+    const int32_t group = pdfCreateGroupField(pdf, "g", 0);
+    ASSERT_GT(group, 0);
+    struct Case {
+        const char* name;
+        bool checkBox;
+        int32_t parent;
+        bool made;
+    } const cases[] = {
+        {"a", false, 0, false}, {"p", false, 0, false},    {"x", true, 0, false},
+        {"k", false, 0, true},  {"a", false, group, true},
+    };
+    std::vector<std::string> expected{"a /Tx", "x /Tx", "p.k /Tx"};
+    for (const Case& c : cases) {
+        const int32_t made = c.checkBox ? pdfCreateCheckBox(pdf, c.name, "Yes", 0, c.parent, 10, 100, 12, 12)
+                                        : pdfCreateTextField(pdf, c.name, c.parent, 0, 0, 10, 100, 40, 12);
+        EXPECT_EQ(made > 0, c.made) << c.name;
+        if (made > 0) expected.push_back(std::string(c.parent ? "g." : "") + c.name + " /Tx");
+    }
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    ASSERT_EQ(pdfCloseFile(pdf), -1);
+    std::vector<std::string> seen = testsupport::SplitLines(testsupport::RunPython(kWidgetNames, {out}));
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+}
+
 // A form of n check boxes c0, c1, ... made and saved by the library.
 std::string CheckBoxForm(int n) {
     PdfHandle doc(Start::kPage);
