@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/form_fields.h"
@@ -204,6 +205,17 @@ for f in json.loads(out)["acroform"]["fields"]:
     print(f["fullname"], f["fieldtype"])
 )PY";
 
+// Ends the page, saves to out and compares the widgets qpdf reads there,
+// in any order, with expected.
+void ExpectSavedWidgets(void* pdf, const std::string& out, std::vector<std::string> expected) {
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    ASSERT_EQ(pdfCloseFile(pdf), -1);
+    std::vector<std::string> seen = testsupport::SplitLines(testsupport::RunPython(kWidgetNames, {out}));
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+}
+
 // Rounds of new fields that meet every rule of placing by name: siblings
 // of one name and kind become widgets of one field, a name taken by
 // another kind is refused, group fields (nested, each with a kid "k" and
@@ -278,12 +290,7 @@ TEST(FieldLookupIndex, CreatingThousandsOfFieldsPlacesEachByTheNameRules) {
             expected.push_back(g + "." + t + " /Tx");
         }
     }
-    ASSERT_EQ(pdfEndPage(pdf), -1);
-    ASSERT_EQ(pdfCloseFile(pdf), -1);
-    std::vector<std::string> seen = testsupport::SplitLines(testsupport::RunPython(kWidgetNames, {out}));
-    std::sort(expected.begin(), expected.end());
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, expected);
+    ExpectSavedWidgets(pdf, out, std::move(expected));
     // Placing reads the few records of the new name in its name space and
     // indexes the record made before; a scan would read all of them.
     EXPECT_LE(worst, 8u);
@@ -319,12 +326,7 @@ TEST(FieldLookupIndex, NewFieldsMeetImportedRootFieldsByName) {
         EXPECT_EQ(made > 0, c.made) << c.name;
         if (made > 0) expected.push_back(std::string(c.parent ? "g." : "") + c.name + " /Tx");
     }
-    ASSERT_EQ(pdfEndPage(pdf), -1);
-    ASSERT_EQ(pdfCloseFile(pdf), -1);
-    std::vector<std::string> seen = testsupport::SplitLines(testsupport::RunPython(kWidgetNames, {out}));
-    std::sort(expected.begin(), expected.end());
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, expected);
+    ExpectSavedWidgets(pdf, out, std::move(expected));
 }
 
 // A form of n check boxes c0, c1, ... made and saved by the library.
