@@ -8,6 +8,11 @@
 // shared machine does not stretch; the median of 9 runs after one warm-up
 // counts (5 at 16,000). Goal: linear, so 4,000 values take at most 5 times
 // as long as 1,000 and 16,000 at most 20 times.
+//
+// The second case times the making of those forms: 1,000, 4,000 and
+// 16,000 check boxes (or text fields) created one by one and saved, in
+// thread CPU time, the median of 3 runs after one warm-up. Goal: linear
+// as well.
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +85,20 @@ double ImportOnce(const std::string& form, const std::string& fdf) {
     return ok ? seconds : -1;
 }
 
+// The median seconds of runs calls of once after one warm-up call, or -1
+// as soon as a call fails (answers below 0).
+template <typename Once>
+double MedianAfterWarmUp(int runs, Once once) {
+    std::vector<double> seconds;
+    for (int r = 0; r <= runs; ++r) {
+        const double t = once();
+        if (t < 0) return -1;
+        if (r > 0) seconds.push_back(t);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
 void BM_FdfImport(benchmark::State& state) {
     const bool buttons = state.range(0) != 0;
     const int sizes[] = {1000, 4000, 16000};
@@ -92,18 +111,11 @@ void BM_FdfImport(benchmark::State& state) {
                 state.SkipWithError("making the form failed");
                 return;
             }
-            std::vector<double> runs;
-            const int count = sizes[s] > 4000 ? 5 : kRuns;
-            for (int r = 0; r <= count; ++r) {
-                const double t = ImportOnce(form, fdf);
-                if (t < 0) {
-                    state.SkipWithError("the FDF import failed");
-                    return;
-                }
-                if (r > 0) runs.push_back(t);  // the first is the warm-up
+            median[s] = MedianAfterWarmUp(sizes[s] > 4000 ? 5 : kRuns, [&] { return ImportOnce(form, fdf); });
+            if (median[s] < 0) {
+                state.SkipWithError("the FDF import failed");
+                return;
             }
-            std::sort(runs.begin(), runs.end());
-            median[s] = runs[runs.size() / 2];
         }
         const double ratio4 = median[0] > 0 ? median[1] / median[0] : 0;
         const double ratio16 = median[0] > 0 ? median[2] / median[0] : 0;
@@ -120,6 +132,35 @@ void BM_FdfImport(benchmark::State& state) {
             ratio16);
     }
 }
+
+void BM_CreateFields(benchmark::State& state) {
+    const bool buttons = state.range(0) != 0;
+    const int sizes[] = {1000, 4000, 16000};
+    for (auto _ : state) {
+        double median[3] = {0, 0, 0};
+        for (int s = 0; s < 3; ++s) {
+            median[s] = MedianAfterWarmUp(3, [&] {
+                const double start = ThreadSeconds();
+                return MakeForm(sizes[s], buttons).empty() ? -1 : ThreadSeconds() - start;
+            });
+            if (median[s] < 0) {
+                state.SkipWithError("making the form failed");
+                return;
+            }
+        }
+        const double ratio16 = median[0] > 0 ? median[2] / median[0] : 0;
+        state.SetIterationTime(median[2]);
+        state.counters["create_1000_s"] = median[0];
+        state.counters["create_4000_s"] = median[1];
+        state.counters["create_16000_s"] = median[2];
+        state.counters["ratio_16000"] = ratio16;
+        std::printf(
+            "\ncreate and save %s: 1,000 %.4f s, 4,000 %.4f s, 16,000 %.4f s, ratio %.2f (goal at most 20)\n",
+            buttons ? "check boxes" : "text fields", median[0], median[1], median[2], ratio16);
+    }
+}
+
+BENCHMARK(BM_CreateFields)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FdfImport)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

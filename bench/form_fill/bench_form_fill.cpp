@@ -17,7 +17,8 @@
 //
 // The third fills and saves 1,000, 4,000 and 16,000 fields with their
 // rebuilt appearances. Goal: linear, so 16,000 fields take at most 20
-// times as long as 1,000.
+// times as long as 1,000. Beside the wall time it counts the thread's CPU
+// time, which other work on a shared machine does not stretch.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -94,8 +96,16 @@ void Pin() {
 // One fill of count fields by the engine; seconds, or -1 when a step
 // failed. Without rebuild the fields' marks are cleared before the save, so
 // it writes them with their old appearances.
-double FillOnce(const std::string& form, const std::string& out, int count = kFields, bool rebuild = true) {
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double FillOnce(const std::string& form, const std::string& out, int count = kFields, bool rebuild = true,
+                double* cpuSeconds = nullptr) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadSeconds();
     void* pdf = pdfNewPDF();
     bool ok = pdf && pdfCreateNewPDFA(pdf, out.c_str()) == -1 &&
               pdfOpenImportFileA(pdf, form.c_str(), 0, nullptr) == 0 && pdfImportPDFFile(pdf) > 0;
@@ -116,6 +126,7 @@ double FillOnce(const std::string& form, const std::string& out, int count = kFi
     ok = ok && pdfCloseFile(pdf) == -1;
     if (pdf) pdfDeletePDF(pdf);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpuSeconds) *cpuSeconds = ThreadSeconds() - cpuStart;
     return ok ? seconds : -1;
 }
 
@@ -235,29 +246,37 @@ void BM_FormFillGrowth(benchmark::State& state) {
     const int sizes[] = {1000, 4000, 16000};
     for (auto _ : state) {
         double median[3] = {0, 0, 0};
+        double cpu[3] = {0, 0, 0};
         for (int s = 0; s < 3; ++s) {
-            std::vector<double> runs;
+            std::vector<double> runs, cpuRuns;
             for (int r = 0; r <= 3; ++r) {
+                double c = 0;
                 const double t =
-                    FillOnce(inputs.Path(FormOf(sizes[s])), inputs.Path("grow.pdf"), sizes[s], true);
+                    FillOnce(inputs.Path(FormOf(sizes[s])), inputs.Path("grow.pdf"), sizes[s], true, &c);
                 if (t < 0) {
                     state.SkipWithError("the engine's fill failed");
                     return;
                 }
-                if (r > 0) runs.push_back(t);
+                if (r > 0) {
+                    runs.push_back(t);
+                    cpuRuns.push_back(c);
+                }
             }
             median[s] = Median(runs);
+            cpu[s] = Median(cpuRuns);
         }
         const double growth = median[0] > 0 ? median[2] / median[0] : 0;
+        const double cpuGrowth = cpu[0] > 0 ? cpu[2] / cpu[0] : 0;
         state.SetIterationTime(median[2]);
         state.counters["fill_1000_s"] = median[0];
         state.counters["fill_4000_s"] = median[1];
         state.counters["fill_16000_s"] = median[2];
         state.counters["growth"] = growth;
+        state.counters["cpu_growth"] = cpuGrowth;
         std::printf(
             "\nfill and save: 1,000 fields %.4f s, 4,000 %.4f s, 16,000 %.4f s, growth %.1fx (goal at most "
-            "20)\n",
-            median[0], median[1], median[2], growth);
+            "20); CPU %.4f s, %.4f s, %.4f s, growth %.1fx\n",
+            median[0], median[1], median[2], growth, cpu[0], cpu[1], cpu[2], cpuGrowth);
     }
 }
 

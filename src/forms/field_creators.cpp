@@ -80,22 +80,17 @@ bool PlaceByName(TRuzuvAduDoc& doc, const std::string& name, uint32_t scope, con
         why = {kErrInvalidValue, kErrClassArgument, "The name \"" + name + "\" is taken by another field!"};
         return false;
     };
-    for (size_t i = 0; i < fields.createdFields.size(); ++i) {
+    const FormFields::NamedInScope named = fields.FieldsNamedIn(scope, name);
+    if (!named.created.empty()) {
+        const size_t i = named.created.front();
         const AcroField& f = fields.createdFields[i];
-        if (fields.LinkedParentOf(f.handle) != scope) continue;
-        const IPtr<IPdfDict> dict = CreatedNameDict(fields, f);
-        if (!dict || PdfGetStr(dict->Get("T")) != name) continue;
-        if (!canJoin || !SameKind(*dict, type, kind)) return clash();
+        if (!canJoin || !SameKind(*CreatedNameDict(fields, f), type, kind)) return clash();
         // Inside a group field: join the field of that name there.
         place.group = f.ownGroupIndex >= 0 ? f.ownGroupIndex : fields.PromoteFieldToGroup(i);
         place.linkParent = 0;
         return true;
     }
-    if (scope == 0)
-        for (const AcroField& f : fields.importedFields) {
-            if (f.widgetKid || f.parentHandle >= 1 || !f.fieldDict) continue;
-            if (PdfGetStr(fields.ImpDerefLocal(f.fieldDict->Get("T"))) == name) return clash();
-        }
+    if (named.importedRoot) return clash();
     return true;
 }
 

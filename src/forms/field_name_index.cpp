@@ -25,39 +25,71 @@ void FieldNameIndex::Forget() {
     byBytes_.clear();
     byText_.clear();
     byFullName_.clear();
-    seenCreated_ = 0;
-    seenImported_ = 0;
+    createdByScope_.clear();
+    groupsByScope_.clear();
+    importedRoots_.clear();
+    lookup_ = {};
+    places_ = {};
 }
 
-void FieldNameIndex::Follow(TRuzuvAduDoc& doc, FormFields& fields) {
+size_t FieldNameIndex::Unread(const FormFields& fields, Cursor& cursor) {
     const auto moved = [](const std::vector<AcroField>& list, size_t seen, uint32_t last) {
         return seen > list.size() || (seen > 0 && list[seen - 1].handle != last);
     };
-    if (moved(fields.createdFields, seenCreated_, lastCreated_) ||
-        moved(fields.importedFields, seenImported_, lastImported_))
+    if (moved(fields.createdFields, cursor.created, cursor.lastCreated) ||
+        moved(fields.importedFields, cursor.imported, cursor.lastImported) ||
+        cursor.groups > fields.fieldRoots.size())
         Forget();
-    // Positions are read afresh each round: building a full name may
-    // not move records, but the lists are only borrowed here.
-    std::string own;
-    for (; seenCreated_ < fields.createdFields.size(); ++seenCreated_) {
-        const Entry entry{false, seenCreated_, fields.createdFields[seenCreated_].handle};
-        lastCreated_ = entry.handle;
-        if (OwnName(fields, entry, own)) Add(doc, entry, own);
-    }
-    for (; seenImported_ < fields.importedFields.size(); ++seenImported_) {
-        const Entry entry{true, seenImported_, fields.importedFields[seenImported_].handle};
-        lastImported_ = entry.handle;
-        if (OwnName(fields, entry, own)) Add(doc, entry, own);
-    }
+    return fields.createdFields.size() - cursor.created + fields.importedFields.size() - cursor.imported;
 }
 
-void FieldNameIndex::Add(TRuzuvAduDoc& doc, const Entry& entry, const std::string& own) {
-    ++recordsRead;
-    byBytes_[own].push_back(entry);
-    byText_[U16FromPdfText(own)].push_back(entry);
-    // Only a name of several parts can be asked for with a dot.
-    std::u16string full = FullFieldName(doc, entry.handle);
-    if (full.find(u'.') != std::u16string::npos) byFullName_[std::move(full)].push_back(entry);
+template <typename AddEntry>
+void FieldNameIndex::Read(FormFields& fields, Cursor& cursor, AddEntry add) {
+    // Positions are read afresh each round: the lists are only borrowed here.
+    std::string own;
+    const auto readList = [&](const std::vector<AcroField>& list, bool imported, size_t& seen,
+                              uint32_t& last) {
+        for (; seen < list.size(); ++seen) {
+            const Entry entry{imported, seen, list[seen].handle};
+            last = entry.handle;
+            if (!OwnName(fields, entry, own)) continue;
+            ++recordsRead;
+            add(entry, own);
+        }
+    };
+    readList(fields.createdFields, false, cursor.created, cursor.lastCreated);
+    readList(fields.importedFields, true, cursor.imported, cursor.lastImported);
+}
+
+void FieldNameIndex::Follow(TRuzuvAduDoc& doc, FormFields& fields) {
+    const size_t coming = Unread(fields, lookup_);
+    MakeRoom(byBytes_, coming);
+    MakeRoom(byText_, coming);
+    Read(fields, lookup_, [&](const Entry& entry, const std::string& own) {
+        byBytes_[own].push_back(entry);
+        byText_[U16FromPdfText(own)].push_back(entry);
+        // Only a name of several parts can be asked for with a dot.
+        std::u16string full = FullFieldName(doc, entry.handle);
+        if (full.find(u'.') != std::u16string::npos) byFullName_[std::move(full)].push_back(entry);
+    });
+}
+
+void FieldNameIndex::FollowPlaces(FormFields& fields) {
+    MakeRoom(createdByScope_, Unread(fields, places_));
+    Read(fields, places_, [&](const Entry& entry, const std::string& own) {
+        if (!entry.imported)
+            createdByScope_[ScopeKey(fields.LinkedParentOf(entry.handle), own)].push_back(entry);
+        else if (fields.importedFields[entry.pos].parentHandle < 1)
+            importedRoots_[own].push_back(entry);
+    });
+    for (; places_.groups < fields.fieldRoots.size(); ++places_.groups) {
+        ++recordsRead;
+        const FieldRoot& group = fields.fieldRoots[places_.groups];
+        if (group.groupDict)
+            groupsByScope_[ScopeKey(fields.LinkedParentOf(group.handle),
+                                    PdfGetStr(group.groupDict->Get("T")))]
+                .push_back(places_.groups);
+    }
 }
 
 }  // namespace zorva

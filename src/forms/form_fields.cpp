@@ -103,6 +103,53 @@ void FieldHandleIndex::Follow(const std::vector<AcroField>& list) {
     }
 }
 
+uint32_t FieldLinkIndex::Find(const std::vector<FieldParentLink>& links, uint32_t child) {
+    if (seen_ > links.size() ||
+        (seen_ > 0 && (links[seen_ - 1].parent != last_.parent || links[seen_ - 1].child != last_.child)))
+        Forget();
+    for (; seen_ < links.size(); ++seen_) at_.emplace(links[seen_].child, seen_);
+    if (!links.empty()) last_ = links.back();
+    const auto it = at_.find(child);
+    // The list is edited elsewhere only with InvalidateNameIndex; a position
+    // that no longer holds the child answers no link rather than a wrong one.
+    if (it == at_.end() || it->second >= links.size() || links[it->second].child != child) return 0;
+    return links[it->second].parent;
+}
+
+void FieldLinkIndex::Forget() {
+    at_.clear();
+    seen_ = 0;
+}
+
+void GroupHandleIndex::Follow(const std::vector<FieldRoot>& roots) {
+    if (seen_ > roots.size()) Forget();
+    for (; seen_ < roots.size(); ++seen_) at_[roots[seen_].handle].push_back(seen_);
+}
+
+int32_t GroupHandleIndex::Find(const std::vector<FieldRoot>& roots, uint32_t handle) {
+    Follow(roots);
+    const auto it = at_.find(handle);
+    if (it == at_.end()) return -1;
+    for (size_t at : it->second)
+        if (at < roots.size() && roots[at].handle == handle && !roots[at].dropped)
+            return static_cast<int32_t>(at);
+    return -1;
+}
+
+bool GroupHandleIndex::Holds(const std::vector<FieldRoot>& roots, uint32_t handle) {
+    Follow(roots);
+    const auto it = at_.find(handle);
+    if (it == at_.end()) return false;
+    for (size_t at : it->second)
+        if (at < roots.size() && roots[at].handle == handle) return true;
+    return false;
+}
+
+void GroupHandleIndex::Forget() {
+    at_.clear();
+    seen_ = 0;
+}
+
 FormFields::FormFields(TRuzuvAduDoc& doc) : doc_(doc) {
     // Made first, the annotation table follows page changes before the
     // fields do, so a widget record gone with its page is already gone here.
@@ -171,14 +218,8 @@ uint32_t FormFields::AllocImportedFieldHandle(bool kid) {
                    : h >= kImportedKidHandleBase;
     };
     const auto inUse = [&](uint32_t h) {
-        for (const AcroField& f : createdFields)
-            if (f.handle == h) return true;
-        for (const FieldRoot& r : fieldRoots)
-            if (r.handle == h) return true;
-        if (meetsOtherRange(h))
-            for (const AcroField& f : importedFields)
-                if (f.handle == h) return true;
-        return false;
+        return FindFieldIdxByHandle(h) >= 0 || groupAt_.Holds(fieldRoots, h) ||
+               (meetsOtherRange(h) && importedAt_.Find(importedFields, h) >= 0);
     };
     while (inUse(candidate) || candidate == 0) ++candidate;
     // Unsigned values stored in the signed cursors wrap by design; the
@@ -378,6 +419,8 @@ void FormFields::InvalidateNameIndex() {
     nameIndex.Forget();
     createdAt_.Forget();
     importedAt_.Forget();
+    linkedParent_.Forget();
+    groupAt_.Forget();
     names_.clear();
     namedCreated_ = 0;
     namedImported_ = 0;
@@ -392,8 +435,8 @@ IPtr<IPdfDict> FormFields::ResolveFieldDictH(uint32_t handle) {
             return fieldRoots[static_cast<size_t>(f.ownGroupIndex)].groupDict;
         return f.fieldDict;
     }
-    for (const FieldRoot& r : fieldRoots)
-        if (r.handle == handle && !r.dropped) return r.groupDict;
+    if (const int32_t g = groupAt_.Find(fieldRoots, handle); g >= 0)
+        return fieldRoots[static_cast<size_t>(g)].groupDict;
     if (AcroField* f = FindImportedField(handle)) return f->fieldDict;
     return nullptr;
 }
@@ -453,9 +496,7 @@ int32_t FormFields::FieldKindH(uint32_t handle) {
 }
 
 uint32_t FormFields::LinkedParentOf(uint32_t handle) const {
-    for (const FieldParentLink& link : fieldParentLinks)
-        if (link.child == handle) return link.parent;
-    return 0;
+    return linkedParent_.Find(fieldParentLinks, handle);
 }
 
 namespace {
@@ -479,19 +520,64 @@ int32_t FormFields::ResolveFieldGroup(const std::string& name, int32_t parent, c
         return PromoteFieldToGroup(static_cast<size_t>(at));
     }
     if (name.empty()) return -1;
-    for (size_t i = 0; i < fieldRoots.size(); ++i) {
-        const IPtr<IPdfDict>& g = fieldRoots[i].groupDict;
-        if (fieldRoots[i].dropped || LinkedParentOf(fieldRoots[i].handle) != 0) continue;
-        if (g && PdfGetStr(g->Get("T")) == name && SameKind(*g, type, kind)) return static_cast<int32_t>(i);
+    // A field under a group field lives in another name space.
+    const NamedInScope named = FieldsNamedIn(0, name);
+    for (size_t i : named.groups) {
+        const FieldRoot& g = fieldRoots[i];
+        if (!g.dropped && SameKind(*g.groupDict, type, kind)) return static_cast<int32_t>(i);
     }
-    for (size_t i = 0; i < createdFields.size(); ++i) {
+    for (size_t i : named.created) {
         const AcroField& f = createdFields[i];
-        // A field under a group field lives in another name space.
-        if (f.ownGroupIndex >= 0 || !f.hasWidget || !f.fieldDict || LinkedParentOf(f.handle) != 0) continue;
-        if (PdfGetStr(f.fieldDict->Get("T")) == name && SameKind(*f.fieldDict, type, kind))
-            return PromoteFieldToGroup(i);
+        if (f.ownGroupIndex >= 0 || !f.hasWidget || !f.fieldDict) continue;
+        if (SameKind(*f.fieldDict, type, kind)) return PromoteFieldToGroup(i);
     }
     return -1;
+}
+
+FormFields::NamedInScope FormFields::FieldsNamedIn(uint32_t scope, const std::string& name) {
+    NamedInScope out;
+    std::string own;
+    const auto holds = [&](const FieldNameIndex::Entry& e) {
+        ++nameIndex.recordsRead;
+        return FieldNameIndex::OwnName(*this, e, own) && own == name;
+    };
+    // An answer that no longer holds the name or the scope means the lists
+    // changed where the index did not see it: it is built again once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        nameIndex.FollowPlaces(*this);
+        out = {};
+        bool stale = false;
+        if (const auto* entries = nameIndex.CreatedInScope(scope, name))
+            for (const FieldNameIndex::Entry& e : *entries) {
+                if (holds(e) && LinkedParentOf(e.handle) == scope)
+                    out.created.push_back(e.pos);
+                else
+                    stale = true;
+            }
+        if (const auto* groups = nameIndex.GroupsInScope(scope, name))
+            for (size_t i : *groups) {
+                ++nameIndex.recordsRead;
+                const FieldRoot& g = fieldRoots[i];
+                if (g.groupDict && PdfGetStr(g.groupDict->Get("T")) == name &&
+                    LinkedParentOf(g.handle) == scope)
+                    out.groups.push_back(i);
+                else
+                    stale = true;
+            }
+        if (const auto* roots = scope == 0 ? nameIndex.ImportedRoots(name) : nullptr)
+            for (const FieldNameIndex::Entry& e : *roots) {
+                if (holds(e) && importedFields[e.pos].parentHandle < 1)
+                    out.importedRoot = true;
+                else
+                    stale = true;
+            }
+        if (!stale) break;
+        nameIndex.Forget();
+    }
+    // First match in list order, as a walk of the lists finds it.
+    std::sort(out.created.begin(), out.created.end());
+    std::sort(out.groups.begin(), out.groups.end());
+    return out;
 }
 
 int32_t FormFields::PromoteFieldToGroup(size_t index) {

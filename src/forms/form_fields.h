@@ -110,6 +110,38 @@ private:
     uint32_t lastHandle_ = 0;
 };
 
+// The created group field each linked field is listed under, by the
+// field's handle; it follows appends to the link list and indexes it again
+// when the list shrank or its last link it saw moved. The first link of a
+// child answers, as a walk of the list finds it.
+class FieldLinkIndex {
+public:
+    // The parent of the first link of child; 0 none.
+    uint32_t Find(const std::vector<FieldParentLink>& links, uint32_t child);
+    void Forget();
+
+private:
+    std::unordered_map<uint32_t, size_t> at_;
+    size_t seen_ = 0;
+    FieldParentLink last_;
+};
+
+// Where the group fields of each handle sit in the group list, which only
+// grows between resets.
+class GroupHandleIndex {
+public:
+    // The first group of that handle that is not dropped; -1 none.
+    int32_t Find(const std::vector<FieldRoot>& roots, uint32_t handle);
+    // Whether any group, dropped or not, has that handle.
+    bool Holds(const std::vector<FieldRoot>& roots, uint32_t handle);
+    void Forget();
+
+private:
+    void Follow(const std::vector<FieldRoot>& roots);
+    std::unordered_map<uint32_t, std::vector<size_t>> at_;
+    size_t seen_ = 0;
+};
+
 class FormFields final : public DocComponent {
 public:
     explicit FormFields(TRuzuvAduDoc& doc);
@@ -173,6 +205,17 @@ public:
     // a lone created field of that name. Only fields of one kind join, so a
     // radio button never joins a check box. -1 none.
     int32_t ResolveFieldGroup(const std::string& name, int32_t parent, const std::string& type, int32_t kind);
+    // What a new field of that name meets among the fields listed under
+    // the group field scope (0: the form's root), read through the name
+    // index: the created records whose own /T is name and the groups of
+    // that /T, both in list order, and whether an imported field without a
+    // parent holds the name (only asked at the root).
+    struct NamedInScope {
+        std::vector<size_t> created;
+        std::vector<size_t> groups;
+        bool importedRoot = false;
+    };
+    NamedInScope FieldsNamedIn(uint32_t scope, const std::string& name);
     // Moves the field entries of created field index into a new group that
     // takes the field's handle; the group's index.
     int32_t PromoteFieldToGroup(size_t index);
@@ -223,6 +266,8 @@ private:
     TRuzuvAduDoc& doc_;
     mutable FieldHandleIndex createdAt_;
     mutable FieldHandleIndex importedAt_;
+    mutable FieldLinkIndex linkedParent_;
+    GroupHandleIndex groupAt_;
     // Names of listed fields, kept in step with the lists it has seen.
     std::unordered_set<std::string> names_;
     size_t namedCreated_ = 0;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/form_fields.h"
@@ -194,6 +195,138 @@ TEST(FieldLookupIndex, LookupsReadTheRecordsHoldingTheNameNotEveryRecord) {
     // Indexing reads each record once, each lookup a few; a scan of every
     // record per lookup would read 4,000 times as many.
     EXPECT_LE(work, 4u * names.size() + kCount);
+}
+
+// "fullname type" of every widget, as qpdf reads the form.
+constexpr const char* kWidgetNames = R"PY(
+import json, subprocess, sys
+out = subprocess.run(["qpdf", "--json=2", "--json-key=acroform", sys.argv[1]], capture_output=True, check=True).stdout
+for f in json.loads(out)["acroform"]["fields"]:
+    print(f["fullname"], f["fieldtype"])
+)PY";
+
+// Ends the page, saves to out and compares the widgets qpdf reads there,
+// in any order, with expected.
+void ExpectSavedWidgets(void* pdf, const std::string& out, std::vector<std::string> expected) {
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    ASSERT_EQ(pdfCloseFile(pdf), -1);
+    std::vector<std::string> seen = testsupport::SplitLines(testsupport::RunPython(kWidgetNames, {out}));
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+}
+
+// Rounds of new fields that meet every rule of placing by name: siblings
+// of one name and kind become widgets of one field, a name taken by
+// another kind is refused, group fields (nested, each with a kid "k" and
+// a kid of a name also used at the root) open their own name spaces, and
+// a dotted name is stored whole. Each round's expected widgets follow from
+// those rules alone; qpdf judges the saved tree. The work of one creation
+// stays the same whatever the number of fields already made, even with
+// hundreds of kids "k" under other groups.
+TEST(FieldLookupIndex, CreatingThousandsOfFieldsPlacesEachByTheNameRules) {
+    constexpr int kRounds = 300;
+    testsupport::TempDir dir;
+    const std::string out = dir.Path("created.pdf");
+    PdfHandle doc(Start::kPage, out);
+    void* pdf = doc.h;
+    FieldNameIndex& index = DocOf(pdf).Part<FormFields>().nameIndex;
+    std::vector<std::string> expected;
+    // The most records one creation read.
+    uint64_t worst = 0;
+    const auto costly = [&](auto&& create) {
+        const uint64_t before = index.recordsRead;
+        const int32_t handle = create();
+        worst = std::max(worst, index.recordsRead - before);
+        return handle;
+    };
+    for (int i = 0; i < kRounds; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string t = "t" + n, b = "b" + n, r = "r" + n, g = "g" + n, d = "d." + n;
+        const double y = 10 + (i % 50) * 14;
+        const auto text = [&](const std::string& name, int32_t parent) {
+            return costly([&] { return pdfCreateTextField(pdf, name.c_str(), parent, 0, 0, 10, y, 40, 12); });
+        };
+        const auto check = [&](const std::string& name, int32_t parent) {
+            return costly(
+                [&] { return pdfCreateCheckBox(pdf, name.c_str(), "Yes", 0, parent, 60, y, 12, 12); });
+        };
+        const auto radio = [&](const std::string& name, int32_t checked) {
+            return costly([&] {
+                return pdfCreateRadioButton(pdf, name.c_str(), n.c_str(), checked, 0, 80, y, 12, 12);
+            });
+        };
+        ASSERT_GT(text(t, 0), 0);
+        expected.push_back(t + " /Tx");
+        if (i % 3 == 0) {  // a second widget of the same field
+            ASSERT_GT(text(t, 0), 0);
+            expected.push_back(t + " /Tx");
+        }
+        ASSERT_GT(check(b, 0), 0);
+        expected.push_back(b + " /Btn");
+        // Taken by another kind: a check box named like a text field, a
+        // radio button named like a check box.
+        EXPECT_EQ(check(t, 0), 0) << t;
+        EXPECT_EQ(radio(b, 0), 0) << b;
+        if (i % 2 == 0) {
+            ASSERT_GT(radio(r, 1), 0);
+            ASSERT_GT(radio(r, 0), 0);
+            expected.push_back(r + " /Btn");
+            expected.push_back(r + " /Btn");
+        }
+        ASSERT_GT(text(d, 0), 0);
+        expected.push_back(d + " /Tx");
+        if (i % 4 == 0) {
+            const int32_t group = costly([&] { return pdfCreateGroupField(pdf, g.c_str(), 0); });
+            ASSERT_GT(group, 0);
+            const int32_t inner = costly([&] { return pdfCreateGroupField(pdf, "h", group); });
+            ASSERT_GT(inner, 0);
+            ASSERT_GT(text("k", group), 0);
+            ASSERT_GT(text("k", group), 0);  // joins the group's own "k"
+            ASSERT_GT(text(t, group), 0);    // the root's t<i> is elsewhere
+            EXPECT_EQ(check("k", group), 0);
+            ASSERT_GT(text("k", inner), 0);
+            for (const char* kid : {".k /Tx", ".k /Tx", ".h.k /Tx"}) expected.push_back(g + kid);
+            expected.push_back(g + "." + t + " /Tx");
+        }
+    }
+    ExpectSavedWidgets(pdf, out, std::move(expected));
+    // Placing reads the few records of the new name in its name space and
+    // indexes the record made before; a scan would read all of them.
+    EXPECT_LE(worst, 8u);
+}
+
+// Imported root fields take their names whatever the new field's kind; an
+// imported kid's own name, or a name inside a group field, stays free.
+TEST(FieldLookupIndex, NewFieldsMeetImportedRootFieldsByName) {
+    const std::string form = ImportedForm();
+    testsupport::TempDir dir;
+    const std::string out = dir.Path("mixed.pdf");
+    PdfHandle doc(Start::kDocument, out);
+    void* pdf = doc.h;
+    ASSERT_EQ(pdfOpenImportBuffer(pdf, form.data(), static_cast<uint32_t>(form.size())), 0);
+    ASSERT_GT(pdfImportPDFFile(pdf), 0);
+    ASSERT_EQ(pdfGetFieldCount(pdf), 4);  // the imported widgets are records now
+    ASSERT_EQ(pdfEditPage(pdf, 1), -1);
+    const int32_t group = pdfCreateGroupField(pdf, "g", 0);
+    ASSERT_GT(group, 0);
+    struct Case {
+        const char* name;
+        bool checkBox;
+        int32_t parent;
+        bool made;
+    } const cases[] = {
+        {"a", false, 0, false}, {"p", false, 0, false},    {"x", true, 0, false},
+        {"k", false, 0, true},  {"a", false, group, true},
+    };
+    std::vector<std::string> expected{"a /Tx", "x /Tx", "p.k /Tx"};
+    for (const Case& c : cases) {
+        const int32_t made = c.checkBox ? pdfCreateCheckBox(pdf, c.name, "Yes", 0, c.parent, 10, 100, 12, 12)
+                                        : pdfCreateTextField(pdf, c.name, c.parent, 0, 0, 10, 100, 40, 12);
+        EXPECT_EQ(made > 0, c.made) << c.name;
+        if (made > 0) expected.push_back(std::string(c.parent ? "g." : "") + c.name + " /Tx");
+    }
+    ExpectSavedWidgets(pdf, out, std::move(expected));
 }
 
 // A form of n check boxes c0, c1, ... made and saved by the library.
