@@ -279,7 +279,19 @@ PaintSource Renderer::SourceFor(Rgb8 colour, double alpha) const {
     return src;
 }
 
+bool Renderer::MissesClip(const DevPath& path, double margin) const {
+    const ClipRegion& clip = *gs.clip;
+    if (clip.Empty()) return true;
+    const PathBounds b = BoundsOf(path);
+    if (b.x0 > b.x1) return true;  // no finite point: nothing is filled
+    if (!std::isfinite(margin)) return false;
+    return b.x1 + margin < clip.x0 || b.x0 - margin > clip.x1 || b.y1 + margin < clip.y0 ||
+           b.y0 - margin > clip.y1;
+}
+
 void Renderer::Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha) {
+    // A shape off the clip (another tile of the page) costs no scan.
+    if (MissesClip(path, 2)) return;
     Coverage sink(surf, SourceFor(colour, alpha));
     FillThroughClip(path, rule, *gs.clip, sink);
 }
@@ -321,7 +333,7 @@ void Renderer::Fill(FillRule rule) {
     const DevPath& path = WholePath();
     if (path.empty()) return;
     if (gs.fillPat >= 0) {
-        FillPolyPattern(path_, rule);
+        if (!MissesClip(path_, 2)) FillPolyPattern(path_, rule);
     } else if (!gs.fillPatMissing) {
         DevPath hairline;
         Paint(WidenHairlineRects(path_, hairline) ? hairline : path_, rule, gs.fill, gs.fillAlpha);
@@ -331,6 +343,15 @@ void Renderer::Fill(FillRule rule) {
 void Renderer::Stroke() {
     if (WholePath().empty()) return;
     if (gs.strokePat < 0 && gs.strokePatMissing) return;
+    // The pen reaches at most its widest half width from the path, times
+    // the miter limit at a join; a path that far off the clip makes no
+    // outline.
+    const Mat6& m = gs.ctm;
+    const double spread = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3]) *
+                          std::max(std::fabs(scaleX), std::fabs(scaleY));
+    const double reach = std::max({DevHalfW(), std::fabs(gs.lineWidth) * 0.5 * spread, 1.5}) *
+                         std::max(gs.miterLimit, 2.0);
+    if (MissesClip(path_, reach + 4)) return;
     const DevPath outline = StrokeOfPath(path_);
     if (gs.strokePat >= 0) {
         StrokePolyPattern(outline);
@@ -501,8 +522,6 @@ void Renderer::DoXObject(const std::string& name) {
         return;
     }
     if (!EnterChain(Drawn::kForm, fi, "form", form.Name)) return;
-    std::shared_ptr<PsrContentParser> stream;
-    std::shared_ptr<const Program> prog = FormProgram(fi, stream);
     Suspend(false, true);
     gsStack_.push_back(gs);
     gs.ctm = MatMul(form.Matrix, gs.ctm);
@@ -518,7 +537,11 @@ void Renderer::DoXObject(const std::string& name) {
         gs.clip = IntersectClip(gs.clip, box, FillRule::kNonZero);
         ClearPath();
     }
-    cur_ = std::move(prog);
+    std::shared_ptr<PsrContentParser> stream;
+    // A form whose box misses the clip (another tile of the page) draws
+    // nothing: its content is not even parsed, and the empty program ends
+    // it at once.
+    cur_ = gs.clip->Empty() ? std::make_shared<const Program>() : FormProgram(fi, stream);
     next_ = 0;
     stream_ = std::move(stream);
 }

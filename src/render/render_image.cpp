@@ -540,6 +540,11 @@ IPtr<IPdfObj> ObjectOf(const PsrOperand& o, int depth) {
 
 void Renderer::DrawInlineImage(const PsrOp& op) {
     if (res == nullptr) return;
+    // An image off the clip (another tile of the page) is not decoded; its
+    // placement may widen it to whole pixels, hence the margin.
+    DevPath square(1);
+    square[0].pts = {Map(0, 0), Map(1, 0), Map(1, 1), Map(0, 1)};
+    if (MissesClip(square, 2 * kSubPerPixel)) return;
     IPtr<IPdfStreamObj> stream = PdfStreamObj();
     for (size_t i = 0; i + 1 < op.operands.size(); i += 2)
         if (op.operands[i].kind == kPsrName)

@@ -206,6 +206,9 @@ private:
     // What painting in colour at alpha composes with, in the current state.
     PaintSource SourceFor(Rgb8 colour, double alpha) const;
     void Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha);
+    // True when no point of the path comes within margin sub-pixels of the
+    // clip's rectangle, or the path has no finite point.
+    bool MissesClip(const DevPath& path, double margin) const;
     double DevHalfW() const;
 
     void SetColour(const PsrOp& op, bool fill);

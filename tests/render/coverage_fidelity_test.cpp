@@ -119,7 +119,7 @@ TEST(CoverageFidelity, ShapesMeetingOnPixelBoundariesLeaveNoSeam) {
 std::string WriteTransparentPage(const std::string& path) {
     testsupport::PdfObjects objs(testsupport::OnePageBodies(
         612, 792,
-        "<< /ExtGState << /GM 5 0 R /GB 6 0 R >> /XObject << /Fx 7 0 R >> /Shading << /Sh 9 0 R >> "
+        "<< /ExtGState << /GM 5 0 R /GB 6 0 R >> /XObject << /Fx 7 0 R /Fp 12 0 R >> /Shading << /Sh 9 0 R >> "
         "/Pattern << /P 10 0 R >> /Font << /F 11 0 R >> >>",
         "0.9 0.9 0.2 rg 30.3 40.7 550.1 700.9 re f\n"
         "q /GM gs /Fx Do Q\n"
@@ -127,7 +127,11 @@ std::string WriteTransparentPage(const std::string& path) {
         "q /GB gs 0 0.5 0.9 rg 200.6 100.2 300.1 300.3 re f Q\n"
         "q /Pattern cs /P scn 60.25 420.1 200.3 150.7 re f Q\n"
         "BT /F 31 Tf 50.3 60.6 Td 0.1 0.1 0.1 rg (Tiles meet seamlessly) Tj ET\n"
-        "0 0 0 RG 0.35 w 10 10 m 602 782 l S\n"));
+        "0 0 0 RG 0.35 w 10 10 m 602 782 l S\n"
+        // A plain form placed twice, and an inline image, across tile edges.
+        "q 1 0 0 1 150.3 590.2 cm /Fp Do Q q 0.7 0.7 -0.7 0.7 420.6 610.1 cm /Fp Do Q\n"
+        "q 90.4 0 0 60.2 330.7 460.3 cm BI /W 3 /H 2 /CS /RGB /BPC 8 /F /AHx ID\n"
+        "ff0000 00ff00 0000ff ffff00 00ffff ff00ff>\nEI Q\n"));
     objs.Add("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 8 0 R >> /ca 0.8 >>");
     objs.Add("<< /Type /ExtGState /BM /Multiply /ca 0.7 >>");
     objs.Add(testsupport::StreamObj(
@@ -142,6 +146,8 @@ std::string WriteTransparentPage(const std::string& path) {
                                     "/XStep 13.3 /YStep 9.7 /Resources << >>",
                                     "0 0.3 0.6 rg 1.1 1.3 7.2 4.1 re f 0.7 0.2 0 rg 6 2 m 12 9 l 3 8 l h f"));
     objs.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objs.Add(testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 120.5 80.3] /Resources << >>",
+                                    "0.2 0.2 0.2 RG 3.3 w 5 5 m 115 75 l 60 5 l S 0.9 0.4 0 rg 30.2 40.6 50.1 20.3 re f"));
     testsupport::WriteFile(path, objs.Bytes());
     return path;
 }
@@ -181,8 +187,8 @@ TEST(CoverageTiles, TileGridEqualsWholePageByteForByte) {
     size_t differing = 0;
     for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != tiled[i];
     EXPECT_EQ(differing, 0u);
-    // The page is really drawn: the shading's blue end and the masked
-    // group's red show.
+    // The page is really drawn: the shading's blue end, the masked group's
+    // red and the inline image's green show.
     const auto has = [&](int r, int g, int b) {
         for (size_t i = 0; i + 2 < whole.size(); i += 3)
             if (std::abs(whole[i] - r) < 40 && std::abs(whole[i + 1] - g) < 40 && std::abs(whole[i + 2] - b) < 40)
@@ -190,6 +196,7 @@ TEST(CoverageTiles, TileGridEqualsWholePageByteForByte) {
         return false;
     };
     EXPECT_TRUE(has(200, 30, 30));
+    EXPECT_TRUE(has(10, 240, 10));
     EXPECT_TRUE(has(10, 10, 240));
 }
 
