@@ -178,9 +178,9 @@ private:
     const Ramp& ramp_;
 };
 
-// The sub-pixels a mesh paints, each in the colour of the last triangle
-// over it: triangles that share an edge meet without a seam, and the whole
-// is composited once. Window x0, y0, w, h in device sub-pixels.
+// The cells a mesh paints, each in the colour of the last triangle over it:
+// triangles that share an edge meet without a seam, and the whole is
+// composited once. Window x0, y0, w, h in cells of the grid painted on.
 struct MeshTarget {
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
     std::vector<uint8_t> px;  // red, green, blue, painted
@@ -193,14 +193,6 @@ struct MeshTarget {
         p[1] = g;
         p[2] = b;
         p[3] = 1;
-    }
-    // Hands the painted sub-pixels to the paint, rows in order.
-    void Composite(Coverage& paint) const {
-        for (int32_t j = 0; j < h; ++j) {
-            const uint8_t* p = px.data() + static_cast<size_t>(j) * static_cast<size_t>(w) * 4;
-            for (int32_t i = 0; i < w; ++i, p += 4)
-                if (p[3] != 0) paint.Sample(y0 + j, x0 + i, p[0], p[1], p[2], 255);
-        }
     }
 };
 
@@ -233,11 +225,12 @@ struct MeshBits {
 // within a budget of triangles and visited sub-pixels.
 class MeshPainter {
 public:
-    // budgetArea: the sub-pixels of the pass, which the visits are
-    // budgeted by.
+    // budgetArea: the cells of the grid painted on (sub-pixels, or output
+    // pixels when perPixel), which the visits are budgeted by. perPixel
+    // paints the centres of output pixels instead of sub-pixels.
     MeshPainter(const RShading& s, MeshTarget& target, const ClipRegion& clip, int64_t budgetArea,
-                const Mat6& ctm, const Renderer& r)
-        : s_(s), surf_(target), clip_(clip), ctm_(ctm), r_(r) {
+                const Mat6& ctm, const Renderer& r, bool perPixel = false)
+        : s_(s), surf_(target), clip_(clip), ctm_(ctm), r_(r), unit_(perPixel ? kSub : 1) {
         bits_.data = reinterpret_cast<const uint8_t*>(s.MeshData.data());
         bits_.bits = static_cast<uint64_t>(s.MeshData.size()) * 8;
         budget_ = budgetArea * kMeshVisitsPerSubPixel;
@@ -284,8 +277,8 @@ private:
 
     Pt Dev(double x, double y) const {
         const Mat6& m = ctm_;
-        return {(m[0] * x + m[2] * y + m[4] - r_.originX) * r_.scaleX,
-                r_.devH - (m[1] * x + m[3] * y + m[5] - r_.originY) * r_.scaleY};
+        return {(m[0] * x + m[2] * y + m[4] - r_.originX) * r_.scaleX / unit_,
+                (r_.devH - (m[1] * x + m[3] * y + m[5] - r_.originY) * r_.scaleY) / unit_};
     }
 
     bool ReadXY(double& x, double& y) {
@@ -479,7 +472,8 @@ private:
                 minY = std::min(minY, p.y);
                 maxY = std::max(maxY, p.y);
             }
-        const double B = std::max(maxX - minX, maxY - minY) / 3;
+        // Patches are cut as finely as on the sub-pixel grid.
+        const double B = std::max(maxX - minX, maxY - minY) * unit_ / 3;
         const int n = !(B > 8) ? 8 : B < 64 ? static_cast<int>(std::ceil(B)) : 64;
         const size_t side = static_cast<size_t>(n) + 1;
         grid_.resize(side * side);
@@ -583,6 +577,7 @@ private:
     const ClipRegion& clip_;
     Mat6 ctm_;
     const Renderer& r_;
+    double unit_ = 1;  // sub-pixels per cell of the grid painted on
     MeshBits bits_;
     int64_t budget_ = 0;
     std::vector<MeshVtx> grid_;
@@ -593,19 +588,32 @@ private:
 
 namespace {
 
-// Paints the mesh through the clip and composites it as one paint.
+// Paints the mesh at the centres of output pixels, as readers do, and
+// composites it as one paint, each pixel by the share of it the clip shows.
 void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const PaintSource& src, const Mat6& ctm,
                const Renderer& r) {
     const int64_t x0 = std::max<int64_t>(clip.x0, surf.SubX0()), x1 = std::min<int64_t>(clip.x1, surf.SubX1());
     const int64_t y0 = std::max<int64_t>(clip.y0, surf.SubY0()), y1 = std::min<int64_t>(clip.y1, surf.SubY1());
     if (clip.Empty() || x0 >= x1 || y0 >= y1) return;
-    MeshTarget target(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
-                      static_cast<int32_t>(y1 - y0));
-    const int64_t area = (surf.SubX1() - surf.SubX0()) * (surf.SubY1() - surf.SubY0());
-    MeshPainter painter(s, target, clip, area, ctm, r);
+    const int64_t px0 = FloorDivSub(x0), py0 = FloorDivSub(y0);
+    MeshTarget target(static_cast<int32_t>(px0), static_cast<int32_t>(py0),
+                      static_cast<int32_t>(CeilDivSub(x1) - px0), static_cast<int32_t>(CeilDivSub(y1) - py0));
+    ClipRegion window;
+    window.x0 = target.x0;
+    window.y0 = target.y0;
+    window.x1 = target.x0 + target.w;
+    window.y1 = target.y0 + target.h;
+    MeshPainter painter(s, target, window, static_cast<int64_t>(surf.Cells()), ctm, r, true);
     painter.Paint();
-    Coverage paint(surf, src, true);
-    target.Composite(paint);
+    ForEachCoveredPixel(clip, surf, [&](int32_t row, int32_t col, uint32_t count) {
+        const int64_t tx = int64_t{col} + surf.x0 - target.x0, ty = int64_t{row} + surf.y0 - target.y0;
+        if (tx < 0 || ty < 0 || tx >= target.w || ty >= target.h) return;
+        const uint8_t* p =
+            target.px.data() + (static_cast<size_t>(ty) * static_cast<size_t>(target.w) + static_cast<size_t>(tx)) * 4;
+        if (p[3] == 0) return;
+        ComposePx(surf, static_cast<size_t>(row) * static_cast<size_t>(surf.w) + static_cast<size_t>(col), src, p[0],
+                  p[1], p[2], count * 255);
+    });
 }
 
 }  // namespace
