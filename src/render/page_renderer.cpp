@@ -151,15 +151,6 @@ std::string ShownResourceName(const std::string& bundleName) {
     return bundleName.substr(at);
 }
 
-class PainterSink final : public SpanSink {
-public:
-    explicit PainterSink(RunPainter& p) : p_(p) {}
-    void Span(int32_t y, int32_t x0, int32_t x1) override { p_.Run(y, x0, x1); }
-
-private:
-    RunPainter& p_;
-};
-
 }  // namespace
 
 void Renderer::Run(std::shared_ptr<const Program> program, std::shared_ptr<PsrContentParser> stream) {
@@ -288,10 +279,20 @@ PaintSource Renderer::SourceFor(Rgb8 colour, double alpha) const {
     return src;
 }
 
+bool Renderer::MissesClip(const DevPath& path, double margin) const {
+    const ClipRegion& clip = *gs.clip;
+    if (clip.Empty()) return true;
+    const PathBounds b = BoundsOf(path);
+    if (b.x0 > b.x1) return true;  // no finite point: nothing is filled
+    if (!std::isfinite(margin)) return false;
+    return b.x1 + margin < clip.x0 || b.x0 - margin > clip.x1 || b.y1 + margin < clip.y0 ||
+           b.y0 - margin > clip.y1;
+}
+
 void Renderer::Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha) {
-    const PaintSource src = SourceFor(colour, alpha);
-    RunPainter painter(surf, src);
-    PainterSink sink(painter);
+    // A shape off the clip (another tile of the page) costs no scan.
+    if (MissesClip(path, 2)) return;
+    Coverage sink(surf, SourceFor(colour, alpha));
     FillThroughClip(path, rule, *gs.clip, sink);
 }
 
@@ -325,16 +326,14 @@ void Renderer::Fill(FillRule rule) {
     if (compact_ && gs.fillPat < 0) {
         // A long path is filled from its compact points, band by band.
         if (gs.fillPatMissing) return;
-        const PaintSource src = SourceFor(gs.fill, gs.fillAlpha);
-        RunPainter painter(surf, src);
-        PainterSink sink(painter);
+        Coverage sink(surf, SourceFor(gs.fill, gs.fillAlpha));
         FillThroughClip(huge_, rule, *gs.clip, sink);
         return;
     }
     const DevPath& path = WholePath();
     if (path.empty()) return;
     if (gs.fillPat >= 0) {
-        FillPolyPattern(path_, rule);
+        if (!MissesClip(path_, 2)) FillPolyPattern(path_, rule);
     } else if (!gs.fillPatMissing) {
         DevPath hairline;
         Paint(WidenHairlineRects(path_, hairline) ? hairline : path_, rule, gs.fill, gs.fillAlpha);
@@ -344,6 +343,15 @@ void Renderer::Fill(FillRule rule) {
 void Renderer::Stroke() {
     if (WholePath().empty()) return;
     if (gs.strokePat < 0 && gs.strokePatMissing) return;
+    // The pen reaches at most its widest half width from the path, times
+    // the miter limit at a join; a path that far off the clip makes no
+    // outline.
+    const Mat6& m = gs.ctm;
+    const double spread = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3]) *
+                          std::max(std::fabs(scaleX), std::fabs(scaleY));
+    const double reach = std::max({DevHalfW(), std::fabs(gs.lineWidth) * 0.5 * spread, 1.5}) *
+                         std::max(gs.miterLimit, 2.0);
+    if (MissesClip(path_, reach + 4)) return;
     const DevPath outline = StrokeOfPath(path_);
     if (gs.strokePat >= 0) {
         StrokePolyPattern(outline);
@@ -514,8 +522,6 @@ void Renderer::DoXObject(const std::string& name) {
         return;
     }
     if (!EnterChain(Drawn::kForm, fi, "form", form.Name)) return;
-    std::shared_ptr<PsrContentParser> stream;
-    std::shared_ptr<const Program> prog = FormProgram(fi, stream);
     Suspend(false, true);
     gsStack_.push_back(gs);
     gs.ctm = MatMul(form.Matrix, gs.ctm);
@@ -531,7 +537,11 @@ void Renderer::DoXObject(const std::string& name) {
         gs.clip = IntersectClip(gs.clip, box, FillRule::kNonZero);
         ClearPath();
     }
-    cur_ = std::move(prog);
+    std::shared_ptr<PsrContentParser> stream;
+    // A form whose box misses the clip (another tile of the page) draws
+    // nothing: its content is not even parsed, and the empty program ends
+    // it at once.
+    cur_ = gs.clip->Empty() ? std::make_shared<const Program>() : FormProgram(fi, stream);
     next_ = 0;
     stream_ = std::move(stream);
 }
@@ -834,11 +844,13 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     r.depth = o.depth;
     r.alphaOut = o.alphaOut;
     Surface& s = r.surf;
-    s.w = static_cast<int32_t>(subW);
-    s.h = static_cast<int32_t>(subH);
-    const size_t cells = static_cast<size_t>(subW) * static_cast<size_t>(subH);
+    s.w = outW;
+    s.h = outH;
+    const size_t cells = s.Cells();
     s.overWhite = !o.customBackground;
-    if (s.overWhite && o.backdropImage == nullptr) {
+    if (o.backdropImage != nullptr) {
+        s.px.assign(o.backdropImage, o.backdropImage + cells * 4);
+    } else if (s.overWhite) {
         // White with alpha 0: what is painted shows over white, and blends
         // over untouched areas see no backdrop.
         s.px.resize(cells * 4);
@@ -847,22 +859,11 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
         std::memcpy(&v, clear, 4);
         for (uint8_t *p = s.px.data(), *end = p + cells * 4; p < end; p += 4) std::memcpy(p, &v, 4);
     } else {
-        s.px.assign(cells * 4, o.customBackground ? 0 : 255);
-    }
-    if (o.backdropImage != nullptr) {
-        for (int32_t j = 0; j < s.h; ++j) {
-            const uint8_t* srow =
-                o.backdropImage + static_cast<size_t>(j / 3) * static_cast<size_t>(outW) * 4;
-            uint8_t* drow = s.px.data() + static_cast<size_t>(j) * static_cast<size_t>(s.w) * 4;
-            for (int32_t i = 0; i < s.w; ++i)
-                std::copy(srow + (i / 3) * 4, srow + (i / 3) * 4 + 4, drow + i * 4);
-        }
-    } else if (o.customBackground && (o.bgR | o.bgG | o.bgB) != 0) {
-        for (size_t c = 0; c < cells; ++c) {
-            s.px[c * 4] = o.bgB;
-            s.px[c * 4 + 1] = o.bgG;
-            s.px[c * 4 + 2] = o.bgR;
-        }
+        s.px.resize(cells * 4);
+        const uint8_t bg[4] = {o.bgB, o.bgG, o.bgR, 0};
+        uint32_t v;
+        std::memcpy(&v, bg, 4);
+        for (uint8_t *p = s.px.data(), *end = p + cells * 4; p < end; p += 4) std::memcpy(p, &v, 4);
     }
     if (o.knockout) {
         r.gs.knockout = true;
@@ -877,20 +878,20 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
         r.viewW = pageW;
         r.viewH = pageH;
     }
-    r.scaleX = s.w / r.viewW;
-    r.scaleY = s.h / r.viewH;
-    r.devH = s.h;
+    // Paths and clips are laid out on the sub-pixel grid.
+    r.scaleX = static_cast<double>(subW) / r.viewW;
+    r.scaleY = static_cast<double>(subH) / r.viewH;
+    r.devH = static_cast<double>(subH);
     if (o.frame != nullptr && o.frame->scale > 0 && o.frame->fullHeight > 0) {
         r.frame = o.frame;
         r.originX = r.originY = 0;
-        r.scaleX = r.scaleY = 3 * o.frame->scale;
-        r.devH = 3.0 * o.frame->fullHeight;
+        r.scaleX = r.scaleY = kSub * o.frame->scale;
+        r.devH = static_cast<double>(kSub) * o.frame->fullHeight;
         // Device positions stay far inside int range so spans never overflow.
-        const auto clampPos = [](double v) { return std::isfinite(v) ? std::clamp(v, -1.0e9, 1.0e9) : 0.0; };
-        s.x0 = static_cast<int32_t>(RoundHalfEven(clampPos(o.frame->x * 3 * o.frame->scale)));
-        s.y0 = static_cast<int32_t>(
-            clampPos(3.0 * (static_cast<double>(o.frame->fullHeight) - outH) -
-                     static_cast<double>(RoundHalfEven(clampPos(o.frame->y * 3 * o.frame->scale)))));
+        const auto clampPos = [](double v) { return std::isfinite(v) ? std::clamp(v, -3.0e8, 3.0e8) : 0.0; };
+        s.x0 = static_cast<int32_t>(RoundHalfEven(clampPos(o.frame->x * o.frame->scale)));
+        s.y0 = static_cast<int32_t>(clampPos(static_cast<double>(o.frame->fullHeight) - outH -
+                                             static_cast<double>(RoundHalfEven(clampPos(o.frame->y * o.frame->scale)))));
     }
     if (o.matrix != nullptr) {
         r.gs.ctm = {o.matrix[0], o.matrix[1], o.matrix[2], o.matrix[3], o.matrix[4], o.matrix[5]};
@@ -908,7 +909,7 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     if (report) report->executed = r.work->budget - r.work->left;
 
     result.resize(outBytes);
-    DownsampleSurface(s, outW, outH, reinterpret_cast<uint8_t*>(result.data()), o.alphaOut);
+    SurfaceToRGB(s, reinterpret_cast<uint8_t*>(result.data()), o.alphaOut);
     // A plain page is laid over opaque white.
     if (o.alphaOut != nullptr && s.overWhite && o.backdropImage == nullptr)
         std::fill(o.alphaOut, o.alphaOut + static_cast<size_t>(outW) * static_cast<size_t>(outH), 255);

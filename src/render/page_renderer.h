@@ -1,9 +1,10 @@
 #pragma once
 
 // The software renderer: one content stream, its render bundle, the page
-// size and an output size in, packed RGB out. Everything is painted into a
-// surface of 3 x 3 sub-pixels per output pixel with all-or-nothing coverage
-// at sub-pixel centres; each output pixel is the truncated mean of its nine.
+// size and an output size in, packed RGB out. Shapes are sampled at the
+// centres of 3 x 3 sub-pixels per output pixel, all or nothing each; every
+// paint composites an output pixel once, by the share of its nine samples
+// it covers.
 
 #include <cstdint>
 #include <memory>

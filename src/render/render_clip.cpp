@@ -94,10 +94,10 @@ private:
 
 ClipRef SurfaceClip(const Surface& surf) {
     auto c = std::make_shared<ClipRegion>();
-    c->x0 = surf.x0;
-    c->y0 = surf.y0;
-    c->x1 = surf.x0 + surf.w;
-    c->y1 = surf.y0 + surf.h;
+    c->x0 = static_cast<int32_t>(surf.SubX0());
+    c->y0 = static_cast<int32_t>(surf.SubY0());
+    c->x1 = static_cast<int32_t>(surf.SubX1());
+    c->y1 = static_cast<int32_t>(surf.SubY1());
     return c;
 }
 

@@ -30,7 +30,7 @@ struct ClipRegion {
 
 using ClipRef = std::shared_ptr<const ClipRegion>;
 
-// The whole surface.
+// The whole surface, in sub-pixels.
 ClipRef SurfaceClip(const Surface& surf);
 
 // The clip of `clip` and the path by the rule. A path of one axis-aligned

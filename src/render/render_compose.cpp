@@ -101,24 +101,14 @@ void NS_SetLum(double c[3], double l) {
     }
 }
 
-void BlendPx(Surface& surf, int32_t x, int32_t y, const PaintSource& src) {
-    const int64_t px = static_cast<int64_t>(x) - surf.x0, py = static_cast<int64_t>(y) - surf.y0;
-    if (px < 0 || py < 0 || px >= surf.w || py >= surf.h) return;
-    const size_t cell = static_cast<size_t>(px) + static_cast<size_t>(py) * static_cast<size_t>(surf.w);
-    const size_t total = static_cast<size_t>(surf.w) * static_cast<size_t>(surf.h);
-    double alpha = src.alpha;
-    if (src.softMask != nullptr && src.softMask->size() == total)
-        alpha = (*src.softMask)[cell] * alpha / 255.0;
-    uint8_t* out = surf.px.data() + cell * 4;
-    const bool useBackdrop = src.knockout && src.backdrop != nullptr && src.backdrop->size() == total * 4;
-    const uint8_t* dst = useBackdrop ? src.backdrop->data() + cell * 4 : out;
-    if (alpha <= 0.001) {
-        if (useBackdrop) std::copy(dst, dst + 4, out);
-        return;
-    }
+namespace {
+
+// The source at alpha over the pixel dst, by the blend mode, into out
+// (blue, green, red, alpha).
+void BlendOver(const Surface& surf, const uint8_t* dst, const PaintSource& src, const uint8_t sb[3], double alpha,
+               uint8_t out[4]) {
     uint8_t res[3];  // red, green, blue
     const uint8_t db[3] = {dst[2], dst[1], dst[0]};
-    const uint8_t sb[3] = {src.r, src.g, src.b};
     const uint8_t da = dst[3];
     // Over white (black) the backdrop is its colour without the white
     // (black) beneath it.
@@ -175,53 +165,148 @@ void BlendPx(Surface& surf, int32_t x, int32_t y, const PaintSource& src) {
         std::clamp<int64_t>(RoundHalfEven((da / 255.0 * (1 - alpha) + alpha) * 255.0), 0, 255));
 }
 
-RunPainter::RunPainter(Surface& surf, const PaintSource& src) : surf_(surf), src_(src) {
-    const size_t total = static_cast<size_t>(surf.w) * static_cast<size_t>(surf.h);
-    const bool mask = src.softMask != nullptr && src.softMask->size() == total;
-    const bool ko = src.knockout && src.backdrop != nullptr && src.backdrop->size() == total * 4;
-    if (mask || ko || src.blend > 1) return;
-    if (!(src.alpha > 0.001)) {
+bool HasMask(const Surface& surf, const PaintSource& src) {
+    (void)surf;
+    return src.softMask != nullptr;
+}
+
+bool HasBackdrop(const Surface& surf, const PaintSource& src) {
+    return src.knockout && src.backdrop != nullptr && src.backdrop->size() == surf.Cells() * 4;
+}
+
+}  // namespace
+
+void ComposePx(Surface& surf, size_t cell, const PaintSource& src, uint8_t r, uint8_t g, uint8_t b,
+               uint32_t weight) {
+    if (weight == 0 || cell >= surf.Cells()) return;
+    weight = std::min(weight, kFullWeight);
+    double alpha = src.alpha;
+    if (HasMask(surf, src)) {
+        const size_t w = static_cast<size_t>(surf.w);
+        alpha = src.softMask->At(int64_t{surf.x0} + static_cast<int64_t>(cell % w),
+                                 int64_t{surf.y0} + static_cast<int64_t>(cell / w)) *
+                alpha / 255.0;
+    }
+    uint8_t* out = surf.px.data() + cell * 4;
+    const bool useBackdrop = HasBackdrop(surf, src);
+    const double cover = static_cast<double>(weight) / kFullWeight;
+    const uint8_t sb[3] = {r, g, b};
+    if (!useBackdrop && src.blend <= 1) {
+        // Normal over the pixel itself: the covered part of it at alpha.
+        const double a = alpha * cover;
+        if (a <= 0.001 / kSub / kSub) return;
+        const uint8_t da = out[3];
+        for (int i = 0; i < 3; ++i)
+            out[2 - i] = static_cast<uint8_t>(RoundHalfEven(sb[i] * a + out[2 - i] * (1 - a)));
+        out[3] = static_cast<uint8_t>(
+            std::clamp<int64_t>(RoundHalfEven((da / 255.0 * (1 - a) + a) * 255.0), 0, 255));
+        return;
+    }
+    // The covered part becomes the source composited over the backdrop (or
+    // the pixel), the rest keeps the pixel.
+    const uint8_t* dst = useBackdrop ? src.backdrop->data() + cell * 4 : out;
+    uint8_t full[4];
+    if (alpha <= 0.001) {
+        if (!useBackdrop) return;
+        std::copy(dst, dst + 4, full);
+    } else {
+        BlendOver(surf, dst, src, sb, alpha, full);
+    }
+    if (weight == kFullWeight) {
+        std::copy(full, full + 4, out);
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(RoundHalfEven(full[i] * cover + out[i] * (1 - cover)));
+}
+
+Coverage::Coverage(Surface& surf, const PaintSource& src, bool varying)
+    : surf_(surf), src_(src), varying_(varying) {
+    subX0_ = surf.SubX0();
+    subW_ = int64_t{surf.w} * kSub;
+    const bool plain = !HasMask(surf, src) && !HasBackdrop(surf, src) && src.blend <= 1;
+    if (plain && !(src.alpha > 0.001)) {
         nothing_ = true;
         return;
     }
-    simpleNormal_ = true;
-    opaqueNormal_ = src.alpha >= 0.999;
-    if (opaqueNormal_) return;
-    const uint8_t s[3] = {src.b, src.g, src.r};
-    for (int c = 0; c < 3; ++c)
-        for (int d = 0; d < 256; ++d)
-            mix_[c][d] = static_cast<uint8_t>(RoundHalfEven(s[c] * src.alpha + d * (1 - src.alpha)));
-    for (int d = 0; d < 256; ++d)
-        alphaMix_[d] = static_cast<uint8_t>(
-            std::clamp<int64_t>(RoundHalfEven((d / 255.0 * (1 - src.alpha) + src.alpha) * 255.0), 0, 255));
+    simpleNormal_ = plain;
+    opaqueNormal_ = plain && src.alpha >= 0.999;
+    if (surf.w <= 0) return;
+    weight_.assign(static_cast<size_t>(surf.w), 0);
+    if (varying_) sums_.assign(static_cast<size_t>(surf.w) * 3, 0);
 }
 
-void RunPainter::Run(int32_t y, int32_t x0, int32_t x1) {
-    if (nothing_) return;
-    if (!simpleNormal_) {
-        for (int32_t x = x0; x <= x1; ++x) BlendPx(surf_, x, y, src_);
+void Coverage::Span(int32_t y, int32_t x0, int32_t x1) {
+    if (nothing_ || !Row(y)) return;
+    const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, 0);
+    const int64_t b = std::min<int64_t>(int64_t{x1} + 1 - subX0_, subW_);
+    if (a >= b) return;
+    AddSubRun(weight_.data(), a, b, 255);
+    const int32_t c0 = static_cast<int32_t>(a / kSub), c1 = static_cast<int32_t>((b - 1) / kSub);
+    lo_ = std::min(lo_, c0);
+    hi_ = std::max(hi_, c1);
+    if (!varying_) return;
+    // The span's share of each pixel in the source's own colour.
+    const uint32_t colour[3] = {src_.r, src_.g, src_.b};
+    for (int32_t c = c0; c <= c1; ++c) {
+        const int64_t n = std::min<int64_t>(b, int64_t{c + 1} * kSub) - std::max<int64_t>(a, int64_t{c} * kSub);
+        for (int k = 0; k < 3; ++k) sums_[static_cast<size_t>(c) * 3 + k] += colour[k] * 255 * static_cast<uint32_t>(n);
+    }
+}
+
+void Coverage::FlushRow() {
+    if (lo_ > hi_) return;
+    const int32_t lo = lo_, hi = hi_;
+    lo_ = INT32_MAX;
+    hi_ = INT32_MIN;
+    if (nothing_ || row_ < 0 || row_ >= surf_.h) {
+        std::fill(weight_.begin() + lo, weight_.begin() + hi + 1, 0u);
+        if (varying_) std::fill(sums_.begin() + lo * 3, sums_.begin() + (hi + 1) * 3, 0u);
         return;
     }
-    const int64_t py = static_cast<int64_t>(y) - surf_.y0;
-    int64_t a = static_cast<int64_t>(x0) - surf_.x0, b = static_cast<int64_t>(x1) - surf_.x0;
-    if (py < 0 || py >= surf_.h) return;
-    a = std::max<int64_t>(a, 0);
-    b = std::min<int64_t>(b, surf_.w - 1);
-    if (a > b) return;
-    uint8_t* p = surf_.px.data() + (static_cast<size_t>(py) * static_cast<size_t>(surf_.w) + a) * 4;
-    uint8_t* end = p + static_cast<size_t>(b - a + 1) * 4;
-    if (opaqueNormal_) {
-        const uint8_t px[4] = {src_.b, src_.g, src_.r, 255};
-        uint32_t v;
-        std::memcpy(&v, px, 4);
-        for (; p < end; p += 4) std::memcpy(p, &v, 4);
-        return;
-    }
-    for (; p < end; p += 4) {
-        p[0] = mix_[0][p[0]];
-        p[1] = mix_[1][p[1]];
-        p[2] = mix_[2][p[2]];
-        p[3] = alphaMix_[p[3]];
+    const size_t rowCell = static_cast<size_t>(row_) * static_cast<size_t>(surf_.w);
+    uint8_t* px = surf_.px.data() + rowCell * 4;
+    for (int32_t c = lo; c <= hi; ++c) {
+        const uint32_t w = std::min(weight_[static_cast<size_t>(c)], kFullWeight);
+        weight_[static_cast<size_t>(c)] = 0;
+        uint32_t s[3] = {0, 0, 0};
+        if (varying_) {
+            uint32_t* sum = sums_.data() + static_cast<size_t>(c) * 3;
+            for (int k = 0; k < 3; ++k) s[k] = sum[k];
+            sum[0] = sum[1] = sum[2] = 0;
+        }
+        if (w == 0) continue;
+        if (!varying_) {
+            s[0] = src_.r * w;
+            s[1] = src_.g * w;
+            s[2] = src_.b * w;
+        }
+        uint8_t* p = px + static_cast<size_t>(c) * 4;
+        if (opaqueNormal_) {
+            // The mean of the pixel's sub-pixels, each painted one taking the
+            // sample's colour and the rest keeping the pixel's: truncated,
+            // so a pixel covered alike over a plain backdrop comes out as the
+            // mean of its nine sub-pixels would.
+            const uint32_t rest = kFullWeight - w;
+            p[0] = static_cast<uint8_t>((s[2] + rest * p[0]) / kFullWeight);
+            p[1] = static_cast<uint8_t>((s[1] + rest * p[1]) / kFullWeight);
+            p[2] = static_cast<uint8_t>((s[0] + rest * p[2]) / kFullWeight);
+            p[3] = static_cast<uint8_t>((255 * w + rest * p[3]) / kFullWeight);
+            continue;
+        }
+        // The samples' mean colour over the covered part.
+        const auto mean = [w](uint32_t v) { return static_cast<uint8_t>(std::min<uint32_t>((v + w / 2) / w, 255)); };
+        const uint8_t r = mean(s[0]), g = mean(s[1]), b = mean(s[2]);
+        if (simpleNormal_) {
+            const double a = src_.alpha * w / kFullWeight;
+            p[0] = static_cast<uint8_t>(RoundHalfEven(b * a + p[0] * (1 - a)));
+            p[1] = static_cast<uint8_t>(RoundHalfEven(g * a + p[1] * (1 - a)));
+            p[2] = static_cast<uint8_t>(RoundHalfEven(r * a + p[2] * (1 - a)));
+            p[3] = static_cast<uint8_t>(
+                std::clamp<int64_t>(RoundHalfEven((p[3] / 255.0 * (1 - a) + a) * 255.0), 0, 255));
+            continue;
+        }
+        ComposePx(surf_, rowCell + static_cast<size_t>(c), src_, r, g, b, w);
     }
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
-// Compositing of painted sub-pixels: constant alpha, soft mask, the sixteen
-// blend modes and knockout against the pass's starting surface.
+// Compositing of painted pixels: constant alpha, soft mask, the sixteen
+// blend modes and knockout against the pass's starting surface. Paint
+// arrives as sub-pixel samples; Coverage sums them per output pixel and
+// composites each pixel once, by how much of it was covered.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "render/render_clip.h"
+#include "render/render_path.h"
 #include "render/render_surface.h"
 
 namespace zorva {
@@ -14,7 +19,7 @@ struct PaintSource {
     uint8_t r = 0, g = 0, b = 0;
     double alpha = 1;
     int32_t blend = 1;                               // ordinal, 1 Normal to 16 SoftLight
-    const std::vector<uint8_t>* softMask = nullptr;  // w * h bytes or ignored
+    const SoftMaskBytes* softMask = nullptr;  // null: none
     bool knockout = false;
     const std::vector<uint8_t>* backdrop = nullptr;  // w * h * 4 bytes or ignored
 };
@@ -23,27 +28,122 @@ struct PaintSource {
 uint8_t BlendChan(int32_t mode, uint8_t s, uint8_t d);
 // Moves the colour to luminosity l, clipped into [0, 1].
 void NS_SetLum(double colour[3], double l);
-// Composites the source over one sub-pixel; device position, positions
-// outside the surface are left alone. On a surface over white a blend sees
-// the backdrop's own colour and alpha: over untouched sub-pixels the result
-// is the source colour.
-void BlendPx(Surface& surf, int32_t x, int32_t y, const PaintSource& src);
+// Composites the source in colour (r, g, b) over surface cell `cell`
+// (row * w + column), covering weight / kFullWeight of the pixel. On a
+// surface over white a blend sees the backdrop's own colour and alpha: over
+// untouched pixels the result is the source colour.
+void ComposePx(Surface& surf, size_t cell, const PaintSource& src, uint8_t r, uint8_t g, uint8_t b,
+               uint32_t weight);
 
-// Paints device columns x0..x1 of device row y (already inside the surface
-// and the clip) with one source; faster than BlendPx per sub-pixel.
-class RunPainter {
+// Collects the sub-pixel samples of one paint (device sub-pixel positions,
+// rows in ascending order) and composites each output pixel once when its
+// row is done. Spans paint in the source's colour at full weight; samples
+// bring a weight (0 to 255) and, when the paint's colour varies, their own
+// colour. Pixels outside the surface are left alone.
+class Coverage final : public SpanSink {
 public:
-    RunPainter(Surface& surf, const PaintSource& src);
-    void Run(int32_t y, int32_t x0, int32_t x1);
+    Coverage(Surface& surf, const PaintSource& src, bool varying = false);
+    ~Coverage() override { Finish(); }
+    Coverage(const Coverage&) = delete;
+    Coverage& operator=(const Coverage&) = delete;
+
+    void Span(int32_t y, int32_t x0, int32_t x1) override;
+    void Weighted(int32_t y, int32_t x, uint32_t weight) {
+        if (weight == 0 || !Row(y)) return;
+        const int64_t sx = int64_t{x} - subX0_;
+        if (sx < 0 || sx >= subW_) return;
+        Add(static_cast<int32_t>(sx / kSub), weight);
+    }
+    void Sample(int32_t y, int32_t x, uint8_t r, uint8_t g, uint8_t b, uint32_t weight) {
+        if (weight == 0 || !Row(y)) return;
+        const int64_t sx = int64_t{x} - subX0_;
+        if (sx < 0 || sx >= subW_) return;
+        const int32_t c = static_cast<int32_t>(sx / kSub);
+        Add(c, weight);
+        uint32_t* s = sums_.data() + static_cast<size_t>(c) * 3;
+        s[0] += r * weight;
+        s[1] += g * weight;
+        s[2] += b * weight;
+    }
+    // Composites the row in progress; later samples start afresh.
+    void Finish() { FlushRow(); }
 
 private:
+    // Moves to the output row of sub-row y; false when it is off the surface.
+    bool Row(int32_t y) {
+        const int64_t r = FloorDivSub(int64_t{y}) - surf_.y0;
+        if (r != row_) {
+            FlushRow();
+            row_ = r;
+        }
+        return r >= 0 && r < surf_.h;
+    }
+    void Add(int32_t c, uint32_t weight) {
+        weight_[static_cast<size_t>(c)] += weight;
+        lo_ = std::min(lo_, c);
+        hi_ = std::max(hi_, c);
+    }
+    void FlushRow();
+
     Surface& surf_;
     PaintSource src_;
+    bool varying_ = false;
+    bool nothing_ = false;
     bool opaqueNormal_ = false;
     bool simpleNormal_ = false;  // Normal, constant alpha, no mask, no knockout
-    bool nothing_ = false;
-    uint8_t mix_[3][256];
-    uint8_t alphaMix_[256];
+    int64_t subX0_ = 0, subW_ = 0;
+    int64_t row_ = INT64_MIN;
+    int32_t lo_ = INT32_MAX, hi_ = INT32_MIN;
+    std::vector<uint32_t> weight_;  // per surface column
+    std::vector<uint32_t> sums_;    // colour times weight, 3 per column, when varying
 };
+
+// Adds amount to counts[c] for every sub-pixel of columns a..b-1 (sub-pixel
+// columns counted from the start of column 0 of counts).
+template <class T>
+void AddSubRun(T* counts, int64_t a, int64_t b, uint32_t amount) {
+    if (a >= b) return;
+    int64_t c = a / kSub;
+    const int64_t last = (b - 1) / kSub;
+    if (c == last) {
+        counts[c] += static_cast<T>((b - a) * amount);
+        return;
+    }
+    counts[c] += static_cast<T>(((c + 1) * kSub - a) * amount);
+    const T full = static_cast<T>(kSub * amount);
+    for (++c; c < last; ++c) counts[c] += full;
+    counts[last] += static_cast<T>((b - last * kSub) * amount);
+}
+
+// Calls fn(row, column, count) for each surface pixel the region shows,
+// row by row: count is how many of its kSub * kSub sub-pixels show.
+template <class Fn>
+void ForEachCoveredPixel(const ClipRegion& region, const Surface& surf, Fn fn) {
+    if (region.Empty() || surf.w <= 0 || surf.h <= 0) return;
+    const int64_t sx0 = std::max<int64_t>(region.x0, surf.SubX0()), sx1 = std::min<int64_t>(region.x1, surf.SubX1());
+    const int64_t sy0 = std::max<int64_t>(region.y0, surf.SubY0()), sy1 = std::min<int64_t>(region.y1, surf.SubY1());
+    if (sx0 >= sx1 || sy0 >= sy1) return;
+    const int64_t base = FloorDivSub(sx0) * kSub;  // sub-pixel column of counts[0]
+    const int64_t c0 = FloorDivSub(sx0) - surf.x0;
+    std::vector<uint8_t> count(static_cast<size_t>(CeilDivSub(sx1) - FloorDivSub(sx0)));
+    for (int64_t r = FloorDivSub(sy0); r < CeilDivSub(sy1); ++r) {
+        std::fill(count.begin(), count.end(), uint8_t{0});
+        const int64_t ya = std::max(r * kSub, sy0), yb = std::min(r * kSub + kSub, sy1);
+        for (int64_t y = ya; y < yb; ++y) {
+            if (region.IsRect()) {
+                AddSubRun(count.data(), sx0 - base, sx1 - base, 1);
+                continue;
+            }
+            const size_t k = static_cast<size_t>(y - region.y0);
+            for (uint32_t i = region.rowStart[k]; i < region.rowStart[k + 1]; i += 2) {
+                const int64_t a = std::max<int64_t>(region.runs[i], sx0), b = std::min<int64_t>(region.runs[i + 1], sx1);
+                AddSubRun(count.data(), a - base, b - base, 1);
+            }
+        }
+        for (size_t i = 0; i < count.size(); ++i)
+            if (count[i] != 0)
+                fn(static_cast<int32_t>(r - surf.y0), static_cast<int32_t>(c0 + static_cast<int64_t>(i)), count[i]);
+    }
+}
 
 }  // namespace zorva

@@ -1,7 +1,7 @@
 // Transparency groups and soft masks: content rendered by a nested pass on
-// the parent's own sub-pixel grid, one sample per sub-pixel, over only the
-// part of the surface the result can reach, then composited as one object
-// (groups) or turned into one mask byte per sub-pixel (soft masks).
+// the parent's own pixel grid, over only the pixels the result can reach,
+// then composited as one object (groups) or turned into one mask byte per
+// pixel (soft masks).
 
 #include <algorithm>
 #include <cmath>
@@ -16,31 +16,12 @@ namespace zorva {
 
 namespace {
 
-// Device rectangle [x0, x1) x [y0, y1).
+// Device pixel rectangle [x0, x1) x [y0, y1).
 struct DevRect {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool Empty() const { return x0 >= x1 || y0 >= y1; }
     int64_t Cells() const { return Empty() ? 0 : int64_t{x1 - x0} * int64_t{y1 - y0}; }
 };
-
-// Calls fn(y, x0, x1) for the visible runs (inclusive columns) of a region.
-template <class Fn>
-class FnSink final : public SpanSink {
-public:
-    explicit FnSink(Fn& fn) : fn_(fn) {}
-    void Span(int32_t y, int32_t x0, int32_t x1) override { fn_(y, x0, x1); }
-
-private:
-    Fn& fn_;
-};
-
-template <class Fn>
-void ForEachRun(const ClipRegion& region, Fn fn) {
-    if (region.Empty()) return;
-    FnSink<Fn> sink(fn);
-    ClippedSink clipped(region, sink);
-    for (int32_t y = region.y0; y < region.y1; ++y) clipped.Span(y, region.x0, region.x1 - 1);
-}
 
 // The quadrilateral of a bounding box placed by matrix m, in device space;
 // false when the box is empty in either direction (no restriction).
@@ -75,9 +56,11 @@ ClipRef Landing(const ClipRef& base, bool hasQuad, const DevPath& quad) {
     return IntersectClip(base, quad, FillRule::kNonZero);
 }
 
-DevRect Bounds(const ClipRegion& r) {
+// The output pixels a sub-pixel region touches.
+DevRect PixelBounds(const ClipRegion& r) {
     if (r.Empty()) return {};
-    return {r.x0, r.y0, r.x1, r.y1};
+    return {static_cast<int32_t>(FloorDivSub(r.x0)), static_cast<int32_t>(FloorDivSub(r.y0)),
+            static_cast<int32_t>(CeilDivSub(r.x1)), static_cast<int32_t>(CeilDivSub(r.y1))};
 }
 
 uint8_t Clamp255(double v) {
@@ -122,12 +105,12 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
     try {
         DevPath quad;
         const bool hasQuad = BoxQuad(form.BBox, m, originX, originY, scaleX, scaleY, devH, quad);
-        // Only sub-pixels inside the clip and the box can change.
+        // Only pixels inside the clip and the box can change.
         const ClipRef landing = Landing(gs.clip, hasQuad, quad);
-        const DevRect area = Bounds(*landing);
+        const DevRect area = PixelBounds(*landing);
         if (area.Empty()) return true;  // nothing of the group can show
         const int64_t cells = area.Cells();
-        if (cells > kMaxSubPixels) return false;
+        if (cells > kMaxSubPixels / (kSub * kSub)) return false;
         const int32_t w = area.x1 - area.x0, h = area.y1 - area.y0;
 
         Renderer child;
@@ -159,36 +142,31 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
         RunNested(child, area.x0, area.y0, w, h, m, std::move(prog), std::move(stream));
 
         // One object: its colour with the starting colour taken out again,
-        // its alpha the group's coverage times the fill alpha.
+        // its alpha the group's coverage times the fill alpha, over the part
+        // of each pixel the landing covers.
         const double fillAlpha = gs.fillAlpha >= 0 ? std::min(gs.fillAlpha, 1.0) : 0;
         PaintSource src = SourceFor(Rgb8{}, 0);
         const uint8_t* childPx = child.surf.px.data();
-        ForEachRun(*landing, [&](int32_t y, int32_t x0, int32_t x1) {
-            const size_t row = static_cast<size_t>(y - area.y0) * w;
-            const size_t parentRow = static_cast<size_t>(y - surf.y0) * surf.w;
-            for (int32_t x = x0; x <= x1; ++x) {
-                const uint8_t* c = childPx + (row + static_cast<size_t>(x - area.x0)) * 4;
-                const uint8_t a = c[3];
-                if (a == 0) continue;
-                uint8_t rgb[3] = {c[2], c[1], c[0]};
-                if (a < 255) {
-                    const double alpha = a / 255.0;
-                    uint8_t start[3] = {0, 0, 0};
-                    if (!form.Isolated) {
-                        const uint8_t* p =
-                            surf.px.data() + (parentRow + static_cast<size_t>(x - surf.x0)) * 4;
-                        start[0] = p[2];
-                        start[1] = p[1];
-                        start[2] = p[0];
-                    }
-                    for (int k = 0; k < 3; ++k) rgb[k] = Clamp255((rgb[k] - start[k] * (1 - alpha)) / alpha);
+        ForEachCoveredPixel(*landing, surf, [&](int32_t row, int32_t col, uint32_t count) {
+            const int32_t cx = col + surf.x0 - area.x0, cy = row + surf.y0 - area.y0;
+            const uint8_t* c = childPx + (static_cast<size_t>(cy) * w + static_cast<size_t>(cx)) * 4;
+            const uint8_t a = c[3];
+            if (a == 0) return;
+            const size_t cell = static_cast<size_t>(row) * surf.w + static_cast<size_t>(col);
+            uint8_t rgb[3] = {c[2], c[1], c[0]};
+            if (a < 255) {
+                const double alpha = a / 255.0;
+                uint8_t start[3] = {0, 0, 0};
+                if (!form.Isolated) {
+                    const uint8_t* p = surf.px.data() + cell * 4;
+                    start[0] = p[2];
+                    start[1] = p[1];
+                    start[2] = p[0];
                 }
-                src.r = rgb[0];
-                src.g = rgb[1];
-                src.b = rgb[2];
-                src.alpha = a / 255.0 * fillAlpha;
-                BlendPx(surf, x, y, src);
+                for (int k = 0; k < 3; ++k) rgb[k] = Clamp255((rgb[k] - start[k] * (1 - alpha)) / alpha);
             }
+            src.alpha = a / 255.0 * fillAlpha;
+            ComposePx(surf, cell, src, rgb[0], rgb[1], rgb[2], count * 255);
         });
         return true;
     } catch (const std::bad_alloc&) {
@@ -198,7 +176,7 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
     return false;
 }
 
-SharedBytes Renderer::RenderSMask(const RGState& record) {
+SharedMask Renderer::RenderSMask(const RGState& record) {
     Mat6 rm;
     std::copy(record.SoftMaskMatrix.begin(), record.SoftMaskMatrix.end(), rm.begin());
     const Mat6 m = MatMul(rm, gs.ctm);
@@ -211,18 +189,25 @@ SharedBytes Renderer::RenderSMask(const RGState& record) {
     };
     const std::array<uint8_t, 3>& bc = record.SoftMaskBackdrop;
     try {
-        const size_t total = static_cast<size_t>(surf.w) * static_cast<size_t>(surf.h);
         // Outside the mask's box lies the backdrop: nothing for an alpha
         // mask, the backdrop's luminosity for a luminosity mask.
-        auto mask = std::make_shared<std::vector<uint8_t>>(total, lum ? lumByte(bc[0], bc[1], bc[2]) : 0);
+        auto mask = std::make_shared<SoftMaskBytes>();
+        mask->outside = lum ? lumByte(bc[0], bc[1], bc[2]) : 0;
+        const uint8_t outside = mask->outside;
         DevPath quad;
         const bool hasQuad = BoxQuad(record.SoftMaskBBox, m, originX, originY, scaleX, scaleY, devH, quad);
         const ClipRef landing = Landing(SurfaceClip(surf), hasQuad, quad);
-        const DevRect area = Bounds(*landing);
+        const DevRect area = PixelBounds(*landing);
         if (area.Empty()) return mask;
         const int64_t cells = area.Cells();
-        if (cells > kMaxSubPixels) return nullptr;
+        if (cells > kMaxSubPixels / (kSub * kSub)) return nullptr;
         const int32_t w = area.x1 - area.x0, h = area.y1 - area.y0;
+        // Only the pixels the box reaches are kept.
+        mask->x0 = area.x0;
+        mask->y0 = area.y0;
+        mask->w = w;
+        mask->h = h;
+        mask->bytes.assign(static_cast<size_t>(cells), outside);
 
         Renderer child;
         child.surf.px.resize(static_cast<size_t>(cells) * 4);
@@ -243,14 +228,15 @@ SharedBytes Renderer::RenderSMask(const RGState& record) {
                   std::make_shared<PsrContentParser>(record.SoftMaskContent, PsrContentParser::InPlace{}));
 
         const uint8_t* childPx = child.surf.px.data();
-        uint8_t* out = mask->data();
-        ForEachRun(*landing, [&](int32_t y, int32_t x0, int32_t x1) {
-            const size_t row = static_cast<size_t>(y - area.y0) * w;
-            const size_t maskRow = static_cast<size_t>(y - surf.y0) * surf.w;
-            for (int32_t x = x0; x <= x1; ++x) {
-                const uint8_t* c = childPx + (row + static_cast<size_t>(x - area.x0)) * 4;
-                out[maskRow + static_cast<size_t>(x - surf.x0)] = lum ? lumByte(c[2], c[1], c[0]) : c[3];
-            }
+        uint8_t* out = mask->bytes.data();
+        constexpr uint32_t kAll = kSub * kSub;
+        ForEachCoveredPixel(*landing, surf, [&](int32_t row, int32_t col, uint32_t count) {
+            const int32_t cx = col + surf.x0 - area.x0, cy = row + surf.y0 - area.y0;
+            const uint8_t* c = childPx + (static_cast<size_t>(cy) * w + static_cast<size_t>(cx)) * 4;
+            const uint32_t v = lum ? lumByte(c[2], c[1], c[0]) : c[3];
+            // A pixel the box covers in part takes the backdrop's share of the rest.
+            out[static_cast<size_t>(cy) * w + static_cast<size_t>(cx)] =
+                static_cast<uint8_t>((v * count + outside * (kAll - count) + kAll / 2) / kAll);
         });
         return mask;
     } catch (const std::bad_alloc&) {

@@ -37,7 +37,7 @@ struct GState {
     double hScale = 1;
     int32_t blend = 1;
     ClipRef clip;          // never null within a pass
-    SharedBytes softMask;  // null: none
+    SharedMask softMask;  // null: none
     int32_t fillCS = -1;   // -1 device, -2 Pattern, n >= 0 a colour-space record
     int32_t strokeCS = -1;
     bool fillPatMissing = false;

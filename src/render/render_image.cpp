@@ -264,17 +264,16 @@ void Renderer::DrawImage(int32_t index) {
     const ClipRegion& clip = *gs.clip;
     if (clip.Empty() || surf.w <= 0 || surf.h <= 0) return;
 
-    const bool opaque = gs.fillAlpha == 1.0 && !hasAlpha && gs.blend <= 1 && !gs.softMask && !gs.knockout;
-    PaintSource src = SourceFor(stencil ? gs.fill : Rgb8{}, gs.fillAlpha);
-    const double baseAlpha = src.alpha;
+    const PaintSource src = SourceFor(stencil ? gs.fill : Rgb8{}, gs.fillAlpha);
+    Coverage paintTo(surf, src, true);
 
     // Scan rectangle: the corners' bounds, the surface and the clip.
     const double xs[4] = {p00.x, p00.x + ux, p00.x + vx, p00.x + ux + vx};
     const double ys[4] = {p00.y, p00.y + uy, p00.y + vy, p00.y + uy + vy};
-    const int64_t sx0 = std::max<int64_t>(surf.x0, clip.x0);
-    const int64_t sx1 = std::min<int64_t>(static_cast<int64_t>(surf.x0) + surf.w, clip.x1) - 1;
-    const int64_t sy0 = std::max<int64_t>(surf.y0, clip.y0);
-    const int64_t sy1 = std::min<int64_t>(static_cast<int64_t>(surf.y0) + surf.h, clip.y1) - 1;
+    const int64_t sx0 = std::max<int64_t>(surf.SubX0(), clip.x0);
+    const int64_t sx1 = std::min<int64_t>(surf.SubX1(), clip.x1) - 1;
+    const int64_t sy0 = std::max<int64_t>(surf.SubY0(), clip.y0);
+    const int64_t sy1 = std::min<int64_t>(surf.SubY1(), clip.y1) - 1;
     if (sx0 > sx1 || sy0 > sy1) return;
     const int64_t colLo = ClampFloor(*std::min_element(xs, xs + 4), sx0, sx1 + 1);
     const int64_t colHi = ClampCeil(*std::max_element(xs, xs + 4), sx0 - 1, sx1);
@@ -284,39 +283,21 @@ void Renderer::DrawImage(int32_t index) {
 
     const uint8_t* pixels = reinterpret_cast<const uint8_t*>(img.Pixels.data());
     const uint8_t* alphaPlane = reinterpret_cast<const uint8_t*>(img.Alpha.data());
-    const size_t surfW = static_cast<size_t>(surf.w);
-    // One image colour at a sub-pixel: stored straight when it covers it
-    // opaquely, otherwise composited at alpha.
-    auto put = [&](int64_t x, int64_t y, uint8_t r, uint8_t g, uint8_t b, double alpha, bool direct) {
-        if (direct) {
-            const size_t cell = static_cast<size_t>(x - surf.x0) + static_cast<size_t>(y - surf.y0) * surfW;
-            uint8_t* out = surf.px.data() + cell * 4;
-            out[0] = b;
-            out[1] = g;
-            out[2] = r;
-            out[3] = 255;
-            return;
-        }
-        src.r = r;
-        src.g = g;
-        src.b = b;
-        src.alpha = alpha;
-        BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
+    // One image colour at a sub-pixel, weighted by how much of it shows
+    // (0 to 255); the paint's constant alpha comes on top.
+    auto put = [&](int64_t x, int64_t y, uint8_t r, uint8_t g, uint8_t b, uint32_t weight) {
+        paintTo.Sample(static_cast<int32_t>(y), static_cast<int32_t>(x), r, g, b, weight);
     };
     auto paint = [&](int64_t x, int64_t y, uint64_t pos) {
         if (pos >= available) return;
         if (stencil) {
-            if (alphaPlane[pos] == 0) return;
-            src.alpha = baseAlpha * alphaPlane[pos] / 255.0;
-            BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
+            put(x, y, src.r, src.g, src.b, alphaPlane[pos]);
             return;
         }
         const uint8_t* s = pixels + pos * comps;
         const uint8_t r = s[0], g = comps == 1 ? s[0] : s[1], b = comps == 1 ? s[0] : s[2];
         // Positions past a short alpha plane keep the constant alpha alone.
-        const double alpha =
-            hasAlpha && pos < img.Alpha.size() ? baseAlpha * alphaPlane[pos] / 255.0 : baseAlpha;
-        put(x, y, r, g, b, alpha, opaque);
+        put(x, y, r, g, b, hasAlpha && pos < img.Alpha.size() ? alphaPlane[pos] : 255);
     };
     auto uAt = [&](double cx, double cy) { return ((cx - p00.x) * vy - (cy - p00.y) * vx) / det; };
     auto vAt = [&](double cx, double cy) { return ((cy - p00.y) * ux - (cx - p00.x) * uy) / det; };
@@ -348,9 +329,9 @@ void Renderer::DrawImage(int32_t index) {
         auto paintMix = [&](int64_t x, int64_t y, const Mix& m) {
             if (m.total <= 0 || m.a <= 0) return;
             const double cover = std::min(m.a / m.total, 1.0);
+            const auto weight = static_cast<uint32_t>(cover * 255 + 0.5);
             if (stencil) {
-                src.alpha = baseAlpha * cover;
-                BlendPx(surf, static_cast<int32_t>(x), static_cast<int32_t>(y), src);
+                put(x, y, src.r, src.g, src.b, weight);
                 return;
             }
             // Half away from zero, as lround, without the library call: the
@@ -358,7 +339,7 @@ void Renderer::DrawImage(int32_t index) {
             const auto channel = [&](double sum) {
                 return static_cast<uint8_t>(std::clamp(sum / m.a, 0.0, 255.0) + 0.5);
             };
-            put(x, y, channel(m.r), channel(m.g), channel(m.b), baseAlpha * cover, opaque && cover == 1.0);
+            put(x, y, channel(m.r), channel(m.g), channel(m.b), weight);
         };
 
         const bool straight = uy == 0 && vx == 0, turned = ux == 0 && vy == 0;
@@ -559,6 +540,11 @@ IPtr<IPdfObj> ObjectOf(const PsrOperand& o, int depth) {
 
 void Renderer::DrawInlineImage(const PsrOp& op) {
     if (res == nullptr) return;
+    // An image off the clip (another tile of the page) is not decoded; its
+    // placement may widen it to whole pixels, hence the margin.
+    DevPath square(1);
+    square[0].pts = {Map(0, 0), Map(1, 0), Map(1, 1), Map(0, 1)};
+    if (MissesClip(square, 2 * kSubPerPixel)) return;
     IPtr<IPdfStreamObj> stream = PdfStreamObj();
     for (size_t i = 0; i + 1 < op.operands.size(); i += 2)
         if (op.operands[i].kind == kPsrName)

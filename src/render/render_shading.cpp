@@ -162,24 +162,38 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
 // ramp's colour at its centre.
 class RampSink final : public SpanSink {
 public:
-    RampSink(Surface& surf, const Ramp& ramp, PaintSource src) : surf_(surf), ramp_(ramp), src_(src) {}
+    RampSink(Coverage& paint, const Ramp& ramp) : paint_(paint), ramp_(ramp) {}
     void Span(int32_t y, int32_t x0, int32_t x1) override {
         const double cy = y + 0.5;
         for (int32_t x = x0; x <= x1; ++x) {
             double t = 0;
             if (!ramp_.T(x + 0.5, cy, t)) continue;
             const Rgb8 c = ramp_.Colour(t);
-            src_.r = c.r;
-            src_.g = c.g;
-            src_.b = c.b;
-            BlendPx(surf_, x, y, src_);
+            paint_.Sample(y, x, c.r, c.g, c.b, 255);
         }
     }
 
 private:
-    Surface& surf_;
+    Coverage& paint_;
     const Ramp& ramp_;
-    PaintSource src_;
+};
+
+// The cells a mesh paints, each in the colour of the last triangle over it:
+// triangles that share an edge meet without a seam, and the whole is
+// composited once. Window x0, y0, w, h in cells of the grid painted on.
+struct MeshTarget {
+    int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<uint8_t> px;  // red, green, blue, painted
+
+    MeshTarget(int32_t x, int32_t y, int32_t ww, int32_t hh)
+        : x0(x), y0(y), w(ww), h(hh), px(static_cast<size_t>(ww) * static_cast<size_t>(hh) * 4, 0) {}
+    void Put(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t* p = px.data() + (static_cast<size_t>(y - y0) * static_cast<size_t>(w) + static_cast<size_t>(x - x0)) * 4;
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = 1;
+    }
 };
 
 struct MeshVtx {
@@ -211,12 +225,15 @@ struct MeshBits {
 // within a budget of triangles and visited sub-pixels.
 class MeshPainter {
 public:
-    MeshPainter(const RShading& s, Surface& surf, const ClipRegion& clip, const PaintSource& src,
-                const Mat6& ctm, const Renderer& r)
-        : s_(s), surf_(surf), clip_(clip), src_(src), ctm_(ctm), r_(r) {
+    // budgetArea: the cells of the grid painted on (sub-pixels, or output
+    // pixels when perPixel), which the visits are budgeted by. perPixel
+    // paints the centres of output pixels instead of sub-pixels.
+    MeshPainter(const RShading& s, MeshTarget& target, const ClipRegion& clip, int64_t budgetArea,
+                const Mat6& ctm, const Renderer& r, bool perPixel = false)
+        : s_(s), surf_(target), clip_(clip), ctm_(ctm), r_(r), unit_(perPixel ? kSub : 1) {
         bits_.data = reinterpret_cast<const uint8_t*>(s.MeshData.data());
         bits_.bits = static_cast<uint64_t>(s.MeshData.size()) * 8;
-        budget_ = static_cast<int64_t>(surf.w) * surf.h * kMeshVisitsPerSubPixel;
+        budget_ = budgetArea * kMeshVisitsPerSubPixel;
     }
 
     static bool Valid(const RShading& s) {
@@ -260,8 +277,8 @@ private:
 
     Pt Dev(double x, double y) const {
         const Mat6& m = ctm_;
-        return {(m[0] * x + m[2] * y + m[4] - r_.originX) * r_.scaleX,
-                r_.devH - (m[1] * x + m[3] * y + m[5] - r_.originY) * r_.scaleY};
+        return {(m[0] * x + m[2] * y + m[4] - r_.originX) * r_.scaleX / unit_,
+                (r_.devH - (m[1] * x + m[3] * y + m[5] - r_.originY) * r_.scaleY) / unit_};
     }
 
     bool ReadXY(double& x, double& y) {
@@ -455,7 +472,8 @@ private:
                 minY = std::min(minY, p.y);
                 maxY = std::max(maxY, p.y);
             }
-        const double B = std::max(maxX - minX, maxY - minY) / 3;
+        // Patches are cut as finely as on the sub-pixel grid.
+        const double B = std::max(maxX - minX, maxY - minY) * unit_ / 3;
         const int n = !(B > 8) ? 8 : B < 64 ? static_cast<int>(std::ceil(B)) : 64;
         const size_t side = static_cast<size_t>(n) + 1;
         grid_.resize(side * side);
@@ -534,7 +552,6 @@ private:
         if (work > budget_) return;
         const double af = std::fabs(f);
         const bool tl01 = TopLeft(v0, v1), tl12 = TopLeft(v1, v2), tl20 = TopLeft(v2, v0);
-        PaintSource src = src_;
         for (int64_t y = cy0; y <= cy1; ++y) {
             const double py = static_cast<double>(y) + 0.5;
             for (int64_t x = cx0; x <= cx1; ++x) {
@@ -550,25 +567,54 @@ private:
                     return static_cast<uint8_t>(
                         RoundHalfEven(std::clamp(w0 * a + w1 * b + w2 * c, 0.0, 255.0)));
                 };
-                src.r = chan(v0.r, v1.r, v2.r);
-                src.g = chan(v0.g, v1.g, v2.g);
-                src.b = chan(v0.b, v1.b, v2.b);
-                BlendPx(surf_, ix, iy, src);
+                surf_.Put(ix, iy, chan(v0.r, v1.r, v2.r), chan(v0.g, v1.g, v2.g), chan(v0.b, v1.b, v2.b));
             }
         }
     }
 
     const RShading& s_;
-    Surface& surf_;
+    MeshTarget& surf_;
     const ClipRegion& clip_;
-    PaintSource src_;
     Mat6 ctm_;
     const Renderer& r_;
+    double unit_ = 1;  // sub-pixels per cell of the grid painted on
     MeshBits bits_;
     int64_t budget_ = 0;
     std::vector<MeshVtx> grid_;
     std::vector<double> tintOut_;
 };
+
+}  // namespace
+
+namespace {
+
+// Paints the mesh at the centres of output pixels, as readers do, and
+// composites it as one paint, each pixel by the share of it the clip shows.
+void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const PaintSource& src, const Mat6& ctm,
+               const Renderer& r) {
+    const int64_t x0 = std::max<int64_t>(clip.x0, surf.SubX0()), x1 = std::min<int64_t>(clip.x1, surf.SubX1());
+    const int64_t y0 = std::max<int64_t>(clip.y0, surf.SubY0()), y1 = std::min<int64_t>(clip.y1, surf.SubY1());
+    if (clip.Empty() || x0 >= x1 || y0 >= y1) return;
+    const int64_t px0 = FloorDivSub(x0), py0 = FloorDivSub(y0);
+    MeshTarget target(static_cast<int32_t>(px0), static_cast<int32_t>(py0),
+                      static_cast<int32_t>(CeilDivSub(x1) - px0), static_cast<int32_t>(CeilDivSub(y1) - py0));
+    ClipRegion window;
+    window.x0 = target.x0;
+    window.y0 = target.y0;
+    window.x1 = target.x0 + target.w;
+    window.y1 = target.y0 + target.h;
+    MeshPainter painter(s, target, window, static_cast<int64_t>(surf.Cells()), ctm, r, true);
+    painter.Paint();
+    ForEachCoveredPixel(clip, surf, [&](int32_t row, int32_t col, uint32_t count) {
+        const int64_t tx = int64_t{col} + surf.x0 - target.x0, ty = int64_t{row} + surf.y0 - target.y0;
+        if (tx < 0 || ty < 0 || tx >= target.w || ty >= target.h) return;
+        const uint8_t* p =
+            target.px.data() + (static_cast<size_t>(ty) * static_cast<size_t>(target.w) + static_cast<size_t>(tx)) * 4;
+        if (p[3] == 0) return;
+        ComposePx(surf, static_cast<size_t>(row) * static_cast<size_t>(surf.w) + static_cast<size_t>(col), src, p[0],
+                  p[1], p[2], count * 255);
+    });
+}
 
 }  // namespace
 
@@ -578,15 +624,15 @@ void Renderer::PaintShading(int32_t index) {
     const PaintSource src = SourceFor(Rgb8{}, gs.fillAlpha);
     if (s.ShadingType >= 4 && s.ShadingType <= 7) {
         if (!MeshPainter::Valid(s)) return;
-        MeshPainter painter(s, surf, *gs.clip, src, gs.ctm, *this);
-        painter.Paint();
+        PaintMesh(s, surf, *gs.clip, src, gs.ctm, *this);
         return;
     }
     Ramp ramp;
     if (!MakeRamp(s, gs.ctm, *this, ramp)) return;
     const ClipRegion& clip = *gs.clip;
     if (clip.Empty()) return;
-    RampSink sink(surf, ramp, src);
+    Coverage paint(surf, src, true);
+    RampSink sink(paint, ramp);
     ClippedSink clipped(clip, sink);
     for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
 }
@@ -612,13 +658,13 @@ void Renderer::PaintPattern(const DevPath& path, FillRule rule, bool fill) {
         if (!MeshPainter::Valid(s)) return;
         const ClipRef shape = IntersectClip(gs.clip, path, rule);
         if (!shape || shape->Empty()) return;
-        MeshPainter painter(s, surf, *shape, src, m, *this);
-        painter.Paint();
+        PaintMesh(s, surf, *shape, src, m, *this);
         return;
     }
     Ramp ramp;
     if (!MakeRamp(s, m, *this, ramp)) return;
-    RampSink sink(surf, ramp, src);
+    Coverage paint(surf, src, true);
+    RampSink sink(paint, ramp);
     FillThroughClip(path, rule, *gs.clip, sink);
 }
 
@@ -627,12 +673,12 @@ MeshTally PaintMeshOnSurface(const RShading& s, int32_t w, int32_t h, const Mat6
     if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s))
         return tally;
     Renderer r;
-    r.surf.w = w;
-    r.surf.h = h;
-    r.surf.px.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 255);
     r.devH = h;
-    r.gs.clip = SurfaceClip(r.surf);
-    MeshPainter painter(s, r.surf, *r.gs.clip, PaintSource{}, ctm, r);
+    MeshTarget target(0, 0, w, h);
+    ClipRegion clip;
+    clip.x1 = w;
+    clip.y1 = h;
+    MeshPainter painter(s, target, clip, static_cast<int64_t>(w) * h, ctm, r);
     painter.Paint();
     tally.triangles = painter.triangles;
     tally.work = painter.work;

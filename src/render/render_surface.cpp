@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,33 +62,14 @@ void FreeSurfaceBytes(void* p, size_t bytes) noexcept {
     munmap(p, MappedLength(bytes));
 }
 
-void DownsampleSurface(const Surface& surf, int32_t outW, int32_t outH, uint8_t* rgbOut, uint8_t* alphaOut) {
-    static_assert(std::endian::native == std::endian::little, "sub-pixels are read as little-endian words");
-    const size_t rowBytes = static_cast<size_t>(surf.w) * 4;
-    for (int32_t y = 0; y < outH; ++y) {
-        const uint8_t* rows[3];
-        for (int32_t j = 0; j < 3; ++j)
-            rows[j] = surf.px.data() + (static_cast<size_t>(y) * 3 + j) * rowBytes;
-        uint8_t* out = rgbOut + static_cast<size_t>(y) * outW * 3;
-        uint8_t* a = alphaOut != nullptr ? alphaOut + static_cast<size_t>(y) * outW : nullptr;
-        for (int32_t x = 0; x < outW; ++x) {
-            // Two channels per 32-bit sum: nine bytes of at most 255 fit in
-            // 16 bits, so blue and red add up in one word, green and alpha
-            // in the other.
-            uint32_t blueRed = 0, greenAlpha = 0;
-            const size_t at = static_cast<size_t>(x) * 12;
-            for (const uint8_t* row : rows) {
-                uint32_t v[3];
-                std::memcpy(v, row + at, 12);
-                blueRed += (v[0] & 0x00FF00FFu) + (v[1] & 0x00FF00FFu) + (v[2] & 0x00FF00FFu);
-                greenAlpha +=
-                    ((v[0] >> 8) & 0x00FF00FFu) + ((v[1] >> 8) & 0x00FF00FFu) + ((v[2] >> 8) & 0x00FF00FFu);
-            }
-            out[x * 3] = static_cast<uint8_t>((blueRed >> 16) / 9);
-            out[x * 3 + 1] = static_cast<uint8_t>((greenAlpha & 0xFFFFu) / 9);
-            out[x * 3 + 2] = static_cast<uint8_t>((blueRed & 0xFFFFu) / 9);
-            if (a != nullptr) a[x] = static_cast<uint8_t>((greenAlpha >> 16) / 9);
-        }
+void SurfaceToRGB(const Surface& surf, uint8_t* rgbOut, uint8_t* alphaOut) {
+    const size_t cells = surf.Cells();
+    const uint8_t* p = surf.px.data();
+    for (size_t c = 0; c < cells; ++c, p += 4) {
+        rgbOut[c * 3] = p[2];
+        rgbOut[c * 3 + 1] = p[1];
+        rgbOut[c * 3 + 2] = p[0];
+        if (alphaOut != nullptr) alphaOut[c] = p[3];
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
-// The supersampled surface a pass paints into: 3 x 3 sub-pixels per output
-// pixel, 4 bytes each (blue, green, red, alpha), rows from the top.
+// The surface a pass paints into: one output pixel per cell, 4 bytes each
+// (blue, green, red, alpha), rows from the top. Paths, clips and samples
+// live on a finer grid of kSub x kSub sub-pixels per output pixel; what a
+// paint covers of a pixel's sub-pixels becomes its coverage there, and the
+// pixel is composited once.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +14,11 @@
 #include <vector>
 
 namespace zorva {
+
+// Sub-pixels per output pixel along each axis, and the weight of a pixel
+// whose every sub-pixel is painted fully (each sub-pixel weighs up to 255).
+inline constexpr int32_t kSub = 3;
+inline constexpr uint32_t kFullWeight = kSub * kSub * 255;
 
 // Surface bytes run to hundreds of megabytes and every pass fills them
 // itself, so growing leaves them unset; large blocks are mapped on huge
@@ -47,10 +55,16 @@ using SurfacePixels = std::vector<uint8_t, SurfaceAllocator<uint8_t>>;
 
 struct Surface {
     SurfacePixels px;
-    int32_t w = 0;  // sub-pixels
+    int32_t w = 0;  // output pixels
     int32_t h = 0;
-    int32_t x0 = 0;  // device position of column 0 and row 0 (tile frames)
+    int32_t x0 = 0;  // output-pixel position of column 0 and row 0 (tile frames)
     int32_t y0 = 0;
+    // The sub-pixel window of the device it covers.
+    int64_t SubX0() const { return int64_t{x0} * kSub; }
+    int64_t SubY0() const { return int64_t{y0} * kSub; }
+    int64_t SubX1() const { return (int64_t{x0} + w) * kSub; }
+    int64_t SubY1() const { return (int64_t{y0} + h) * kSub; }
+    size_t Cells() const { return static_cast<size_t>(w) * static_cast<size_t>(h); }
     // A plain page pass: it starts transparent, the colour bytes hold what
     // is painted laid over white and the alpha bytes how much is painted,
     // so blends see an empty backdrop where nothing was painted yet.
@@ -64,8 +78,27 @@ struct Surface {
 // a new one.
 using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
-// The output pixels: each channel the truncated mean of its nine
-// sub-pixels; alphaOut, when not null, receives outW * outH mean alphas.
-void DownsampleSurface(const Surface& surf, int32_t outW, int32_t outH, uint8_t* rgbOut, uint8_t* alphaOut);
+// A soft mask, one byte per output pixel over the device pixels (x0, y0,
+// w, h) its box reaches; every pixel outside holds `outside`.
+struct SoftMaskBytes {
+    int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+    uint8_t outside = 0;
+    std::vector<uint8_t> bytes;
+    uint8_t At(int64_t x, int64_t y) const {
+        x -= x0;
+        y -= y0;
+        if (x < 0 || y < 0 || x >= w || y >= h) return outside;
+        return bytes[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    }
+};
+using SharedMask = std::shared_ptr<const SoftMaskBytes>;
+
+// The surface as packed red, green, blue; alphaOut, when not null,
+// receives its w * h alpha bytes.
+void SurfaceToRGB(const Surface& surf, uint8_t* rgbOut, uint8_t* alphaOut);
+
+// Floor and ceiling of v / kSub for any sign.
+inline int64_t FloorDivSub(int64_t v) { return v >= 0 ? v / kSub : -((-v + kSub - 1) / kSub); }
+inline int64_t CeilDivSub(int64_t v) { return -FloorDivSub(-v); }
 
 }  // namespace zorva

@@ -32,67 +32,21 @@ PsrOp Keyword(const char* name) {
     return op;
 }
 
-// Paints the coverage of one bitmap row span by span as the clip passes it.
-class CoverageSink final : public SpanSink {
+// Hands the coverage of one bitmap row to the paint, span by span as the
+// clip passes it.
+class GlyphRowSink final : public SpanSink {
 public:
-    CoverageSink(Surface& surf, PaintSource src) : surf_(surf), src_(src), alpha_(src.alpha) {
-        const size_t total = static_cast<size_t>(surf.w) * static_cast<size_t>(surf.h);
-        const bool mask = src.softMask != nullptr && src.softMask->size() == total;
-        const bool ko = src.knockout && src.backdrop != nullptr && src.backdrop->size() == total * 4;
-        plain_ = src.blend <= 1 && !mask && !ko;
-    }
+    explicit GlyphRowSink(Coverage& paint) : paint_(paint) {}
     void SetRow(const uint8_t* row, int32_t x0) {
         row_ = row;
         x0_ = x0;
     }
     void Span(int32_t y, int32_t a, int32_t b) override {
-        if (plain_) {
-            PlainSpan(y, a, b);
-            return;
-        }
-        for (int32_t x = a; x <= b; ++x) {
-            const uint8_t c = row_[x - x0_];
-            if (c == 0) continue;
-            src_.alpha = alpha_ * c / 255.0;
-            BlendPx(surf_, x, y, src_);
-        }
+        for (int32_t x = a; x <= b; ++x) paint_.Weighted(y, x, row_[x - x0_]);
     }
 
 private:
-    // BlendPx's arithmetic for the Normal mode without mask or knockout, the
-    // case of nearly all text, without its per-pixel tests.
-    void PlainSpan(int32_t y, int32_t a, int32_t b) {
-        const int64_t py = static_cast<int64_t>(y) - surf_.y0;
-        if (py < 0 || py >= surf_.h) return;
-        const int64_t lo = std::max<int64_t>(a, surf_.x0), hi = std::min<int64_t>(b, surf_.x0 + surf_.w - 1);
-        const double s[3] = {static_cast<double>(src_.b), static_cast<double>(src_.g),
-                             static_cast<double>(src_.r)};
-        for (int64_t x = lo; x <= hi; ++x) {
-            const uint8_t c = row_[x - x0_];
-            if (c == 0) continue;
-            const double alpha = alpha_ * c / 255.0;
-            if (alpha <= 0.001) continue;
-            uint8_t* out = surf_.px.data() + (static_cast<size_t>(x - surf_.x0) +
-                                              static_cast<size_t>(py) * static_cast<size_t>(surf_.w)) *
-                                                 4;
-            if (alpha >= 0.999) {
-                out[0] = src_.b;
-                out[1] = src_.g;
-                out[2] = src_.r;
-            } else {
-                for (int i = 0; i < 3; ++i)
-                    out[i] = static_cast<uint8_t>(std::nearbyint(s[i] * alpha + out[i] * (1 - alpha)));
-            }
-            const double da = out[3];
-            out[3] = static_cast<uint8_t>(
-                std::clamp(std::nearbyint((da / 255.0 * (1 - alpha) + alpha) * 255.0), 0.0, 255.0));
-        }
-    }
-
-    Surface& surf_;
-    PaintSource src_;
-    double alpha_;
-    bool plain_ = false;
+    Coverage& paint_;
     const uint8_t* row_ = nullptr;
     int32_t x0_ = 0;
 };
@@ -281,7 +235,8 @@ void Renderer::BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, 
     if (stroke ? gs.strokePatMissing : gs.fillPatMissing) return;
     const Rgb8 colour = stroke ? gs.stroke : gs.fill;
     const double alpha = stroke ? gs.strokeAlpha : gs.fillAlpha;
-    CoverageSink sink(surf, SourceFor(colour, alpha));
+    Coverage paint(surf, SourceFor(colour, alpha));
+    GlyphRowSink sink(paint);
     ClippedSink clipped(clip, sink);
     const size_t width = static_cast<size_t>(bitmap.width);
     for (int32_t i = 0; i < bitmap.rows; ++i) {

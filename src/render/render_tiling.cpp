@@ -1,7 +1,7 @@
-// Tiling patterns. The cell is rendered by a pass of its own on a grid
-// of the painting pass's sub-pixel size, once per pass and placement; each
-// painted sub-pixel then takes its centre back into pattern space, wraps it
-// into the cell by the steps and samples the nearest cell pixel.
+// Tiling patterns. The cell is rendered by a pass of its own, one cell
+// pixel per sub-pixel of the painting pass, once per pass and placement;
+// each painted sub-pixel then takes its centre back into pattern space,
+// wraps it into the cell by the steps and samples the nearest cell pixel.
 
 #include <algorithm>
 #include <cmath>
@@ -39,8 +39,8 @@ namespace {
 // Paints the spans of a path from a cell placed on the device.
 class TileSink final : public SpanSink {
 public:
-    TileSink(Surface& surf, const TileCell& cell, const Mat6& inv, const PaintSource& src, bool stencil)
-        : surf_(surf), cell_(cell), inv_(inv), src_(src), alpha_(src.alpha), stencil_(stencil) {}
+    TileSink(Coverage& paint, const TileCell& cell, const Mat6& inv, const PaintSource& src, bool stencil)
+        : paint_(paint), cell_(cell), inv_(inv), src_(src), stencil_(stencil) {}
 
     void Span(int32_t y, int32_t x0, int32_t x1) override {
         const double cy = y + 0.5;
@@ -74,13 +74,11 @@ public:
             const uint8_t* p =
                 c.rgba.data() + (static_cast<size_t>(row) * c.w + static_cast<size_t>(col)) * 4;
             if (p[3] == 0) continue;
-            if (!stencil_) {
-                src_.r = p[0];
-                src_.g = p[1];
-                src_.b = p[2];
+            if (stencil_) {
+                paint_.Sample(y, x, src_.r, src_.g, src_.b, p[3]);
+            } else {
+                paint_.Sample(y, x, p[0], p[1], p[2], p[3]);
             }
-            src_.alpha = alpha_ * (p[3] / 255.0);
-            BlendPx(surf_, x, y, src_);
         }
     }
 
@@ -97,11 +95,10 @@ private:
         return static_cast<int32_t>(v);
     }
 
-    Surface& surf_;
+    Coverage& paint_;
     const TileCell& cell_;
     Mat6 inv_;
     PaintSource src_;
-    double alpha_;
     bool stencil_;
 };
 
@@ -185,9 +182,9 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
         child.originY = cell->y0;
         child.viewW = xStep;
         child.viewH = yStep;
-        child.scaleX = w / xStep;
-        child.scaleY = h / yStep;
-        child.devH = h;
+        child.scaleX = kSub * w / xStep;
+        child.scaleY = kSub * h / yStep;
+        child.devH = kSub * h;
         child.depth = depth + 1;
         child.ignoreColour = pat.PaintType == 2;
         child.cellBudget = cellBudget;
@@ -204,7 +201,7 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
             DevPath rect(1);
             const double bx1 = std::max(bb[0], bb[2]), by1 = std::max(bb[1], bb[3]);
             auto dev = [&](double x, double y) {
-                return Pt{(x - cell->x0) * child.scaleX, h - (y - cell->y0) * child.scaleY};
+                return Pt{(x - cell->x0) * child.scaleX, child.devH - (y - cell->y0) * child.scaleY};
             };
             rect[0].pts = {dev(cell->x0, cell->y0), dev(bx1, cell->y0), dev(bx1, by1), dev(cell->x0, by1),
                            dev(cell->x0, cell->y0)};
@@ -253,7 +250,8 @@ void Renderer::PaintTiling(int32_t index, const DevPath& path, FillRule rule, co
                    (d[2] * d[5] - d[3] * d[4]) / det,
                    (d[1] * d[4] - d[0] * d[5]) / det};
     // An uncoloured pattern is painted in the colour given with its name.
-    TileSink sink(surf, *cell, inv, src, pat.PaintType == 2);
+    Coverage paint(surf, src, true);
+    TileSink sink(paint, *cell, inv, src, pat.PaintType == 2);
     FillThroughClip(path, rule, *gs.clip, sink);
 }
 

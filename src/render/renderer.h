@@ -206,6 +206,9 @@ private:
     // What painting in colour at alpha composes with, in the current state.
     PaintSource SourceFor(Rgb8 colour, double alpha) const;
     void Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha);
+    // True when no point of the path comes within margin sub-pixels of the
+    // clip's rectangle, or the path has no finite point.
+    bool MissesClip(const DevPath& path, double margin) const;
     double DevHalfW() const;
 
     void SetColour(const PsrOp& op, bool fill);
@@ -243,11 +246,11 @@ private:
     // (render_group.cpp); false when it must run inline instead.
     bool ExecuteGroupForm(int32_t index);
     // The soft mask of the record placed by the current matrix, one byte
-    // per sub-pixel of surf; null when none could be made (no masking).
-    SharedBytes RenderSMask(const RGState& record);
-    // Sets up child as a pass on this pass's device grid, one sample per
-    // sub-pixel, over the device window (x0, y0, w, h); the caller fills
-    // child.surf.px first. Then runs program under matrix.
+    // per pixel of surf; null when none could be made (no masking).
+    SharedMask RenderSMask(const RGState& record);
+    // Sets up child as a pass on this pass's device grid over the window of
+    // output pixels (x0, y0, w, h); the caller fills child.surf.px first.
+    // Then runs program under matrix.
     void RunNested(Renderer& child, int32_t x0, int32_t y0, int32_t w, int32_t h, const Mat6& matrix,
                    std::shared_ptr<const Program> program,
                    std::shared_ptr<PsrContentParser> stream = nullptr) const;
