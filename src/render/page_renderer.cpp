@@ -341,6 +341,16 @@ void Renderer::Fill(FillRule rule) {
 }
 
 void Renderer::Stroke() {
+    if (compact_ && gs.strokePat < 0) {
+        // A long path is stroked from its compact points, band by band.
+        if (gs.strokePatMissing) return;
+        StrokeStyle style;
+        PenSpace pen;
+        const bool inPen = StrokePen(style, pen);
+        Coverage sink(surf, SourceFor(gs.stroke, gs.strokeAlpha));
+        StrokeCompactThroughClip(huge_, style, inPen ? &pen : nullptr, *gs.clip, sink);
+        return;
+    }
     if (WholePath().empty()) return;
     if (gs.strokePat < 0 && gs.strokePatMissing) return;
     // The pen reaches at most its widest half width from the path, times
@@ -376,7 +386,7 @@ StrokeStyle Renderer::CurrentStrokeStyle() const {
     return style;
 }
 
-DevPath Renderer::StrokeOfPath(const DevPath& path) const {
+bool Renderer::StrokePen(StrokeStyle& style, PenSpace& pen) const {
     // The linear part of user space to device sub-pixels, by columns.
     const Mat6& m = gs.ctm;
     const double a = m[0] * scaleX, b = -m[1] * scaleY, c = m[2] * scaleX, d = -m[3] * scaleY;
@@ -392,17 +402,17 @@ DevPath Renderer::StrokeOfPath(const DevPath& path) const {
     if (lines.minLineWidth > 0) minHalf = std::max(minHalf, lines.minLineWidth * 3 * 0.5);
     // Thin lines keep the device minimum, which is round.
     if (round || lines.thinLines || !std::isfinite(det) || std::fabs(det) < 1e-12 ||
-        narrow * gs.lineWidth * 0.5 < minHalf)
-        return StrokeOutline(path, CurrentStrokeStyle());
+        narrow * gs.lineWidth * 0.5 < minHalf) {
+        style = CurrentStrokeStyle();
+        return false;
+    }
     // Stroke in the pen's space: user space scaled by the matrix's mean
     // scale, so that lengths there are near device lengths and round caps
     // and joins get their device fineness; then back to the device.
     const double k = std::sqrt(std::fabs(det));
-    const double ia = d / det * k, ib = -b / det * k, ic = -c / det * k, id = a / det * k;
-    DevPath pen = path;
-    for (SubPath& sub : pen)
-        for (Pt& p : sub.pts) p = {ia * p.x + ic * p.y, ib * p.x + id * p.y};
-    StrokeStyle style;
+    pen.toPen = {d / det * k, -b / det * k, -c / det * k, a / det * k};
+    pen.toDevice = {a / k, b / k, c / k, d / k};
+    style = StrokeStyle{};
     style.halfWidth = std::fabs(gs.lineWidth) * 0.5 * k;
     style.cap = gs.lineCap;
     style.join = gs.lineJoin;
@@ -412,10 +422,21 @@ DevPath Renderer::StrokeOfPath(const DevPath& path) const {
         for (double v : *gs.dash) style.dash.push_back(v * k);
         style.dashPhase = gs.dashPhase * k;
     }
-    DevPath outline = StrokeOutline(pen, style);
-    const double fa = a / k, fb = b / k, fc = c / k, fd = d / k;
+    return true;
+}
+
+DevPath Renderer::StrokeOfPath(const DevPath& path) const {
+    StrokeStyle style;
+    PenSpace pen;
+    if (!StrokePen(style, pen)) return StrokeOutline(path, style);
+    const Linear2& t = pen.toPen;
+    DevPath inPen = path;
+    for (SubPath& sub : inPen)
+        for (Pt& p : sub.pts) p = {t.a * p.x + t.c * p.y, t.b * p.x + t.d * p.y};
+    DevPath outline = StrokeOutline(inPen, style);
+    const Linear2& f = pen.toDevice;
     for (SubPath& sub : outline)
-        for (Pt& p : sub.pts) p = {fa * p.x + fc * p.y, fb * p.x + fd * p.y};
+        for (Pt& p : sub.pts) p = {f.a * p.x + f.c * p.y, f.b * p.x + f.d * p.y};
     return outline;
 }
 

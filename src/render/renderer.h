@@ -203,6 +203,9 @@ private:
     // of the line width in user space, so an ellipse in device space under
     // a matrix that scales unevenly or skews.
     DevPath StrokeOfPath(const DevPath& path) const;
+    // The style of the current pen and, for a pen the matrix does not keep
+    // round, the space it strokes in (true).
+    bool StrokePen(StrokeStyle& style, PenSpace& pen) const;
     // What painting in colour at alpha composes with, in the current state.
     PaintSource SourceFor(Rgb8 colour, double alpha) const;
     void Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alpha);
