@@ -1,8 +1,8 @@
-// One path of 2,000,000 curves, filled at 72 dpi: the page renders in a
-// child whose address space is capped at 64 MB + 1.5 times the file + the
+// One path of 2,000,000 curves, filled and stroked at 72 dpi: the page
+// renders in a child whose address space is capped at 64 MB + 1.5 times the file + the
 // page surface above what the child starts with, and what it draws matches
 // an independent renderer. A path that long is scanned band by band from
-// compact points; the same fill built from the same shape with few curves
+// compact points, and stroked band by band from them; the same fill built from the same shape with few curves
 // must not change (the fidelity tables cover ordinary paths).
 
 #include <gtest/gtest.h>
@@ -33,8 +33,8 @@ constexpr int kCurvesPerRow = 2000;
 // every other row of a 2000 x 2000 grid, scaled onto a letter page, with
 // every curve bulging across its row so each one flattens into a few
 // segments. Closed and filled by the nonzero rule, it paints bands of grey
-// stripes; the file is about 57 MB.
-std::string SweepContent() {
+// stripes; stroked, each row's pen reaches the next. The file is about 57 MB.
+std::string SweepContent(const char* paint) {
     std::string c = "q 0.27 0 0 0.35 34 46 cm 0 0 m\n";
     c.reserve(60u << 20);
     char line[64];
@@ -47,7 +47,8 @@ std::string SweepContent() {
             c += line;
         }
     }
-    c += "f Q";
+    c += paint;
+    c += " Q";
     return c;
 }
 
@@ -103,50 +104,53 @@ TEST(LongPathMemory, LongPathFillsLikeItsCorners) {
 }
 
 TEST(LongPathMemory, TwoMillionCurvesRenderWithinTheCap) {
-    const std::string pdf = OnePagePdf(612, 792, "<< >>", SweepContent());
-    TempDir dir;
-    const std::string file = dir.Path("sweep.pdf");
-    WriteFile(file, pdf);
-    const std::string bmp = dir.Path("sweep.bmp");
-    // The page surface: 612 x 792 pixels of nine sub-pixels of four bytes.
-    const rlim_t extra = 64u * 1024 * 1024 + pdf.size() * 3 / 2 + 612u * 792 * 9 * 4;
-    // The cap is set once the document is open and its page imported (the
-    // document holds the file's content itself): from there on, the render
-    // has 64 MB, 1.5 times the file and the page surface.
-    void* doc = nullptr;
-    const int result = RunInChild(
-        [&] {
-            if (!doc) return 1;
-            const bool rendered =
-                pdfRenderPageToImageA(doc, 1, bmp.c_str(), 72, 0, 0, 0, 0, 0, ZORVA_RENDER_BMP) == -1;
-            // Nothing may be cut from this page; if anything ever is, it
-            // must be told.
-            const bool cut = pdfGetErrLogMessageCount(doc) > 0;
-            if (cut) std::fprintf(stderr, "%s\n", LastLoggedMessage(doc).c_str());
-            pdfDeletePDF(doc);
-            return rendered ? (cut ? 3 : 0) : 2;
-        },
-        [&] {
-            doc = pdfNewPDF();
-            if (pdfCreateNewPDFA(doc, "") != -1 || pdfOpenImportFileA(doc, file.c_str(), 0, "") != 0 ||
-                pdfImportPDFFile(doc) < 1) {
+    for (const char* paint : {"f", "3 w S"}) {
+        SCOPED_TRACE(paint);
+        const std::string pdf = OnePagePdf(612, 792, "<< >>", SweepContent(paint));
+        TempDir dir;
+        const std::string file = dir.Path("sweep.pdf");
+        WriteFile(file, pdf);
+        const std::string bmp = dir.Path("sweep.bmp");
+        // The page surface: 612 x 792 pixels of four bytes.
+        const rlim_t extra = 64u * 1024 * 1024 + pdf.size() * 3 / 2 + 612u * 792 * 4;
+        // The cap is set once the document is open and its page imported (the
+        // document holds the file's content itself): from there on, the render
+        // has 64 MB, 1.5 times the file and the page surface.
+        void* doc = nullptr;
+        const int result = RunInChild(
+            [&] {
+                if (!doc) return 1;
+                const bool rendered =
+                    pdfRenderPageToImageA(doc, 1, bmp.c_str(), 72, 0, 0, 0, 0, 0, ZORVA_RENDER_BMP) == -1;
+                // Nothing may be cut from this page; if anything ever is, it
+                // must be told.
+                const bool cut = pdfGetErrLogMessageCount(doc) > 0;
+                if (cut) std::fprintf(stderr, "%s\n", LastLoggedMessage(doc).c_str());
                 pdfDeletePDF(doc);
-                doc = nullptr;
-            }
-            if (doc) pdfClearErrorLog(doc);
-            LimitAddressSpaceAbove(extra);
-        });
-    ASSERT_EQ(result, 0) << "1: not opened, 2: not rendered (or out of memory), 3: something was cut";
+                return rendered ? (cut ? 3 : 0) : 2;
+            },
+            [&] {
+                doc = pdfNewPDF();
+                if (pdfCreateNewPDFA(doc, "") != -1 || pdfOpenImportFileA(doc, file.c_str(), 0, "") != 0 ||
+                    pdfImportPDFFile(doc) < 1) {
+                    pdfDeletePDF(doc);
+                    doc = nullptr;
+                }
+                if (doc) pdfClearErrorLog(doc);
+                LimitAddressSpaceAbove(extra);
+            });
+        ASSERT_EQ(result, 0) << "1: not opened, 2: not rendered (or out of memory), 3: something was cut";
 
-    // The picture against an independent renderer of the same file.
-    Picture ours, mutool;
-    ASSERT_TRUE(ReadBmp24(bmp, ours));
-    if (!RenderPageMutool(file, 1, 72, mutool)) {
-        if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") FAIL() << "mutool missing";
-        GTEST_SKIP() << "mutool not installed";
+        // The picture against an independent renderer of the same file.
+        Picture ours, mutool;
+        ASSERT_TRUE(ReadBmp24(bmp, ours));
+        if (!RenderPageMutool(file, 1, 72, mutool)) {
+            if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") FAIL() << "mutool missing";
+            GTEST_SKIP() << "mutool not installed";
+        }
+        CutToCommonArea(ours, mutool);
+        EXPECT_GE(Psnr(ours, mutool), 20.0);
     }
-    CutToCommonArea(ours, mutool);
-    EXPECT_GE(Psnr(ours, mutool), 20.0);
 }
 
 }  // namespace
