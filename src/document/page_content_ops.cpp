@@ -125,10 +125,8 @@ int32_t TRuzuvAduDoc::ClonePagesH(int32_t first, int32_t last, int32_t position)
         clone->importedContentLength = src.importedContentLength;
         clone->boxOffset = src.boxOffset;
         clone->sourceMediaBox = src.sourceMediaBox;
-        for (int slot = kCropBox; slot <= kArtBox; ++slot) {
-            clone->boxes[slot] = src.boxes[slot];
-            clone->boxSet[slot] = src.boxSet[slot];
-        }
+        clone->boxes = src.boxes;
+        clone->boxSet = src.boxSet;
         if (src.Content() && !src.Content()->Buffer().empty())
             clone->EnsureContent()->Buffer() = src.Content()->Buffer();
         clone->fontAliases = src.fontAliases;

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "document/imported_objects.h"
 #include "foundation/flate.h"
 #include "foundation/lzw.h"
 #include "foundation/predictors.h"
@@ -48,6 +50,34 @@ std::string DecodeStep(const std::string& name, const std::string& data, size_t 
     return out;
 }
 
+}  // namespace
+
+std::string DecodeStoredStream(const IPdfStreamObj& s, const std::function<IPtr<IPdfObj>(const IPtr<IPdfObj>&)>& resolve,
+                               size_t budget, bool& capped) {
+    std::string data = StoredData(s);
+    IPtr<IPdfObj> filter = resolve(s.Get("Filter"));
+    if (!filter) return data;
+    IPtr<IPdfObj> parms = resolve(s.Get("DecodeParms"));
+    if (!parms) parms = resolve(s.Get("DP"));
+    IPtr<IPdfArray> parmList = DynamicIPtrCast<IPdfArray>(parms);
+    const auto parmsOf = [&](int32_t i) -> IPtr<IPdfDict> {
+        if (parmList) return i < parmList->Count() ? DynamicIPtrCast<IPdfDict>(resolve(parmList->Items(i))) : nullptr;
+        return i == 0 ? DynamicIPtrCast<IPdfDict>(parms) : IPtr<IPdfDict>();
+    };
+    const auto step = [&](const std::string& name, int32_t i) {
+        data = DecodeStep(name, data, budget, capped);
+        data = ApplyContentPredictor(parmsOf(i), std::move(data));
+    };
+    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
+        for (int32_t i = 0; i < chain->Count(); ++i) step(PdfGetName(resolve(chain->Items(i))), i);
+        return data;
+    }
+    step(PdfGetName(filter), 0);
+    return data;
+}
+
+namespace {
+
 IPtr<IPdfArray> BoxArray(const std::array<double, 4>& box) {
     IPtr<IPdfArray> array = PdfArray();
     for (double v : box) array->Add(PdfReal(v));
@@ -83,27 +113,7 @@ std::string TPdfObjectImporter::DecodeWithin(const IPtr<IPdfObj>& stream, size_t
     if (!stream || !source_) return {};
     IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(stream));
     if (!s) return {};
-    std::string data = StoredData(*s);
-    IPtr<IPdfObj> filter = source_->DerefKey(s, "Filter");
-    if (!filter) return data;
-    IPtr<IPdfObj> parms = source_->DerefKey(s, "DecodeParms");
-    if (!parms) parms = source_->DerefKey(s, "DP");
-    IPtr<IPdfArray> parmList = DynamicIPtrCast<IPdfArray>(parms);
-    const auto parmsOf = [&](int32_t i) -> IPtr<IPdfDict> {
-        if (parmList)
-            return i < parmList->Count() ? source_->DerefDict(parmList->Items(i)) : IPtr<IPdfDict>();
-        return i == 0 ? DynamicIPtrCast<IPdfDict>(parms) : IPtr<IPdfDict>();
-    };
-    const auto step = [&](const std::string& name, int32_t i) {
-        data = DecodeStep(name, data, budget, capped);
-        data = ApplyContentPredictor(parmsOf(i), std::move(data));
-    };
-    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
-        for (int32_t i = 0; i < chain->Count(); ++i) step(PdfGetName(source_->Deref(chain->Items(i))), i);
-        return data;
-    }
-    step(PdfGetName(filter), 0);
-    return data;
+    return DecodeStoredStream(*s, [this](const IPtr<IPdfObj>& v) { return source_->Deref(v); }, budget, capped);
 }
 
 std::string TPdfObjectImporter::DecodeStream(const IPtr<IPdfObj>& stream) {
@@ -267,6 +277,132 @@ bool TPdfObjectImporter::ImportPageAsPage(int32_t index, uint32_t& resNum, std::
             content.push_back('\n');
     }
     return true;
+}
+
+uint32_t TPdfObjectImporter::StoredContentCopy(const IPtr<IPdfObj>& part) {
+    const uint32_t number = PdfGetRefNum(part);
+    if (number != 0) {
+        if (const auto found = storedContent_.find(number); found != storedContent_.end()) return found->second;
+    }
+    IPtr<IPdfStreamObj> stored = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(part));
+    if (!stored) return 0;
+    IPtr<IPdfStreamObj> copy = PdfStreamObj();
+    IPtr<IPdfObj> filter = source_->DerefKey(stored, "Filter");
+    IPtr<IPdfObj> parms = source_->DerefKey(stored, "DecodeParms");
+    if (!parms) parms = source_->DerefKey(stored, "DP");
+    WithoutCrypt(*source_, filter, parms);
+    if (filter) copy->Put("Filter", ImportValue(filter));
+    if (parms) copy->Put("DecodeParms", ImportValue(parms));
+    // The stored bytes are shared with the source, not copied.
+    copy->ShareBody(stored->Body());
+    const uint32_t pooled = sink_->AllocObjNum();
+    sink_->StoreObject(pooled, copy);
+    if (number != 0) storedContent_.emplace(number, pooled);
+    return pooled;
+}
+
+bool TPdfObjectImporter::ImportPageKeepingContent(int32_t index, uint32_t& resNum, uint32_t& contentObj,
+                                                  std::string& content, std::array<double, 4>& box,
+                                                  bool* keptAsStored) {
+    if (keptAsStored) *keptAsStored = false;
+    resNum = 0;
+    contentObj = 0;
+    content.clear();
+    box = {0, 0, 612, 792};
+    if (!source_) return false;
+    IPtr<IPdfDict> page = source_->GetPage(index);
+    if (!page) return false;
+    box = SourceMediaBox(*source_, page);
+    if (const auto found = pageCopies_.find(page.get()); found != pageCopies_.end()) {
+        resNum = found->second.resources;
+        contentObj = found->second.content;
+        return true;
+    }
+    IPtr<IPdfDict> resources = source_->DerefDict(page->Get("Resources"));
+    IPtr<IPdfObj> copy = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
+    resNum = sink_->AllocObjNum();
+    sink_->StoreObject(resNum, copy);
+    // Decoded only to learn whether it fits; the copy kept is the stored one.
+    std::string decoded;
+    if (!ContentWithin(page, ImportedContentDecodeCap(), decoded)) {
+        IPtr<IPdfDict> xobjects = PdfDict();
+        content = StoredContentForms(page, box, PdfRef(resNum, 0), xobjects);
+        IPtr<IPdfDict> wrapper = PdfDict();
+        wrapper->Put("XObject", xobjects);
+        resNum = sink_->AllocObjNum();
+        sink_->StoreObject(resNum, wrapper);
+        if (keptAsStored) *keptAsStored = true;
+        return true;
+    }
+    // Nothing to draw: nothing to keep, as a page without content.
+    const bool empty = decoded.empty();
+    decoded = std::string();
+    IPtr<IPdfObj> contents = empty ? nullptr : source_->DerefKey(page, "Contents");
+    if (IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents)) {
+        IPtr<IPdfArray> list = PdfArray();
+        for (int32_t i = 0; i < parts->Count(); ++i)
+            if (const uint32_t part = StoredContentCopy(parts->Items(i)); part != 0) list->Add(PdfRef(part, 0));
+        if (list->Count() == 1) {
+            contentObj = PdfGetRefNum(list->Items(0));
+        } else if (list->Count() > 1) {
+            contentObj = sink_->AllocObjNum();
+            sink_->StoreObject(contentObj, list);
+        }
+    } else if (contents && contents->Kind() == PdfObjKind::Stream) {
+        contentObj = StoredContentCopy(page->Get("Contents"));
+    }
+    pageCopies_[page.get()] = {page, resNum, contentObj};
+    return true;
+}
+
+bool DecodePooledContent(const ImportedObjects& pool, uint32_t number, size_t budget, std::string& content) {
+    content.clear();
+    const IPtr<IPdfObj> stored = pool.PoolAt(number);
+    IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(stored);
+    const int32_t count = parts ? parts->Count() : 1;
+    const auto resolve = [&pool](const IPtr<IPdfObj>& v) { return pool.Lookup(v); };
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) content.push_back('\n');
+        IPtr<IPdfStreamObj> part = DynamicIPtrCast<IPdfStreamObj>(parts ? pool.Lookup(parts->Items(i)) : stored);
+        if (!part) continue;
+        bool capped = false;
+        const size_t left = budget - std::min(budget, content.size());
+        std::string decoded = DecodeStoredStream(*part, resolve, left, capped);
+        if (capped || decoded.size() > left) return false;
+        content += decoded;
+    }
+    return content.size() <= budget;
+}
+
+uint32_t PooledContentForms(const ImportedObjects& pool, IPdfImportSink& sink, uint32_t number, uint32_t resNum,
+                            const std::array<double, 4>& box, std::string& drawing) {
+    drawing.clear();
+    const IPtr<IPdfObj> stored = pool.PoolAt(number);
+    IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(stored);
+    const int32_t count = parts ? parts->Count() : 1;
+    IPtr<IPdfDict> xobjects = PdfDict();
+    for (int32_t i = 0; i < count; ++i) {
+        IPtr<IPdfStreamObj> part = DynamicIPtrCast<IPdfStreamObj>(parts ? pool.Lookup(parts->Items(i)) : stored);
+        if (!part) continue;
+        IPtr<IPdfStreamObj> form = PdfStreamObj();
+        form->Put("Type", PdfNameObj("XObject"));
+        form->Put("Subtype", PdfNameObj("Form"));
+        form->Put("BBox", BoxArray(box));
+        form->Put("Resources", PdfRef(resNum, 0));
+        if (IPtr<IPdfObj> filter = part->Get("Filter")) form->Put("Filter", filter);
+        if (IPtr<IPdfObj> parms = part->Get("DecodeParms")) form->Put("DecodeParms", parms);
+        form->ShareBody(part->Body());
+        const uint32_t formNum = sink.AllocObjNum();
+        sink.StoreObject(formNum, form);
+        const std::string name = "ZvContent" + std::to_string(i);
+        xobjects->Put(name, PdfRef(formNum, 0));
+        drawing += "q /" + name + " Do Q\n";
+    }
+    IPtr<IPdfDict> wrapper = PdfDict();
+    wrapper->Put("XObject", xobjects);
+    const uint32_t wrapperNum = sink.AllocObjNum();
+    sink.StoreObject(wrapperNum, wrapper);
+    return wrapperNum;
 }
 
 std::string ApplyOneFilter(const std::string& name, std::string data) {
