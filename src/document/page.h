@@ -81,49 +81,51 @@ public:
     uint64_t ChangeCount() const { return changeCount_.load(std::memory_order_relaxed); }
     void NoteChange() { changeCount_.fetch_add(1, std::memory_order_relaxed); }
 
+    // Members are grouped by size, so that the record of a page, of which a
+    // document may hold very many, carries no padding.
     double width;
     double height;
-    int32_t rotation = 0;
     std::array<double, 4> sourceMediaBox{0, 0, 0, 0};
-    uint8_t boxOffset = 0;
-    // kPageNotMaterialized, kPageAnnotsPending, kPageContentStored; tested
-    // without a lock before the materialisation takes one.
-    std::atomic<uint8_t> lazyFlags{0};
-    TRuzuvAduDoc* ownerDoc = nullptr;  // set for pages imported lazily
+    TRuzuvAduDoc* ownerDoc = nullptr;  // set for pages imported lazily or keeping content stored
     // The document whose page list holds the page (null for canvases), so
     // exports that take a page handle can tell that document why they fail.
     TRuzuvAduDoc* listedIn = nullptr;
+    // Pages taken from an import file.
+    PdfSourceDoc* importSource = nullptr;      // not owned
+    RetainedImport* retainedImport = nullptr;  // not owned; serves the page after its file closed
+    uint64_t importedContentLength = 0;        // bytes of content that came from the source
+    uint32_t importedResObj = 0;               // pool number of the copied /Resources; 0 none
+    uint32_t importedContentObj = 0;           // pool number of the stored content (kPageContentStored)
+    int32_t sourcePageIndex = -1;              // 0-based page of the import file
+    int32_t rotation = 0;
+    int32_t structParents = -1;
+    int32_t separationInfo = 0;  // Separation colour-space handle of /SeparationInfo; 0 none
+    int32_t editMark = 1;
+    // kPageNotMaterialized, kPageAnnotsPending, kPageContentStored; tested
+    // without a lock before the materialisation takes one.
+    std::atomic<uint8_t> lazyFlags{0};
+    uint8_t boxOffset = 0;
+    uint8_t imported = 0;
+    uint8_t importedContentKept = 0;  // imported content drawn from its streams as stored, not decoded
+    std::array<uint8_t, 5> boxSet{};
     // Most pages use few kinds of resource: the lists cost a pointer each
     // until they hold a name.
     CompactVector<std::string> fontAliases;
     CompactVector<std::string> imageAliases;
     CompactVector<std::string> psAliases;
     std::vector<std::string> templateAliases;
-    // Pages taken from an import file.
-    uint8_t imported = 0;
-    uint8_t importedContentKept = 0;       // imported content drawn from its streams as stored, not decoded
-    uint32_t importedResObj = 0;           // pool number of the copied /Resources; 0 none
-    uint32_t importedContentObj = 0;       // pool number of the stored content (kPageContentStored)
-    uint64_t importedContentLength = 0;    // bytes of content that came from the source
-    int32_t sourcePageIndex = -1;          // 0-based page of the import file
-    PdfSourceDoc* importSource = nullptr;  // not owned
-    RetainedImport* retainedImport = nullptr;  // not owned; serves the page after its file closed
-    // Imported dictionaries listed in /Annots without an annotation record
-    // (pooled widget kids, template copies): pool numbers, and at the same
-    // index each one's position in its source page's /Annots.
-    CompactVector<uint32_t> kidObjs;
-    CompactVector<int32_t> kidObjSourcePos;
-    int32_t structParents = -1;
-    CompactString tabOrder;
     CompactVector<std::string> ocgAliases;
     CompactVector<std::string> colorSpaceAliases;
     CompactVector<std::string> shadingAliases;
     CompactVector<std::string> patternAliases;
     CompactVector<std::string> extGStateAliases;
-    int32_t separationInfo = 0;  // Separation colour-space handle of /SeparationInfo; 0 none
-    int32_t editMark = 1;
+    // Imported dictionaries listed in /Annots without an annotation record
+    // (pooled widget kids, template copies): pool numbers, and at the same
+    // index each one's position in its source page's /Annots.
+    CompactVector<uint32_t> kidObjs;
+    CompactVector<int32_t> kidObjSourcePos;
+    CompactString tabOrder;
     PageBoxSlots boxes;  // x1, y1, x2, y2 per slot
-    std::array<uint8_t, 5> boxSet{};
     // Viewport dictionaries in creation order, written as the page's /VP.
     CompactVector<IPtr<IPdfDict>> viewports;
 

@@ -112,6 +112,17 @@ private:
     std::string StoredContentForms(const IPtr<IPdfDict>& page, const std::array<double, 4>& box,
                                    const IPtr<IPdfObj>& formResources, const IPtr<IPdfDict>& xobjects);
 
+    // A copy of the page's /Resources (an empty dictionary without one) in
+    // the pool; its number.
+    uint32_t CopyPageResources(const IPtr<IPdfDict>& page);
+    // The page's streams drawn as stored through forms over the resources
+    // pooled under resNum (StoredContentForms): content gets the drawing,
+    // the result is the pool number of the resources that name the forms.
+    uint32_t FormsOverResources(const IPtr<IPdfDict>& page, const std::array<double, 4>& box, uint32_t resNum,
+                                std::string& content);
+    // Gives to the stored bytes of stored (shared, not copied) with its
+    // filters and their parameters, without /Crypt steps.
+    void ShareStoredData(const IPtr<IPdfStreamObj>& stored, IPdfStreamObj& to);
     // A pooled copy of one content stream as stored, without /Crypt steps;
     // one per source stream.
     uint32_t StoredContentCopy(const IPtr<IPdfObj>& part);
@@ -121,6 +132,7 @@ private:
         IPtr<IPdfDict> page;  // keeps the key alive
         uint32_t resources = 0;
         uint32_t content = 0;
+        size_t decodedSize = 0;  // of the content, as the cap check found it
     };
 
     PdfSourceDoc* source_;
@@ -154,6 +166,10 @@ bool DecodePooledContent(const ImportedObjects& pool, uint32_t number, size_t bu
 // resources that name them.
 uint32_t PooledContentForms(const ImportedObjects& pool, IPdfImportSink& sink, uint32_t number, uint32_t resNum,
                             const std::array<double, 4>& box, std::string& drawing);
+
+// Ends non-empty content on a blank, so content appended later starts on a
+// fresh token.
+void EndContentOnBlank(std::string& content);
 
 // One filter of the decoding table; names outside it pass the data through.
 std::string ApplyOneFilter(const std::string& name, std::string data);

@@ -84,6 +84,17 @@ IPtr<IPdfArray> BoxArray(const std::array<double, 4>& box) {
     return array;
 }
 
+// A form XObject over box and resources, without data yet: the shell that
+// draws one content stream kept as stored.
+IPtr<IPdfStreamObj> ContentForm(const std::array<double, 4>& box, const IPtr<IPdfObj>& resources) {
+    IPtr<IPdfStreamObj> form = PdfStreamObj();
+    form->Put("Type", PdfNameObj("XObject"));
+    form->Put("Subtype", PdfNameObj("Form"));
+    form->Put("BBox", BoxArray(box));
+    form->Put("Resources", resources);
+    return form;
+}
+
 // Takes the /Crypt steps out of a filter chain and its parameters: the
 // reader has decrypted the bytes already, and the writer encrypts anew.
 void WithoutCrypt(PdfSourceDoc& source, IPtr<IPdfObj>& filter, IPtr<IPdfObj>& parms) {
@@ -180,20 +191,9 @@ std::string TPdfObjectImporter::StoredContentForms(const IPtr<IPdfDict>& page,
         IPtr<IPdfStreamObj> stored =
             DynamicIPtrCast<IPdfStreamObj>(parts ? source_->Deref(parts->Items(i)) : contents);
         if (!stored) continue;
-        IPtr<IPdfStreamObj> form = PdfStreamObj();
-        form->Put("Type", PdfNameObj("XObject"));
-        form->Put("Subtype", PdfNameObj("Form"));
-        form->Put("BBox", BoxArray(box));
-        form->Put("Resources", formResources);
-        IPtr<IPdfObj> filter = source_->DerefKey(stored, "Filter");
-        IPtr<IPdfObj> parms = source_->DerefKey(stored, "DecodeParms");
-        if (!parms) parms = source_->DerefKey(stored, "DP");
-        WithoutCrypt(*source_, filter, parms);
-        if (filter) form->Put("Filter", ImportValue(filter));
-        if (parms) form->Put("DecodeParms", ImportValue(parms));
-        // The stored bytes are shared, not copied: pages sharing one
-        // large stream hold it once.
-        form->ShareBody(stored->Body());
+        IPtr<IPdfStreamObj> form = ContentForm(box, formResources);
+        // Pages sharing one large stream hold it once.
+        ShareStoredData(stored, *form);
         const uint32_t number = sink_->AllocObjNum();
         sink_->StoreObject(number, form);
         const std::string name = "ZvContent" + std::to_string(i);
@@ -255,28 +255,53 @@ bool TPdfObjectImporter::ImportPageAsPage(int32_t index, uint32_t& resNum, std::
     IPtr<IPdfDict> page = source_->GetPage(index);
     if (!page) return false;
     box = SourceMediaBox(*source_, page);
-    IPtr<IPdfDict> resources = source_->DerefDict(page->Get("Resources"));
-    IPtr<IPdfObj> copy = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
-    resNum = sink_->AllocObjNum();
-    sink_->StoreObject(resNum, copy);
+    resNum = CopyPageResources(page);
     if (!ContentWithin(page, ImportedContentDecodeCap(), content)) {
         // Too large to decode: the page draws its streams as stored through
         // forms over its resources, so no name in them needs rewriting.
-        IPtr<IPdfDict> xobjects = PdfDict();
-        content = StoredContentForms(page, box, PdfRef(resNum, 0), xobjects);
-        IPtr<IPdfDict> wrapper = PdfDict();
-        wrapper->Put("XObject", xobjects);
-        resNum = sink_->AllocObjNum();
-        sink_->StoreObject(resNum, wrapper);
+        resNum = FormsOverResources(page, box, resNum, content);
         if (keptAsStored) *keptAsStored = true;
     }
-    if (!content.empty()) {
-        // Authored content appended later must start on a fresh token.
-        const unsigned char last = static_cast<unsigned char>(content.back());
-        if (last != 0x00 && last != 0x09 && last != 0x0A && last != 0x0C && last != 0x0D && last != 0x20)
-            content.push_back('\n');
-    }
+    EndContentOnBlank(content);
     return true;
+}
+
+uint32_t TPdfObjectImporter::CopyPageResources(const IPtr<IPdfDict>& page) {
+    IPtr<IPdfDict> resources = source_->DerefDict(page->Get("Resources"));
+    IPtr<IPdfObj> copy = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
+    const uint32_t number = sink_->AllocObjNum();
+    sink_->StoreObject(number, copy);
+    return number;
+}
+
+uint32_t TPdfObjectImporter::FormsOverResources(const IPtr<IPdfDict>& page, const std::array<double, 4>& box,
+                                                uint32_t resNum, std::string& content) {
+    IPtr<IPdfDict> xobjects = PdfDict();
+    content = StoredContentForms(page, box, PdfRef(resNum, 0), xobjects);
+    IPtr<IPdfDict> wrapper = PdfDict();
+    wrapper->Put("XObject", xobjects);
+    const uint32_t number = sink_->AllocObjNum();
+    sink_->StoreObject(number, wrapper);
+    return number;
+}
+
+void EndContentOnBlank(std::string& content) {
+    if (content.empty()) return;
+    // Authored content appended later must start on a fresh token.
+    const unsigned char last = static_cast<unsigned char>(content.back());
+    if (last != 0x00 && last != 0x09 && last != 0x0A && last != 0x0C && last != 0x0D && last != 0x20)
+        content.push_back('\n');
+}
+
+void TPdfObjectImporter::ShareStoredData(const IPtr<IPdfStreamObj>& stored, IPdfStreamObj& to) {
+    IPtr<IPdfObj> filter = source_->DerefKey(stored, "Filter");
+    IPtr<IPdfObj> parms = source_->DerefKey(stored, "DecodeParms");
+    if (!parms) parms = source_->DerefKey(stored, "DP");
+    WithoutCrypt(*source_, filter, parms);
+    if (filter) to.Put("Filter", ImportValue(filter));
+    if (parms) to.Put("DecodeParms", ImportValue(parms));
+    // The stored bytes are shared with the source, not copied.
+    to.ShareBody(stored->Body());
 }
 
 uint32_t TPdfObjectImporter::StoredContentCopy(const IPtr<IPdfObj>& part) {
@@ -287,14 +312,7 @@ uint32_t TPdfObjectImporter::StoredContentCopy(const IPtr<IPdfObj>& part) {
     IPtr<IPdfStreamObj> stored = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(part));
     if (!stored) return 0;
     IPtr<IPdfStreamObj> copy = PdfStreamObj();
-    IPtr<IPdfObj> filter = source_->DerefKey(stored, "Filter");
-    IPtr<IPdfObj> parms = source_->DerefKey(stored, "DecodeParms");
-    if (!parms) parms = source_->DerefKey(stored, "DP");
-    WithoutCrypt(*source_, filter, parms);
-    if (filter) copy->Put("Filter", ImportValue(filter));
-    if (parms) copy->Put("DecodeParms", ImportValue(parms));
-    // The stored bytes are shared with the source, not copied.
-    copy->ShareBody(stored->Body());
+    ShareStoredData(stored, *copy);
     const uint32_t pooled = sink_->AllocObjNum();
     sink_->StoreObject(pooled, copy);
     if (number != 0) storedContent_.emplace(number, pooled);
@@ -313,31 +331,26 @@ bool TPdfObjectImporter::ImportPageKeepingContent(int32_t index, uint32_t& resNu
     IPtr<IPdfDict> page = source_->GetPage(index);
     if (!page) return false;
     box = SourceMediaBox(*source_, page);
-    if (const auto found = pageCopies_.find(page.get()); found != pageCopies_.end()) {
+    // The copies serve while their content still fits the cap, which a
+    // host may have lowered since.
+    if (const auto found = pageCopies_.find(page.get());
+        found != pageCopies_.end() && found->second.decodedSize <= ImportedContentDecodeCap()) {
         resNum = found->second.resources;
         contentObj = found->second.content;
         return true;
     }
-    IPtr<IPdfDict> resources = source_->DerefDict(page->Get("Resources"));
-    IPtr<IPdfObj> copy = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
-    resNum = sink_->AllocObjNum();
-    sink_->StoreObject(resNum, copy);
+    resNum = CopyPageResources(page);
     // Decoded only to learn whether it fits; the copy kept is the stored one.
     std::string decoded;
     if (!ContentWithin(page, ImportedContentDecodeCap(), decoded)) {
-        IPtr<IPdfDict> xobjects = PdfDict();
-        content = StoredContentForms(page, box, PdfRef(resNum, 0), xobjects);
-        IPtr<IPdfDict> wrapper = PdfDict();
-        wrapper->Put("XObject", xobjects);
-        resNum = sink_->AllocObjNum();
-        sink_->StoreObject(resNum, wrapper);
+        resNum = FormsOverResources(page, box, resNum, content);
         if (keptAsStored) *keptAsStored = true;
         return true;
     }
     // Nothing to draw: nothing to keep, as a page without content.
-    const bool empty = decoded.empty();
+    const size_t decodedSize = decoded.size();
     decoded = std::string();
-    IPtr<IPdfObj> contents = empty ? nullptr : source_->DerefKey(page, "Contents");
+    IPtr<IPdfObj> contents = decodedSize == 0 ? nullptr : source_->DerefKey(page, "Contents");
     if (IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents)) {
         IPtr<IPdfArray> list = PdfArray();
         for (int32_t i = 0; i < parts->Count(); ++i)
@@ -351,7 +364,7 @@ bool TPdfObjectImporter::ImportPageKeepingContent(int32_t index, uint32_t& resNu
     } else if (contents && contents->Kind() == PdfObjKind::Stream) {
         contentObj = StoredContentCopy(page->Get("Contents"));
     }
-    pageCopies_[page.get()] = {page, resNum, contentObj};
+    pageCopies_[page.get()] = {page, resNum, contentObj, decodedSize};
     return true;
 }
 
@@ -384,11 +397,7 @@ uint32_t PooledContentForms(const ImportedObjects& pool, IPdfImportSink& sink, u
     for (int32_t i = 0; i < count; ++i) {
         IPtr<IPdfStreamObj> part = DynamicIPtrCast<IPdfStreamObj>(parts ? pool.Lookup(parts->Items(i)) : stored);
         if (!part) continue;
-        IPtr<IPdfStreamObj> form = PdfStreamObj();
-        form->Put("Type", PdfNameObj("XObject"));
-        form->Put("Subtype", PdfNameObj("Form"));
-        form->Put("BBox", BoxArray(box));
-        form->Put("Resources", PdfRef(resNum, 0));
+        IPtr<IPdfStreamObj> form = ContentForm(box, PdfRef(resNum, 0));
         if (IPtr<IPdfObj> filter = part->Get("Filter")) form->Put("Filter", filter);
         if (IPtr<IPdfObj> parms = part->Get("DecodeParms")) form->Put("DecodeParms", parms);
         form->ShareBody(part->Body());

@@ -212,11 +212,8 @@ void ImportState::DecodeStoredContent(TRuzuvAduPage& page, std::string* into) {
         page.importedContentKept = 1;
         NoteContentKeptAsStored(page.sourcePageIndex);
         into = nullptr;
-    } else if (!content.empty()) {
-        // Authored content appended later must start on a fresh token.
-        const unsigned char last = static_cast<unsigned char>(content.back());
-        if (last != 0x00 && last != 0x09 && last != 0x0A && last != 0x0C && last != 0x0D && last != 0x20)
-            content.push_back('\n');
+    } else {
+        EndContentOnBlank(content);
     }
     const size_t imported = content.size();
     // Whatever the page's writer held follows the imported content.

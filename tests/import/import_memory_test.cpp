@@ -36,15 +36,7 @@ using testsupport::TempDir;
 
 constexpr int32_t kPageMode = static_cast<int32_t>(0x0FFFFFFEu | zorva::kImportAsPage);
 
-std::string Deflated(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9),
-              Z_OK);
-    out.resize(size);
-    return out;
-}
+using importtest::Deflated;
 
 // A text line per row, for content whose loss would show in the text.
 std::string TextContent(int lines) {
@@ -82,6 +74,16 @@ Judged Judge(const std::string& path) {
     const testsupport::ToolResult check = testsupport::RunTool({"qpdf", "--check", path});
     j.clean = check.status == 0 && check.output.find("WARNING") == std::string::npos;
     return j;
+}
+
+// Imports every page of bytes into the document of pdf in page mode,
+// lazily when asked; the pages imported, -1 when the file does not open.
+int32_t ImportAll(void* pdf, const std::string& bytes, bool lazy = false) {
+    zorva::TRuzuvAduDoc& doc = testsupport::DocOf(pdf);
+    if (!testsupport::OpenImportBytes(doc, bytes)) return -1;
+    doc.settings.importFlags = kPageMode;
+    doc.settings.importFlags2 = lazy ? static_cast<int32_t>(zorva::kImportLazy) : 0;
+    return zorva::ImportStateOf(doc).ImportWholePDFH();
 }
 
 // Restores the reader's decoding cap however a test ends.
@@ -123,9 +125,7 @@ TEST(ImportMemory, ListingsOfOnePageShareTheirCopies) {
     constexpr int kTimes = 2000;
     testsupport::PdfHandle handle;
     zorva::TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
-    ASSERT_TRUE(testsupport::OpenImportBytes(doc, ListedPage(kTimes, TextContent(3))));
-    doc.settings.importFlags = kPageMode;
-    ASSERT_EQ(zorva::ImportStateOf(doc).ImportWholePDFH(), kTimes);
+    ASSERT_EQ(ImportAll(handle.h, ListedPage(kTimes, TextContent(3))), kTimes);
     const zorva::ImportedObjects& pool = doc.Part<zorva::ImportedObjects>();
     EXPECT_LT(pool.PoolSize(), 10u);
     const zorva::TRuzuvAduPage& first = *doc.content.pages.front();
@@ -149,10 +149,7 @@ TEST(ImportMemory, ContentStaysStoredUntilSomethingChangesIt) {
         const std::string out = dir.Path("out.pdf"), drawn = dir.Path("drawn.pdf");
         testsupport::PdfHandle handle(testsupport::Start::kDocument, drawn);
         zorva::TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
-        ASSERT_TRUE(testsupport::OpenImportBytes(doc, source));
-        doc.settings.importFlags = kPageMode;
-        doc.settings.importFlags2 = lazy ? static_cast<int32_t>(zorva::kImportLazy) : 0;
-        ASSERT_EQ(zorva::ImportStateOf(doc).ImportWholePDFH(), 1);
+        ASSERT_EQ(ImportAll(handle.h, source, lazy), 1);
         zorva::TRuzuvAduPage& page = *doc.content.pages.front();
         zorva::MaterializeImportedPageStored(&doc, &page);
 
@@ -177,11 +174,7 @@ TEST(ImportMemory, ContentStaysStoredUntilSomethingChangesIt) {
 
         // Saved untouched: the stream goes out as the source stored it.
         testsupport::PdfHandle copy(testsupport::Start::kDocument, out);
-        zorva::TRuzuvAduDoc& target = testsupport::DocOf(copy.h);
-        ASSERT_TRUE(testsupport::OpenImportBytes(target, source));
-        target.settings.importFlags = kPageMode;
-        target.settings.importFlags2 = doc.settings.importFlags2;
-        ASSERT_EQ(zorva::ImportStateOf(target).ImportWholePDFH(), 1);
+        ASSERT_EQ(ImportAll(copy.h, source, lazy), 1);
         ASSERT_NE(pdfCloseFile(copy.h), 0);
         const std::string written = testsupport::ReadFile(out);
         EXPECT_NE(written.find(Deflated(content)), std::string::npos) << "the stored bytes were not written as they were";
@@ -217,9 +210,7 @@ TEST(ImportMemory, StoredContentOverALoweredCapIsDrawnThroughForms) {
     const std::string out = dir.Path("out.pdf");
     testsupport::PdfHandle handle(testsupport::Start::kDocument, out);
     zorva::TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
-    ASSERT_TRUE(testsupport::OpenImportBytes(doc, source));
-    doc.settings.importFlags = kPageMode;
-    ASSERT_EQ(zorva::ImportStateOf(doc).ImportWholePDFH(), 1);
+    ASSERT_EQ(ImportAll(handle.h, source), 1);
     zorva::TRuzuvAduPage& page = *doc.content.pages.front();
     ASSERT_TRUE(page.ContentStored());
     {
