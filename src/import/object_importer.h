@@ -106,6 +106,11 @@ private:
     // The page's decoded content within budget bytes in all; false when
     // it does not fit.
     bool ContentWithin(const IPtr<IPdfDict>& page, size_t budget, std::string& content);
+    // The size one stream decodes to, within budget bytes (capped tells
+    // that more would follow), without keeping the decoded bytes.
+    size_t DecodedSizeWithin(const IPtr<IPdfObj>& stream, size_t budget, bool& capped);
+    // ContentWithin without the content: size gets the decoded size.
+    bool ContentFits(const IPtr<IPdfDict>& page, size_t budget, size_t& size);
     // Each content stream of the page as a form XObject holding its bytes
     // as stored, with formResources as its /Resources; each is entered
     // into xobjects, and the content that draws them in order comes back.

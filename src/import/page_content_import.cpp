@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include <zlib.h>
+
 #include "document/imported_objects.h"
 #include "foundation/flate.h"
 #include "foundation/lzw.h"
@@ -77,6 +79,35 @@ std::string DecodeStoredStream(const IPdfStreamObj& s, const std::function<IPtr<
 }
 
 namespace {
+
+// The bytes Flate data inflates to, counted through a small window and
+// never held; capped when more than budget would follow. Damaged data
+// counts what inflates before the damage, as decoding keeps it.
+size_t InflatedSize(const uint8_t* data, size_t size, size_t budget, bool& capped) {
+    z_stream zs{};
+    if (!data || size == 0 || inflateInit(&zs) != Z_OK) return 0;
+    unsigned char window[1 << 16];
+    size_t total = 0, fed = 0;
+    for (;;) {
+        if (zs.avail_in == 0 && fed < size) {
+            const size_t n = std::min<size_t>(size - fed, size_t{1} << 30);
+            zs.next_in = const_cast<Bytef*>(data + fed);
+            zs.avail_in = static_cast<uInt>(n);
+            fed += n;
+        }
+        zs.next_out = window;
+        zs.avail_out = sizeof window;
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        total += sizeof window - zs.avail_out;
+        if (total > budget) {
+            capped = true;
+            break;
+        }
+        if (status != Z_OK || (zs.avail_in == 0 && fed >= size && zs.avail_out != 0)) break;
+    }
+    inflateEnd(&zs);
+    return total;
+}
 
 IPtr<IPdfArray> BoxArray(const std::array<double, 4>& box) {
     IPtr<IPdfArray> array = PdfArray();
@@ -158,6 +189,48 @@ bool TPdfObjectImporter::ContentWithin(const IPtr<IPdfDict>& page, size_t budget
         content += decoded;
     }
     return content.size() <= budget;
+}
+
+size_t TPdfObjectImporter::DecodedSizeWithin(const IPtr<IPdfObj>& stream, size_t budget, bool& capped) {
+    IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(stream));
+    if (!s) return 0;
+    IPtr<IPdfObj> filter = source_->DerefKey(s, "Filter");
+    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter); chain && chain->Count() == 1)
+        filter = source_->Deref(chain->Items(0));
+    const std::string name = PdfGetName(filter);
+    IPtr<IPdfObj> parms = source_->DerefKey(s, "DecodeParms");
+    if (!parms) parms = source_->DerefKey(s, "DP");
+    // One Flate step without a predictor, by far the most content: counted
+    // without holding the result. Anything else is decoded and dropped.
+    if ((name == "FlateDecode" || name == "Fl") && !parms) return InflatedSize(s->DataPtr(), s->DataSize(), budget, capped);
+    if (!filter) return s->DataSize();
+    return DecodeWithin(stream, budget, capped).size();
+}
+
+bool TPdfObjectImporter::ContentFits(const IPtr<IPdfDict>& page, size_t budget, size_t& size) {
+    size = 0;
+    if (!page || !source_) return true;
+    IPtr<IPdfObj> contents = source_->DerefKey(page, "Contents");
+    if (!contents) return true;
+    IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents);
+    if (!parts && contents->Kind() != PdfObjKind::Stream) return true;
+    const IPtr<IPdfObj> stored = page->Get("Contents");
+    const int32_t count = parts ? parts->Count() : 1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) ++size;  // the newline between parts
+        const IPtr<IPdfObj> part = parts ? parts->Items(i) : stored;
+        const uint32_t number = PdfGetRefNum(part);
+        if (number != 0 && overCap_.count(number)) return false;
+        bool capped = false;
+        const size_t left = budget - std::min(budget, size);
+        const size_t decoded = DecodedSizeWithin(parts ? source_->Deref(part) : contents, left, capped);
+        if (capped || decoded > left) {
+            if (number != 0 && capped && left == budget) overCap_.insert(number);
+            return false;
+        }
+        size += decoded;
+    }
+    return size <= budget;
 }
 
 std::string TPdfObjectImporter::GetPageContent(const IPtr<IPdfDict>& page) {
@@ -340,16 +413,15 @@ bool TPdfObjectImporter::ImportPageKeepingContent(int32_t index, uint32_t& resNu
         return true;
     }
     resNum = CopyPageResources(page);
-    // Decoded only to learn whether it fits; the copy kept is the stored one.
-    std::string decoded;
-    if (!ContentWithin(page, ImportedContentDecodeCap(), decoded)) {
+    // Only its size is learnt, to know whether it fits; the copy kept is
+    // the stored one.
+    size_t decodedSize = 0;
+    if (!ContentFits(page, ImportedContentDecodeCap(), decodedSize)) {
         resNum = FormsOverResources(page, box, resNum, content);
         if (keptAsStored) *keptAsStored = true;
         return true;
     }
     // Nothing to draw: nothing to keep, as a page without content.
-    const size_t decodedSize = decoded.size();
-    decoded = std::string();
     IPtr<IPdfObj> contents = decodedSize == 0 ? nullptr : source_->DerefKey(page, "Contents");
     if (IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents)) {
         IPtr<IPdfArray> list = PdfArray();
