@@ -27,7 +27,8 @@ public:
     CompactVector(CompactVector&&) noexcept = default;
     CompactVector& operator=(CompactVector&&) noexcept = default;
     CompactVector& operator=(const CompactVector& other) {
-        if (this != &other) items_ = other.empty() ? nullptr : std::make_unique<std::vector<T>>(*other.items_);
+        if (this != &other)
+            items_ = other.empty() ? nullptr : std::make_unique<std::vector<T>>(*other.items_);
         return *this;
     }
     CompactVector& operator=(const std::vector<T>& items) {
@@ -96,8 +97,12 @@ public:
     }
     operator const std::string&() const { return text_ ? *text_ : Empty(); }
     bool empty() const { return !text_ || text_->empty(); }
-    friend bool operator==(const CompactString& a, const std::string& b) { return static_cast<const std::string&>(a) == b; }
-    friend bool operator==(const CompactString& a, const char* b) { return static_cast<const std::string&>(a) == b; }
+    friend bool operator==(const CompactString& a, const std::string& b) {
+        return static_cast<const std::string&>(a) == b;
+    }
+    friend bool operator==(const CompactString& a, const char* b) {
+        return static_cast<const std::string&>(a) == b;
+    }
 
 private:
     static const std::string& Empty() {
@@ -116,7 +121,8 @@ public:
     PageBoxSlots() = default;
     PageBoxSlots(const PageBoxSlots& other) { *this = other; }
     PageBoxSlots& operator=(const PageBoxSlots& other) {
-        if (this != &other) boxes_ = other.boxes_ ? std::make_unique<std::array<Box, 5>>(*other.boxes_) : nullptr;
+        if (this != &other)
+            boxes_ = other.boxes_ ? std::make_unique<std::array<Box, 5>>(*other.boxes_) : nullptr;
         return *this;
     }
     Box& operator[](size_t slot) {

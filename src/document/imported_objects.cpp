@@ -122,7 +122,8 @@ bool ReadPageContent(TRuzuvAduDoc& doc, TRuzuvAduPage* page, std::string& conten
     if (!page) return false;
     MaterializeImportedPageStored(&doc, page);
     if (page->ContentStored()) {
-        if (ImportHooks* hooks = doc.Part<ImportedObjects>().hooks) hooks->DecodeStoredContent(*page, &content);
+        if (ImportHooks* hooks = doc.Part<ImportedObjects>().hooks)
+            hooks->DecodeStoredContent(*page, &content);
         return true;
     }
     if (const RuzuvAduContent* writer = page->Content()) content = writer->Buffer();

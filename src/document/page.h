@@ -59,7 +59,8 @@ public:
 
     // True while the imported content is kept as stored in the pool.
     bool ContentStored() const {
-        return (lazyFlags.load(std::memory_order_acquire) & kPageContentStored) != 0 && importedContentObj != 0;
+        return (lazyFlags.load(std::memory_order_acquire) & kPageContentStored) != 0 &&
+               importedContentObj != 0;
     }
 
     void UseFont(const std::string& alias) { AddOnce(fontAliases, alias); }

@@ -156,8 +156,8 @@ private:
 // step within budget bytes (capped tells that more would have followed);
 // resolve follows the references of its dictionary.
 std::string DecodeStoredStream(const IPdfStreamObj& stream,
-                               const std::function<IPtr<IPdfObj>(const IPtr<IPdfObj>&)>& resolve, size_t budget,
-                               bool& capped);
+                               const std::function<IPtr<IPdfObj>(const IPtr<IPdfObj>&)>& resolve,
+                               size_t budget, bool& capped);
 
 class ImportedObjects;
 // Content kept as stored in the pool under number (a stream, or an array of
@@ -169,8 +169,8 @@ bool DecodePooledContent(const ImportedObjects& pool, uint32_t number, size_t bu
 // bytes, over the resources pooled under resNum: drawing gets the content
 // that draws them in order, and the result is the pool number of the
 // resources that name them.
-uint32_t PooledContentForms(const ImportedObjects& pool, IPdfImportSink& sink, uint32_t number, uint32_t resNum,
-                            const std::array<double, 4>& box, std::string& drawing);
+uint32_t PooledContentForms(const ImportedObjects& pool, IPdfImportSink& sink, uint32_t number,
+                            uint32_t resNum, const std::array<double, 4>& box, std::string& drawing);
 
 // Ends non-empty content on a blank, so content appended later starts on a
 // fresh token.

@@ -1,13 +1,13 @@
 // A source page's content and resources in the pool: decoded into the
 // page's own content, or as a form XObject.
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <zlib.h>
 
 #include "document/imported_objects.h"
 #include "foundation/flate.h"
@@ -54,7 +54,8 @@ std::string DecodeStep(const std::string& name, const std::string& data, size_t 
 
 }  // namespace
 
-std::string DecodeStoredStream(const IPdfStreamObj& s, const std::function<IPtr<IPdfObj>(const IPtr<IPdfObj>&)>& resolve,
+std::string DecodeStoredStream(const IPdfStreamObj& s,
+                               const std::function<IPtr<IPdfObj>(const IPtr<IPdfObj>&)>& resolve,
                                size_t budget, bool& capped) {
     std::string data = StoredData(s);
     IPtr<IPdfObj> filter = resolve(s.Get("Filter"));
@@ -63,7 +64,8 @@ std::string DecodeStoredStream(const IPdfStreamObj& s, const std::function<IPtr<
     if (!parms) parms = resolve(s.Get("DP"));
     IPtr<IPdfArray> parmList = DynamicIPtrCast<IPdfArray>(parms);
     const auto parmsOf = [&](int32_t i) -> IPtr<IPdfDict> {
-        if (parmList) return i < parmList->Count() ? DynamicIPtrCast<IPdfDict>(resolve(parmList->Items(i))) : nullptr;
+        if (parmList)
+            return i < parmList->Count() ? DynamicIPtrCast<IPdfDict>(resolve(parmList->Items(i))) : nullptr;
         return i == 0 ? DynamicIPtrCast<IPdfDict>(parms) : IPtr<IPdfDict>();
     };
     const auto step = [&](const std::string& name, int32_t i) {
@@ -155,7 +157,8 @@ std::string TPdfObjectImporter::DecodeWithin(const IPtr<IPdfObj>& stream, size_t
     if (!stream || !source_) return {};
     IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(stream));
     if (!s) return {};
-    return DecodeStoredStream(*s, [this](const IPtr<IPdfObj>& v) { return source_->Deref(v); }, budget, capped);
+    return DecodeStoredStream(
+        *s, [this](const IPtr<IPdfObj>& v) { return source_->Deref(v); }, budget, capped);
 }
 
 std::string TPdfObjectImporter::DecodeStream(const IPtr<IPdfObj>& stream) {
@@ -202,7 +205,8 @@ size_t TPdfObjectImporter::DecodedSizeWithin(const IPtr<IPdfObj>& stream, size_t
     if (!parms) parms = source_->DerefKey(s, "DP");
     // One Flate step without a predictor, by far the most content: counted
     // without holding the result. Anything else is decoded and dropped.
-    if ((name == "FlateDecode" || name == "Fl") && !parms) return InflatedSize(s->DataPtr(), s->DataSize(), budget, capped);
+    if ((name == "FlateDecode" || name == "Fl") && !parms)
+        return InflatedSize(s->DataPtr(), s->DataSize(), budget, capped);
     if (!filter) return s->DataSize();
     return DecodeWithin(stream, budget, capped).size();
 }
@@ -380,7 +384,8 @@ void TPdfObjectImporter::ShareStoredData(const IPtr<IPdfStreamObj>& stored, IPdf
 uint32_t TPdfObjectImporter::StoredContentCopy(const IPtr<IPdfObj>& part) {
     const uint32_t number = PdfGetRefNum(part);
     if (number != 0) {
-        if (const auto found = storedContent_.find(number); found != storedContent_.end()) return found->second;
+        if (const auto found = storedContent_.find(number); found != storedContent_.end())
+            return found->second;
     }
     IPtr<IPdfStreamObj> stored = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(part));
     if (!stored) return 0;
@@ -426,7 +431,8 @@ bool TPdfObjectImporter::ImportPageKeepingContent(int32_t index, uint32_t& resNu
     if (IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents)) {
         IPtr<IPdfArray> list = PdfArray();
         for (int32_t i = 0; i < parts->Count(); ++i)
-            if (const uint32_t part = StoredContentCopy(parts->Items(i)); part != 0) list->Add(PdfRef(part, 0));
+            if (const uint32_t part = StoredContentCopy(parts->Items(i)); part != 0)
+                list->Add(PdfRef(part, 0));
         if (list->Count() == 1) {
             contentObj = PdfGetRefNum(list->Items(0));
         } else if (list->Count() > 1) {
@@ -448,7 +454,8 @@ bool DecodePooledContent(const ImportedObjects& pool, uint32_t number, size_t bu
     const auto resolve = [&pool](const IPtr<IPdfObj>& v) { return pool.Lookup(v); };
     for (int32_t i = 0; i < count; ++i) {
         if (i > 0) content.push_back('\n');
-        IPtr<IPdfStreamObj> part = DynamicIPtrCast<IPdfStreamObj>(parts ? pool.Lookup(parts->Items(i)) : stored);
+        IPtr<IPdfStreamObj> part =
+            DynamicIPtrCast<IPdfStreamObj>(parts ? pool.Lookup(parts->Items(i)) : stored);
         if (!part) continue;
         bool capped = false;
         const size_t left = budget - std::min(budget, content.size());
@@ -459,15 +466,16 @@ bool DecodePooledContent(const ImportedObjects& pool, uint32_t number, size_t bu
     return content.size() <= budget;
 }
 
-uint32_t PooledContentForms(const ImportedObjects& pool, IPdfImportSink& sink, uint32_t number, uint32_t resNum,
-                            const std::array<double, 4>& box, std::string& drawing) {
+uint32_t PooledContentForms(const ImportedObjects& pool, IPdfImportSink& sink, uint32_t number,
+                            uint32_t resNum, const std::array<double, 4>& box, std::string& drawing) {
     drawing.clear();
     const IPtr<IPdfObj> stored = pool.PoolAt(number);
     IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(stored);
     const int32_t count = parts ? parts->Count() : 1;
     IPtr<IPdfDict> xobjects = PdfDict();
     for (int32_t i = 0; i < count; ++i) {
-        IPtr<IPdfStreamObj> part = DynamicIPtrCast<IPdfStreamObj>(parts ? pool.Lookup(parts->Items(i)) : stored);
+        IPtr<IPdfStreamObj> part =
+            DynamicIPtrCast<IPdfStreamObj>(parts ? pool.Lookup(parts->Items(i)) : stored);
         if (!part) continue;
         IPtr<IPdfStreamObj> form = ContentForm(box, PdfRef(resNum, 0));
         if (IPtr<IPdfObj> filter = part->Get("Filter")) form->Put("Filter", filter);

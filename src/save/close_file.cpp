@@ -185,9 +185,8 @@ private:
     // Every resource the decorations may name goes into one of these (or
     // the page's templates).
     static std::array<AliasList*, 8> AliasLists(TRuzuvAduPage& page) {
-        return {&page.fontAliases,       &page.imageAliases,   &page.psAliases,
-                &page.ocgAliases,        &page.colorSpaceAliases, &page.shadingAliases,
-                &page.patternAliases,    &page.extGStateAliases};
+        return {&page.fontAliases,       &page.imageAliases,   &page.psAliases,      &page.ocgAliases,
+                &page.colorSpaceAliases, &page.shadingAliases, &page.patternAliases, &page.extGStateAliases};
     }
 
     TRuzuvAduDoc& doc_;

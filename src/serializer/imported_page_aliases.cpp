@@ -110,10 +110,10 @@ IPtr<IPdfDict> WithRenamedKeys(const IPdfDict& dict, const std::map<std::string,
 void DocSerializer::RenameAuthoredAliases(const TRuzuvAduPage& page, const IPtr<IPdfDict>& imported,
                                           IPdfDict& resources) {
     // Most imported pages have nothing authored: no record for them.
-    const bool authored = !page.fontAliases.empty() || !page.imageAliases.empty() || !page.psAliases.empty() ||
-                          !page.templateAliases.empty() || !page.ocgAliases.empty() ||
-                          !page.colorSpaceAliases.empty() || !page.shadingAliases.empty() ||
-                          !page.patternAliases.empty() || !page.extGStateAliases.empty();
+    const bool authored =
+        !page.fontAliases.empty() || !page.imageAliases.empty() || !page.psAliases.empty() ||
+        !page.templateAliases.empty() || !page.ocgAliases.empty() || !page.colorSpaceAliases.empty() ||
+        !page.shadingAliases.empty() || !page.patternAliases.empty() || !page.extGStateAliases.empty();
     if (!authored) return;
     PageRenames& renames = pageRenames_[&page];
 
@@ -166,7 +166,9 @@ void DocSerializer::RenameAuthoredAliases(const TRuzuvAduPage& page, const IPtr<
     const auto list = [](const std::vector<std::string>& names) { return &names; };
     const Category categories[] = {
         {"XObject",
-         {{list(page.imageAliases), "Im"}, {list(page.templateAliases), "Tpl"}, {list(page.psAliases), "ZPS"}},
+         {{list(page.imageAliases), "Im"},
+          {list(page.templateAliases), "Tpl"},
+          {list(page.psAliases), "ZPS"}},
          "Do",
          nullptr},
         {"ColorSpace", {{list(page.colorSpaceAliases), "CS"}}, "cs", "CS"},

@@ -42,7 +42,8 @@ using importtest::Deflated;
 std::string TextContent(int lines) {
     std::string text;
     for (int i = 0; i < lines; ++i)
-        text += "BT /F1 9 Tf 20 " + std::to_string(780 - i * 11) + " Td (Row" + std::to_string(i) + ") Tj ET\n";
+        text +=
+            "BT /F1 9 Tf 20 " + std::to_string(780 - i * 11) + " Td (Row" + std::to_string(i) + ") Tj ET\n";
     return text;
 }
 
@@ -52,12 +53,13 @@ std::string ListedPage(int times, const std::string& content) {
     std::string kids;
     kids.reserve(static_cast<size_t>(times) * 6);
     for (int i = 0; i < times; ++i) kids += "3 0 R ";
-    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                     "<< /Type /Pages /Count " + std::to_string(times) + " /Kids [" + kids + "] >>",
-                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
-                     ">> /Contents 4 0 R >>",
-                     StreamObj("/Filter /FlateDecode", Deflated(content)),
-                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    return BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>",
+         "<< /Type /Pages /Count " + std::to_string(times) + " /Kids [" + kids + "] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+         ">> /Contents 4 0 R >>",
+         StreamObj("/Filter /FlateDecode", Deflated(content)),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
 }
 
 // What qpdf makes of a written file: its page count (-1 when it cannot
@@ -114,7 +116,8 @@ TEST(ImportMemory, PageListedHundredThousandTimesImportsWithinTheHostileBound) {
             return 0;
         },
         [&] { testsupport::LimitAddressSpaceAbove(extra); });
-    ASSERT_EQ(status, 0) << "1 no document, 2 not opened, 3 pages missing, 4 not saved, -1 died (out of memory)";
+    ASSERT_EQ(status, 0)
+        << "1 no document, 2 not opened, 3 pages missing, 4 not saved, -1 died (out of memory)";
     const Judged judged = Judge(out);
     EXPECT_EQ(judged.pages, kTimes);
     EXPECT_TRUE(judged.clean);
@@ -158,7 +161,8 @@ TEST(ImportMemory, ContentStaysStoredUntilSomethingChangesIt) {
         ASSERT_TRUE(page.ContentStored());
         EXPECT_EQ(page.Content(), nullptr);
         const zorva::ImportedObjects& pool = doc.Part<zorva::ImportedObjects>();
-        const auto stored = zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(pool.PoolAt(page.importedContentObj));
+        const auto stored =
+            zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(pool.PoolAt(page.importedContentObj));
         ASSERT_TRUE(stored);
         zorva::PdfSourceDoc& src = *zorva::ImportStateOf(doc).ctx.source;
         const auto original = zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(src.Deref(zorva::PdfRef(4, 0)));
@@ -177,7 +181,8 @@ TEST(ImportMemory, ContentStaysStoredUntilSomethingChangesIt) {
         ASSERT_EQ(ImportAll(copy.h, source, lazy), 1);
         ASSERT_NE(pdfCloseFile(copy.h), 0);
         const std::string written = testsupport::ReadFile(out);
-        EXPECT_NE(written.find(Deflated(content)), std::string::npos) << "the stored bytes were not written as they were";
+        EXPECT_NE(written.find(Deflated(content)), std::string::npos)
+            << "the stored bytes were not written as they were";
         EXPECT_TRUE(Judge(out).clean);
         EXPECT_EQ(importtest::PageText(out, 1), expected);
 

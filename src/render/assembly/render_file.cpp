@@ -81,8 +81,8 @@ void CountPageContent(const std::string& content, int32_t& textBytes, int32_t& x
         more = slice.size() == kSlice && !parser.AtEnd();
         for (const PsrOp& op : slice) {
             const std::string& k = op.op;
-            if (k == "B" || k == "B*" || k == "b" || k == "b*" || k == "f" || k == "f*" || k == "F" || k == "S" ||
-                k == "s") {
+            if (k == "B" || k == "B*" || k == "b" || k == "b*" || k == "f" || k == "f*" || k == "F" ||
+                k == "S" || k == "s") {
                 ++pathPaints;
             } else if (k == "Do" || k == "INLINE_IMAGE") {
                 ++xObjects;
