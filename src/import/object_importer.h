@@ -109,6 +109,12 @@ private:
     // The size one stream decodes to, within budget bytes (capped tells
     // that more would follow), without keeping the decoded bytes.
     size_t DecodedSizeWithin(const IPtr<IPdfObj>& stream, size_t budget, bool& capped);
+    // Walks the page's content streams with what is left of budget after
+    // the parts before (and the newlines between them): take gives a
+    // part's decoded size; false once the page does not fit.
+    using PartTaker =
+        std::function<size_t(const IPtr<IPdfObj>& stream, int32_t index, size_t left, bool& capped)>;
+    bool EachContentPart(const IPtr<IPdfDict>& page, size_t budget, const PartTaker& take);
     // ContentWithin without the content: size gets the decoded size.
     bool ContentFits(const IPtr<IPdfDict>& page, size_t budget, size_t& size);
     // Each content stream of the page as a form XObject holding its bytes

@@ -166,8 +166,7 @@ std::string TPdfObjectImporter::DecodeStream(const IPtr<IPdfObj>& stream) {
     return DecodeWithin(stream, ReaderDecodeCap(), capped);
 }
 
-bool TPdfObjectImporter::ContentWithin(const IPtr<IPdfDict>& page, size_t budget, std::string& content) {
-    content.clear();
+bool TPdfObjectImporter::EachContentPart(const IPtr<IPdfDict>& page, size_t budget, const PartTaker& take) {
     if (!page || !source_) return true;
     IPtr<IPdfObj> contents = source_->DerefKey(page, "Contents");
     if (!contents) return true;
@@ -175,23 +174,35 @@ bool TPdfObjectImporter::ContentWithin(const IPtr<IPdfDict>& page, size_t budget
     if (!parts && contents->Kind() != PdfObjKind::Stream) return true;
     const IPtr<IPdfObj> stored = page->Get("Contents");
     const int32_t count = parts ? parts->Count() : 1;
+    size_t size = 0;
     for (int32_t i = 0; i < count; ++i) {
-        if (i > 0) content.push_back('\n');
+        if (i > 0) ++size;  // the newline between parts
         const IPtr<IPdfObj> part = parts ? parts->Items(i) : stored;
         const uint32_t number = PdfGetRefNum(part);
         if (number != 0 && overCap_.count(number)) return false;
         bool capped = false;
         // What is left of the budget, plus one byte to tell "fits exactly" from "more".
-        const size_t left = budget - std::min(budget, content.size());
-        std::string decoded = DecodeWithin(parts ? source_->Deref(part) : contents, left, capped);
-        if (capped || decoded.size() > left) {
+        const size_t left = budget - std::min(budget, size);
+        const size_t taken = take(parts ? source_->Deref(part) : contents, i, left, capped);
+        if (capped || taken > left) {
             // Only a stream too large on its own is too large for every page.
             if (number != 0 && capped && left == budget) overCap_.insert(number);
             return false;
         }
-        content += decoded;
+        size += taken;
     }
-    return content.size() <= budget;
+    return size <= budget;
+}
+
+bool TPdfObjectImporter::ContentWithin(const IPtr<IPdfDict>& page, size_t budget, std::string& content) {
+    content.clear();
+    return EachContentPart(page, budget,
+                           [&](const IPtr<IPdfObj>& stream, int32_t i, size_t left, bool& capped) {
+                               std::string decoded = DecodeWithin(stream, left, capped);
+                               if (i > 0) content.push_back('\n');
+                               if (!capped && decoded.size() <= left) content += decoded;
+                               return decoded.size();
+                           });
 }
 
 size_t TPdfObjectImporter::DecodedSizeWithin(const IPtr<IPdfObj>& stream, size_t budget, bool& capped) {
@@ -213,28 +224,12 @@ size_t TPdfObjectImporter::DecodedSizeWithin(const IPtr<IPdfObj>& stream, size_t
 
 bool TPdfObjectImporter::ContentFits(const IPtr<IPdfDict>& page, size_t budget, size_t& size) {
     size = 0;
-    if (!page || !source_) return true;
-    IPtr<IPdfObj> contents = source_->DerefKey(page, "Contents");
-    if (!contents) return true;
-    IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents);
-    if (!parts && contents->Kind() != PdfObjKind::Stream) return true;
-    const IPtr<IPdfObj> stored = page->Get("Contents");
-    const int32_t count = parts ? parts->Count() : 1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (i > 0) ++size;  // the newline between parts
-        const IPtr<IPdfObj> part = parts ? parts->Items(i) : stored;
-        const uint32_t number = PdfGetRefNum(part);
-        if (number != 0 && overCap_.count(number)) return false;
-        bool capped = false;
-        const size_t left = budget - std::min(budget, size);
-        const size_t decoded = DecodedSizeWithin(parts ? source_->Deref(part) : contents, left, capped);
-        if (capped || decoded > left) {
-            if (number != 0 && capped && left == budget) overCap_.insert(number);
-            return false;
-        }
-        size += decoded;
-    }
-    return size <= budget;
+    return EachContentPart(page, budget,
+                           [&](const IPtr<IPdfObj>& stream, int32_t i, size_t left, bool& capped) {
+                               const size_t decoded = DecodedSizeWithin(stream, left, capped);
+                               size += decoded + (i > 0 ? 1 : 0);
+                               return decoded;
+                           });
 }
 
 std::string TPdfObjectImporter::GetPageContent(const IPtr<IPdfDict>& page) {
