@@ -4,6 +4,7 @@
 
 #include "document/doc.h"
 #include "document/page.h"
+#include "foundation/content_writer.h"
 
 namespace zorva {
 
@@ -80,7 +81,7 @@ int32_t ImportedObjects::LandingOf(uint32_t serial, uint32_t pageObjNum) const {
     return it == pageLanding_.end() ? -1 : it->second;
 }
 
-void MaterializeImportedPage(TRuzuvAduDoc* doc, TRuzuvAduPage* page) {
+void MaterializeImportedPageStored(TRuzuvAduDoc* doc, TRuzuvAduPage* page) {
     if (!page || !(page->lazyFlags.load(std::memory_order_acquire) & kPageNotMaterialized)) return;
     if (!doc) doc = page->ownerDoc;
     if (!doc) return;
@@ -93,9 +94,40 @@ void MaterializeImportedPage(TRuzuvAduDoc* doc, TRuzuvAduPage* page) {
     }
 }
 
+void MaterializeImportedPage(TRuzuvAduDoc* doc, TRuzuvAduPage* page) {
+    constexpr uint8_t kPending = kPageNotMaterialized | kPageContentStored;
+    if (!page || !(page->lazyFlags.load(std::memory_order_acquire) & kPending)) return;
+    if (!doc) doc = page->ownerDoc;
+    if (!doc) return;
+    MaterializeImportedPageStored(doc, page);
+    if (!(page->lazyFlags.load(std::memory_order_acquire) & kPageContentStored)) return;
+    if (ImportHooks* hooks = doc->Part<ImportedObjects>().hooks)
+        hooks->DecodeStoredContent(*page, nullptr);
+    else
+        page->lazyFlags.fetch_and(static_cast<uint8_t>(~kPageContentStored));
+}
+
 void MaterializeAllPageContent(TRuzuvAduDoc& doc) {
     for (size_t i = 0; i < doc.content.pages.size(); ++i)
         MaterializeImportedPage(&doc, doc.content.pages[i].get());
+}
+
+void MaterializeAllPagesStored(TRuzuvAduDoc& doc) {
+    for (size_t i = 0; i < doc.content.pages.size(); ++i)
+        MaterializeImportedPageStored(&doc, doc.content.pages[i].get());
+}
+
+bool ReadPageContent(TRuzuvAduDoc& doc, TRuzuvAduPage* page, std::string& content) {
+    content.clear();
+    if (!page) return false;
+    MaterializeImportedPageStored(&doc, page);
+    if (page->ContentStored()) {
+        if (ImportHooks* hooks = doc.Part<ImportedObjects>().hooks)
+            hooks->DecodeStoredContent(*page, &content);
+        return true;
+    }
+    if (const RuzuvAduContent* writer = page->Content()) content = writer->Buffer();
+    return true;
 }
 
 PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc) {

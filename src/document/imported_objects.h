@@ -25,8 +25,13 @@ class TRuzuvAduPage;
 class ImportHooks {
 public:
     virtual ~ImportHooks() = default;
-    // Copies the page's content and resources from its source once.
+    // Copies the page's resources and its content as stored from its
+    // source once.
     virtual void MaterializePage(TRuzuvAduPage& page) = 0;
+    // Decodes the content a page keeps as stored: into *into when given
+    // (the page stays as it is), else into the page's writer, which the
+    // page then holds in place of the stored streams.
+    virtual void DecodeStoredContent(TRuzuvAduPage& page, std::string* into) = 0;
     // The open import file, or null. Folders that may include the reader
     // use it directly; the document's own code uses the calls below.
     virtual PdfSourceDoc* ImportSource() = 0;
@@ -114,11 +119,22 @@ private:
     std::unordered_map<uint64_t, int32_t> pageLanding_;
 };
 
-// Fills page from its import source when it was imported lazily; one flag
-// test for every other page. Either argument may be null.
+// Fills page from its import source when it was imported lazily and
+// decodes content it keeps as stored into its writer; one flag test for
+// every other page. Either argument may be null.
 void MaterializeImportedPage(TRuzuvAduDoc* doc, TRuzuvAduPage* page);
+// Fills a lazily imported page with its resources and its content as
+// stored, decoding nothing: for code that needs the resources only, and
+// for the writer, which writes stored content as it is.
+void MaterializeImportedPageStored(TRuzuvAduDoc* doc, TRuzuvAduPage* page);
 // Every page of the document, in page order.
 void MaterializeAllPageContent(TRuzuvAduDoc& doc);
+// MaterializeImportedPageStored for every page, in page order.
+void MaterializeAllPagesStored(TRuzuvAduDoc& doc);
+// The content of page as written so far into content, decoding content the
+// page keeps as stored without keeping the decoded copy; false (content
+// empty) for a null page.
+bool ReadPageContent(TRuzuvAduDoc& doc, TRuzuvAduPage* page, std::string& content);
 // The open import file, or null.
 PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc);
 // Whether annotation and field lookups must drain the queue first:

@@ -2,6 +2,7 @@
 
 #include "document/doc.h"
 #include "document/error_codes.h"
+#include "document/imported_objects.h"
 #include "document/page.h"
 #include "document/resource_names.h"
 #include "foundation/content_writer.h"
@@ -242,10 +243,20 @@ bool OptionalContent::GetPageContentFiltered(int32_t pageIndex, const std::vecto
     out.clear();
     if (pageIndex < 0 || pageIndex >= static_cast<int32_t>(doc_.content.pages.size())) return false;
     TRuzuvAduPage* page = doc_.content.pages[pageIndex].get();
-    const RuzuvAduContent* writer = (page->lazyFlags & 1) ? page->EnsureContent() : page->Content();
-    const std::string_view source = writer ? std::string_view(writer->Buffer()) : std::string_view();
+    // Content the page keeps as stored is decoded for this reading only.
+    MaterializeImportedPageStored(&doc_, page);
+    std::string decoded;
+    const RuzuvAduContent* writer = nullptr;
+    if (page->ContentStored())
+        ReadPageContent(doc_, page, decoded);
+    else
+        writer = page->Content();
+    const std::string_view source = writer ? std::string_view(writer->Buffer()) : std::string_view(decoded);
     if (hidden.empty()) {
-        out.assign(source);
+        if (writer)
+            out.assign(source);
+        else
+            out = std::move(decoded);
         return true;
     }
     std::vector<std::string> aliases;

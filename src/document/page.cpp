@@ -32,12 +32,19 @@ RuzuvAduContent* TRuzuvAduPage::EnsureOwnContent() {
 }
 
 uint32_t TRuzuvAduPage::ImportedResLocal() {
-    // A lazily imported page gets its resources on first need.
-    MaterializeImportedPage(ownerDoc, this);
+    // A lazily imported page gets its resources on first need; its content
+    // stays as stored.
+    MaterializeImportedPageStored(ownerDoc, this);
     return importedResObj;
 }
 
-void TRuzuvAduPage::AddOnce(std::vector<std::string>& list, const std::string& name) {
+void TRuzuvAduPage::AddOnce(CompactVector<std::string>& list, const std::string& name) {
+    if (std::find(list.begin(), list.end(), name) != list.end()) return;
+    list.push_back(name);
+    NoteChange();
+}
+
+void TRuzuvAduPage::AddOnceList(std::vector<std::string>& list, const std::string& name) {
     if (std::find(list.begin(), list.end(), name) != list.end()) return;
     list.push_back(name);
     NoteChange();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/compact_list.h"
 #include "foundation/pdf_object.h"
 #include "foundation/zorva_memory.h"
 
@@ -21,6 +22,9 @@ struct RetainedImport;
 // Bits of TRuzuvAduPage::lazyFlags.
 inline constexpr uint8_t kPageNotMaterialized = 1;  // imported content not copied yet
 inline constexpr uint8_t kPageAnnotsPending = 2;    // imported annotations queued
+// The imported content is still the source's streams as stored, in the pool
+// under importedContentObj; it is decoded into the writer on first need.
+inline constexpr uint8_t kPageContentStored = 4;
 
 // Page-box slots; slot 0 (the media box) is derived from the page size.
 enum PageBox : int { kCropBox = 1, kBleedBox = 2, kTrimBox = 3, kArtBox = 4 };
@@ -53,10 +57,16 @@ public:
     // materialised first.
     uint32_t ImportedResLocal();
 
+    // True while the imported content is kept as stored in the pool.
+    bool ContentStored() const {
+        return (lazyFlags.load(std::memory_order_acquire) & kPageContentStored) != 0 &&
+               importedContentObj != 0;
+    }
+
     void UseFont(const std::string& alias) { AddOnce(fontAliases, alias); }
     void UseImage(const std::string& alias) { AddOnce(imageAliases, alias); }
     void UsePS(const std::string& alias) { AddOnce(psAliases, alias); }
-    void UseTemplate(const std::string& alias) { AddOnce(templateAliases, alias); }
+    void UseTemplate(const std::string& alias) { AddOnceList(templateAliases, alias); }
     void UseOCG(const std::string& alias) { AddOnce(ocgAliases, alias); }
     void UseColorSpace(const std::string& alias) { AddOnce(colorSpaceAliases, alias); }
     void UseShading(const std::string& alias) { AddOnce(shadingAliases, alias); }
@@ -65,59 +75,65 @@ public:
 
     // Rotation brought into 0..359.
     int NormalizedRotation() const { return ((rotation % 360) + 360) % 360; }
-    bool HasBox(int slot) const { return slot > 0 && slot < 5 && boxSet[slot]; }
+    bool HasBox(int slot) const { return slot > 0 && slot < 5 && boxSet[static_cast<size_t>(slot)]; }
 
     // Raised by every change to the page's content, resources or
     // annotations, so whatever was derived from the page can tell it is stale.
     uint64_t ChangeCount() const { return changeCount_.load(std::memory_order_relaxed); }
     void NoteChange() { changeCount_.fetch_add(1, std::memory_order_relaxed); }
 
+    // Members are grouped by size, so that the record of a page, of which a
+    // document may hold very many, carries no padding.
     double width;
     double height;
-    int32_t rotation = 0;
     std::array<double, 4> sourceMediaBox{0, 0, 0, 0};
-    uint8_t boxOffset = 0;
-    // kPageNotMaterialized, kPageAnnotsPending; tested without a lock
-    // before the materialisation takes one.
-    std::atomic<uint8_t> lazyFlags{0};
-    TRuzuvAduDoc* ownerDoc = nullptr;  // set for pages imported lazily
+    TRuzuvAduDoc* ownerDoc = nullptr;  // set for pages imported lazily or keeping content stored
     // The document whose page list holds the page (null for canvases), so
     // exports that take a page handle can tell that document why they fail.
     TRuzuvAduDoc* listedIn = nullptr;
-    std::vector<std::string> fontAliases;
-    std::vector<std::string> imageAliases;
-    std::vector<std::string> psAliases;
-    std::vector<std::string> templateAliases;
     // Pages taken from an import file.
-    uint8_t imported = 0;
-    uint8_t importedContentKept = 0;       // imported content drawn from its streams as stored, not decoded
-    uint32_t importedResObj = 0;           // pool number of the copied /Resources; 0 none
-    uint64_t importedContentLength = 0;    // bytes of content that came from the source
-    int32_t sourcePageIndex = -1;          // 0-based page of the import file
-    PdfSourceDoc* importSource = nullptr;  // not owned
+    PdfSourceDoc* importSource = nullptr;      // not owned
     RetainedImport* retainedImport = nullptr;  // not owned; serves the page after its file closed
+    uint64_t importedContentLength = 0;        // bytes of content that came from the source
+    uint32_t importedResObj = 0;               // pool number of the copied /Resources; 0 none
+    uint32_t importedContentObj = 0;           // pool number of the stored content (kPageContentStored)
+    int32_t sourcePageIndex = -1;              // 0-based page of the import file
+    int32_t rotation = 0;
+    int32_t structParents = -1;
+    int32_t separationInfo = 0;  // Separation colour-space handle of /SeparationInfo; 0 none
+    int32_t editMark = 1;
+    // kPageNotMaterialized, kPageAnnotsPending, kPageContentStored; tested
+    // without a lock before the materialisation takes one.
+    std::atomic<uint8_t> lazyFlags{0};
+    uint8_t boxOffset = 0;
+    uint8_t imported = 0;
+    uint8_t importedContentKept = 0;  // imported content drawn from its streams as stored, not decoded
+    std::array<uint8_t, 5> boxSet{};
+    // Most pages use few kinds of resource: the lists cost a pointer each
+    // until they hold a name.
+    CompactVector<std::string> fontAliases;
+    CompactVector<std::string> imageAliases;
+    CompactVector<std::string> psAliases;
+    std::vector<std::string> templateAliases;
+    CompactVector<std::string> ocgAliases;
+    CompactVector<std::string> colorSpaceAliases;
+    CompactVector<std::string> shadingAliases;
+    CompactVector<std::string> patternAliases;
+    CompactVector<std::string> extGStateAliases;
     // Imported dictionaries listed in /Annots without an annotation record
     // (pooled widget kids, template copies): pool numbers, and at the same
     // index each one's position in its source page's /Annots.
-    std::vector<uint32_t> kidObjs;
-    std::vector<int32_t> kidObjSourcePos;
-    int32_t structParents = -1;
-    std::string tabOrder;
-    std::vector<std::string> ocgAliases;
-    std::vector<std::string> colorSpaceAliases;
-    std::vector<std::string> shadingAliases;
-    std::vector<std::string> patternAliases;
-    std::vector<std::string> extGStateAliases;
-    int32_t separationInfo = 0;  // Separation colour-space handle of /SeparationInfo; 0 none
-    int32_t editMark = 1;
-    std::array<std::array<double, 4>, 5> boxes{};  // x1, y1, x2, y2 per slot
-    std::array<uint8_t, 5> boxSet{};
+    CompactVector<uint32_t> kidObjs;
+    CompactVector<int32_t> kidObjSourcePos;
+    CompactString tabOrder;
+    PageBoxSlots boxes;  // x1, y1, x2, y2 per slot
     // Viewport dictionaries in creation order, written as the page's /VP.
-    std::vector<IPtr<IPdfDict>> viewports;
+    CompactVector<IPtr<IPdfDict>> viewports;
 
 private:
     // Adds name unless present; a new resource is a change of the page.
-    void AddOnce(std::vector<std::string>& list, const std::string& name);
+    void AddOnce(CompactVector<std::string>& list, const std::string& name);
+    void AddOnceList(std::vector<std::string>& list, const std::string& name);
 
     std::unique_ptr<RuzuvAduContent> content_;
     std::atomic<uint64_t> changeCount_{0};

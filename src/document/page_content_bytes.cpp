@@ -57,9 +57,8 @@ bool GetPageRenderContent(TRuzuvAduDoc& doc, int32_t pageIndex, std::string& con
     content.clear();
     TRuzuvAduPage* page = PageAt(doc, pageIndex);
     if (!page) return false;
-    // The filter reads the writer without materialising; do it here so an
-    // imported page shows its content.
-    MaterializeImportedPage(&doc, page);
+    // The filter decodes content the page keeps as stored for this render
+    // only: the render's copy is then the one decoded copy.
     OptionalContent& oc = doc.Part<OptionalContent>();
     const OptionalContentTables& tables = oc.tables;
     // The default configuration the writer stores hides the groups that are

@@ -21,9 +21,7 @@ uint64_t TRuzuvAduDoc::GetContentH(const uint8_t** out) {
     if (out) *out = nullptr;
     std::string& copy = results.contentCopy;
     copy.clear();
-    if (TRuzuvAduPage* page = CurrentPagePtr()) {
-        if (const RuzuvAduContent* writer = page->Content()) copy = writer->Buffer();
-    }
+    if (TRuzuvAduPage* page = CurrentPagePtr()) ReadPageContent(*this, page, copy);
     if (out && !copy.empty()) *out = reinterpret_cast<const uint8_t*>(copy.data());
     return copy.size();
 }
@@ -72,7 +70,8 @@ bool TRuzuvAduDoc::SetPageContent(const uint8_t* bytes, uint32_t length) {
 
 int32_t TRuzuvAduDoc::ContentStreamCountH() const {
     const TRuzuvAduPage* page = CurrentPagePtr();
-    const bool hasContent = page && page->Content() && !page->Content()->Buffer().empty();
+    const bool hasContent =
+        page && (page->ContentStored() || (page->Content() && !page->Content()->Buffer().empty()));
     return std::max(content.contentStreamCount, hasContent ? 1 : 0);
 }
 
@@ -86,7 +85,8 @@ int32_t TRuzuvAduDoc::NewContentStreamH() {
 bool TRuzuvAduDoc::BalanceContent() {
     TRuzuvAduPage* page = CurrentPagePtr();
     if (!page) return false;
-    std::string text = page->Content() ? page->Content()->Buffer() : std::string();
+    std::string text;
+    ReadPageContent(*this, page, text);
     const int32_t saves = CountContentOp(text, 'q');
     const int32_t restores = CountContentOp(text, 'Q');
     if (restores < saves) {
@@ -125,10 +125,8 @@ int32_t TRuzuvAduDoc::ClonePagesH(int32_t first, int32_t last, int32_t position)
         clone->importedContentLength = src.importedContentLength;
         clone->boxOffset = src.boxOffset;
         clone->sourceMediaBox = src.sourceMediaBox;
-        for (int slot = kCropBox; slot <= kArtBox; ++slot) {
-            clone->boxes[slot] = src.boxes[slot];
-            clone->boxSet[slot] = src.boxSet[slot];
-        }
+        clone->boxes = src.boxes;
+        clone->boxSet = src.boxSet;
         if (src.Content() && !src.Content()->Buffer().empty())
             clone->EnsureContent()->Buffer() = src.Content()->Buffer();
         clone->fontAliases = src.fontAliases;

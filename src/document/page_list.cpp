@@ -71,6 +71,9 @@ bool TRuzuvAduDoc::EditPageH(int32_t page) {
         if (AppendPage() == 0) return false;
     content.currentPage = page - 1;
     TRuzuvAduPage* current = content.pages[page - 1].get();
+    // A page opened for drawing holds its imported content decoded, as its
+    // edit mark and what is drawn next follow it.
+    if (current->ContentStored()) MaterializeImportedPage(this, current);
     const RuzuvAduContent* writer = current->Content();
     current->editMark = writer ? static_cast<int32_t>(writer->Buffer().size()) + 1 : 1;
     return true;
@@ -143,6 +146,7 @@ bool TRuzuvAduDoc::EncapsulateContent() {
     if (content.currentPage < 0) return false;
     TRuzuvAduPage* surface = CurrentSurface();
     if (!surface) return false;
+    if (surface->ContentStored()) MaterializeImportedPage(this, surface);
     RuzuvAduContent* writer = surface->Content();
     if (!writer || writer->Buffer().empty()) return false;
     std::string& buffer = writer->Buffer();

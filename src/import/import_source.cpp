@@ -224,7 +224,7 @@ void ImportState::CloseImportInternal() {
     }
     // Finish every lazy page (those of retained imports too) and every
     // waiting bookmark, then let go.
-    zorva::MaterializeAllPageContent(doc_);
+    zorva::MaterializeAllPagesStored(doc_);
     ResolveAllBookmarkDests();
     ImportPendingAnnots(0);
     ReleaseOpenSource();

@@ -166,6 +166,7 @@ public:
 
     // ImportHooks.
     void MaterializePage(TRuzuvAduPage& page) override;  // fills a lazy page once
+    void DecodeStoredContent(TRuzuvAduPage& page, std::string* into) override;
     PdfSourceDoc* ImportSource() override { return ctx.source.get(); }
     IPtr<IPdfDict> ImportFilePage(int32_t index) override;
     IPtr<IPdfObj> ImportFileDeref(const IPtr<IPdfObj>& obj) override;
@@ -208,6 +209,9 @@ private:
     // The open steps after the close: status, file stream, source.
     bool OpenImportPath(const std::string& shownPath, const std::string& utf8Path, std::u16string_view wpath,
                         const std::string& password);
+    // Gives page what ImportPageKeepingContent copied for it.
+    void TakeImportedCopy(TRuzuvAduPage& page, uint32_t resNum, uint32_t contentObj, std::string&& content,
+                          bool kept);
     // Destroys importer, source and sink and empties the caches.
     void ReleaseOpenSource();
     // A bookmark waits for a destination from the open import file.

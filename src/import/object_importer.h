@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -70,6 +71,15 @@ public:
     // content; content too large to decode is drawn as stored (above).
     bool ImportPageAsPage(int32_t index, uint32_t& resNum, std::string& content, std::array<double, 4>& box,
                           bool* keptAsStored = nullptr);
+    // Source page index as resources in the pool (resNum) and its content
+    // kept as stored: contentObj names a pooled copy of its stream, or an
+    // array of them, sharing the source's bytes (0 for a page without
+    // content). The content is decoded once to check that it fits the cap,
+    // and dropped; content too large is drawn through forms as in
+    // ImportPageAsPage, and comes back in content with contentObj 0. The
+    // listings of one source page share their copies.
+    bool ImportPageKeepingContent(int32_t index, uint32_t& resNum, uint32_t& contentObj, std::string& content,
+                                  std::array<double, 4>& box, bool* keptAsStored = nullptr);
 
 private:
     // A source object whose pool number is recorded but whose copy is not
@@ -96,14 +106,50 @@ private:
     // The page's decoded content within budget bytes in all; false when
     // it does not fit.
     bool ContentWithin(const IPtr<IPdfDict>& page, size_t budget, std::string& content);
+    // The size one stream decodes to, within budget bytes (capped tells
+    // that more would follow), without keeping the decoded bytes.
+    size_t DecodedSizeWithin(const IPtr<IPdfObj>& stream, size_t budget, bool& capped);
+    // Walks the page's content streams with what is left of budget after
+    // the parts before (and the newlines between them): take gives a
+    // part's decoded size; false once the page does not fit.
+    using PartTaker =
+        std::function<size_t(const IPtr<IPdfObj>& stream, int32_t index, size_t left, bool& capped)>;
+    bool EachContentPart(const IPtr<IPdfDict>& page, size_t budget, const PartTaker& take);
+    // ContentWithin without the content: size gets the decoded size.
+    bool ContentFits(const IPtr<IPdfDict>& page, size_t budget, size_t& size);
     // Each content stream of the page as a form XObject holding its bytes
     // as stored, with formResources as its /Resources; each is entered
     // into xobjects, and the content that draws them in order comes back.
     std::string StoredContentForms(const IPtr<IPdfDict>& page, const std::array<double, 4>& box,
                                    const IPtr<IPdfObj>& formResources, const IPtr<IPdfDict>& xobjects);
 
+    // A copy of the page's /Resources (an empty dictionary without one) in
+    // the pool; its number.
+    uint32_t CopyPageResources(const IPtr<IPdfDict>& page);
+    // The page's streams drawn as stored through forms over the resources
+    // pooled under resNum (StoredContentForms): content gets the drawing,
+    // the result is the pool number of the resources that name the forms.
+    uint32_t FormsOverResources(const IPtr<IPdfDict>& page, const std::array<double, 4>& box, uint32_t resNum,
+                                std::string& content);
+    // Gives to the stored bytes of stored (shared, not copied) with its
+    // filters and their parameters, without /Crypt steps.
+    void ShareStoredData(const IPtr<IPdfStreamObj>& stored, IPdfStreamObj& to);
+    // A pooled copy of one content stream as stored, without /Crypt steps;
+    // one per source stream.
+    uint32_t StoredContentCopy(const IPtr<IPdfObj>& part);
+    // What the listings of one source page share (the reader hands out one
+    // dictionary for them).
+    struct PageCopy {
+        IPtr<IPdfDict> page;  // keeps the key alive
+        uint32_t resources = 0;
+        uint32_t content = 0;
+        size_t decodedSize = 0;  // of the content, as the cap check found it
+    };
+
     PdfSourceDoc* source_;
     IPdfImportSink* sink_;
+    std::unordered_map<const IPdfDict*, PageCopy> pageCopies_;
+    std::unordered_map<uint32_t, uint32_t> storedContent_;  // source stream -> pool number
     // Source content streams found too large to decode, so that pages
     // sharing one are not decoded again up to the cap.
     std::unordered_set<uint32_t> overCap_;
@@ -111,6 +157,30 @@ private:
     std::vector<PendingCopy> pending_;
     bool draining_ = false;
 };
+
+// A stream's stored data with its filters and predictors undone, every
+// step within budget bytes (capped tells that more would have followed);
+// resolve follows the references of its dictionary.
+std::string DecodeStoredStream(const IPdfStreamObj& stream,
+                               const std::function<IPtr<IPdfObj>(const IPtr<IPdfObj>&)>& resolve,
+                               size_t budget, bool& capped);
+
+class ImportedObjects;
+// Content kept as stored in the pool under number (a stream, or an array of
+// references to streams, joined by newlines) decoded within budget bytes in
+// all; false when it does not fit.
+bool DecodePooledContent(const ImportedObjects& pool, uint32_t number, size_t budget, std::string& content);
+
+// Each stream of pooled stored content as a form XObject sharing its
+// bytes, over the resources pooled under resNum: drawing gets the content
+// that draws them in order, and the result is the pool number of the
+// resources that name them.
+uint32_t PooledContentForms(const ImportedObjects& pool, IPdfImportSink& sink, uint32_t number,
+                            uint32_t resNum, const std::array<double, 4>& box, std::string& drawing);
+
+// Ends non-empty content on a blank, so content appended later starts on a
+// fresh token.
+void EndContentOnBlank(std::string& content);
 
 // One filter of the decoding table; names outside it pass the data through.
 std::string ApplyOneFilter(const std::string& name, std::string data);

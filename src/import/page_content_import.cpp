@@ -1,11 +1,15 @@
 // A source page's content and resources in the pool: decoded into the
 // page's own content, or as a form XObject.
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "document/imported_objects.h"
 #include "foundation/flate.h"
 #include "foundation/lzw.h"
 #include "foundation/predictors.h"
@@ -48,10 +52,80 @@ std::string DecodeStep(const std::string& name, const std::string& data, size_t 
     return out;
 }
 
+}  // namespace
+
+std::string DecodeStoredStream(const IPdfStreamObj& s,
+                               const std::function<IPtr<IPdfObj>(const IPtr<IPdfObj>&)>& resolve,
+                               size_t budget, bool& capped) {
+    std::string data = StoredData(s);
+    IPtr<IPdfObj> filter = resolve(s.Get("Filter"));
+    if (!filter) return data;
+    IPtr<IPdfObj> parms = resolve(s.Get("DecodeParms"));
+    if (!parms) parms = resolve(s.Get("DP"));
+    IPtr<IPdfArray> parmList = DynamicIPtrCast<IPdfArray>(parms);
+    const auto parmsOf = [&](int32_t i) -> IPtr<IPdfDict> {
+        if (parmList)
+            return i < parmList->Count() ? DynamicIPtrCast<IPdfDict>(resolve(parmList->Items(i))) : nullptr;
+        return i == 0 ? DynamicIPtrCast<IPdfDict>(parms) : IPtr<IPdfDict>();
+    };
+    const auto step = [&](const std::string& name, int32_t i) {
+        data = DecodeStep(name, data, budget, capped);
+        data = ApplyContentPredictor(parmsOf(i), std::move(data));
+    };
+    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
+        for (int32_t i = 0; i < chain->Count(); ++i) step(PdfGetName(resolve(chain->Items(i))), i);
+        return data;
+    }
+    step(PdfGetName(filter), 0);
+    return data;
+}
+
+namespace {
+
+// The bytes Flate data inflates to, counted through a small window and
+// never held; capped when more than budget would follow. Damaged data
+// counts what inflates before the damage, as decoding keeps it.
+size_t InflatedSize(const uint8_t* data, size_t size, size_t budget, bool& capped) {
+    z_stream zs{};
+    if (!data || size == 0 || inflateInit(&zs) != Z_OK) return 0;
+    unsigned char window[1 << 16];
+    size_t total = 0, fed = 0;
+    for (;;) {
+        if (zs.avail_in == 0 && fed < size) {
+            const size_t n = std::min<size_t>(size - fed, size_t{1} << 30);
+            zs.next_in = const_cast<Bytef*>(data + fed);
+            zs.avail_in = static_cast<uInt>(n);
+            fed += n;
+        }
+        zs.next_out = window;
+        zs.avail_out = sizeof window;
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        total += sizeof window - zs.avail_out;
+        if (total > budget) {
+            capped = true;
+            break;
+        }
+        if (status != Z_OK || (zs.avail_in == 0 && fed >= size && zs.avail_out != 0)) break;
+    }
+    inflateEnd(&zs);
+    return total;
+}
+
 IPtr<IPdfArray> BoxArray(const std::array<double, 4>& box) {
     IPtr<IPdfArray> array = PdfArray();
     for (double v : box) array->Add(PdfReal(v));
     return array;
+}
+
+// A form XObject over box and resources, without data yet: the shell that
+// draws one content stream kept as stored.
+IPtr<IPdfStreamObj> ContentForm(const std::array<double, 4>& box, const IPtr<IPdfObj>& resources) {
+    IPtr<IPdfStreamObj> form = PdfStreamObj();
+    form->Put("Type", PdfNameObj("XObject"));
+    form->Put("Subtype", PdfNameObj("Form"));
+    form->Put("BBox", BoxArray(box));
+    form->Put("Resources", resources);
+    return form;
 }
 
 // Takes the /Crypt steps out of a filter chain and its parameters: the
@@ -83,27 +157,8 @@ std::string TPdfObjectImporter::DecodeWithin(const IPtr<IPdfObj>& stream, size_t
     if (!stream || !source_) return {};
     IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(stream));
     if (!s) return {};
-    std::string data = StoredData(*s);
-    IPtr<IPdfObj> filter = source_->DerefKey(s, "Filter");
-    if (!filter) return data;
-    IPtr<IPdfObj> parms = source_->DerefKey(s, "DecodeParms");
-    if (!parms) parms = source_->DerefKey(s, "DP");
-    IPtr<IPdfArray> parmList = DynamicIPtrCast<IPdfArray>(parms);
-    const auto parmsOf = [&](int32_t i) -> IPtr<IPdfDict> {
-        if (parmList)
-            return i < parmList->Count() ? source_->DerefDict(parmList->Items(i)) : IPtr<IPdfDict>();
-        return i == 0 ? DynamicIPtrCast<IPdfDict>(parms) : IPtr<IPdfDict>();
-    };
-    const auto step = [&](const std::string& name, int32_t i) {
-        data = DecodeStep(name, data, budget, capped);
-        data = ApplyContentPredictor(parmsOf(i), std::move(data));
-    };
-    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
-        for (int32_t i = 0; i < chain->Count(); ++i) step(PdfGetName(source_->Deref(chain->Items(i))), i);
-        return data;
-    }
-    step(PdfGetName(filter), 0);
-    return data;
+    return DecodeStoredStream(
+        *s, [this](const IPtr<IPdfObj>& v) { return source_->Deref(v); }, budget, capped);
 }
 
 std::string TPdfObjectImporter::DecodeStream(const IPtr<IPdfObj>& stream) {
@@ -111,8 +166,7 @@ std::string TPdfObjectImporter::DecodeStream(const IPtr<IPdfObj>& stream) {
     return DecodeWithin(stream, ReaderDecodeCap(), capped);
 }
 
-bool TPdfObjectImporter::ContentWithin(const IPtr<IPdfDict>& page, size_t budget, std::string& content) {
-    content.clear();
+bool TPdfObjectImporter::EachContentPart(const IPtr<IPdfDict>& page, size_t budget, const PartTaker& take) {
     if (!page || !source_) return true;
     IPtr<IPdfObj> contents = source_->DerefKey(page, "Contents");
     if (!contents) return true;
@@ -120,23 +174,62 @@ bool TPdfObjectImporter::ContentWithin(const IPtr<IPdfDict>& page, size_t budget
     if (!parts && contents->Kind() != PdfObjKind::Stream) return true;
     const IPtr<IPdfObj> stored = page->Get("Contents");
     const int32_t count = parts ? parts->Count() : 1;
+    size_t size = 0;
     for (int32_t i = 0; i < count; ++i) {
-        if (i > 0) content.push_back('\n');
+        if (i > 0) ++size;  // the newline between parts
         const IPtr<IPdfObj> part = parts ? parts->Items(i) : stored;
         const uint32_t number = PdfGetRefNum(part);
         if (number != 0 && overCap_.count(number)) return false;
         bool capped = false;
         // What is left of the budget, plus one byte to tell "fits exactly" from "more".
-        const size_t left = budget - std::min(budget, content.size());
-        std::string decoded = DecodeWithin(parts ? source_->Deref(part) : contents, left, capped);
-        if (capped || decoded.size() > left) {
+        const size_t left = budget - std::min(budget, size);
+        const size_t taken = take(parts ? source_->Deref(part) : contents, i, left, capped);
+        if (capped || taken > left) {
             // Only a stream too large on its own is too large for every page.
             if (number != 0 && capped && left == budget) overCap_.insert(number);
             return false;
         }
-        content += decoded;
+        size += taken;
     }
-    return content.size() <= budget;
+    return size <= budget;
+}
+
+bool TPdfObjectImporter::ContentWithin(const IPtr<IPdfDict>& page, size_t budget, std::string& content) {
+    content.clear();
+    return EachContentPart(page, budget,
+                           [&](const IPtr<IPdfObj>& stream, int32_t i, size_t left, bool& capped) {
+                               std::string decoded = DecodeWithin(stream, left, capped);
+                               if (i > 0) content.push_back('\n');
+                               if (!capped && decoded.size() <= left) content += decoded;
+                               return decoded.size();
+                           });
+}
+
+size_t TPdfObjectImporter::DecodedSizeWithin(const IPtr<IPdfObj>& stream, size_t budget, bool& capped) {
+    IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(stream));
+    if (!s) return 0;
+    IPtr<IPdfObj> filter = source_->DerefKey(s, "Filter");
+    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter); chain && chain->Count() == 1)
+        filter = source_->Deref(chain->Items(0));
+    const std::string name = PdfGetName(filter);
+    IPtr<IPdfObj> parms = source_->DerefKey(s, "DecodeParms");
+    if (!parms) parms = source_->DerefKey(s, "DP");
+    // One Flate step without a predictor, by far the most content: counted
+    // without holding the result. Anything else is decoded and dropped.
+    if ((name == "FlateDecode" || name == "Fl") && !parms)
+        return InflatedSize(s->DataPtr(), s->DataSize(), budget, capped);
+    if (!filter) return s->DataSize();
+    return DecodeWithin(stream, budget, capped).size();
+}
+
+bool TPdfObjectImporter::ContentFits(const IPtr<IPdfDict>& page, size_t budget, size_t& size) {
+    size = 0;
+    return EachContentPart(page, budget,
+                           [&](const IPtr<IPdfObj>& stream, int32_t i, size_t left, bool& capped) {
+                               const size_t decoded = DecodedSizeWithin(stream, left, capped);
+                               size += decoded + (i > 0 ? 1 : 0);
+                               return decoded;
+                           });
 }
 
 std::string TPdfObjectImporter::GetPageContent(const IPtr<IPdfDict>& page) {
@@ -170,20 +263,9 @@ std::string TPdfObjectImporter::StoredContentForms(const IPtr<IPdfDict>& page,
         IPtr<IPdfStreamObj> stored =
             DynamicIPtrCast<IPdfStreamObj>(parts ? source_->Deref(parts->Items(i)) : contents);
         if (!stored) continue;
-        IPtr<IPdfStreamObj> form = PdfStreamObj();
-        form->Put("Type", PdfNameObj("XObject"));
-        form->Put("Subtype", PdfNameObj("Form"));
-        form->Put("BBox", BoxArray(box));
-        form->Put("Resources", formResources);
-        IPtr<IPdfObj> filter = source_->DerefKey(stored, "Filter");
-        IPtr<IPdfObj> parms = source_->DerefKey(stored, "DecodeParms");
-        if (!parms) parms = source_->DerefKey(stored, "DP");
-        WithoutCrypt(*source_, filter, parms);
-        if (filter) form->Put("Filter", ImportValue(filter));
-        if (parms) form->Put("DecodeParms", ImportValue(parms));
-        // The stored bytes are shared, not copied: pages sharing one
-        // large stream hold it once.
-        form->ShareBody(stored->Body());
+        IPtr<IPdfStreamObj> form = ContentForm(box, formResources);
+        // Pages sharing one large stream hold it once.
+        ShareStoredData(stored, *form);
         const uint32_t number = sink_->AllocObjNum();
         sink_->StoreObject(number, form);
         const std::string name = "ZvContent" + std::to_string(i);
@@ -245,28 +327,166 @@ bool TPdfObjectImporter::ImportPageAsPage(int32_t index, uint32_t& resNum, std::
     IPtr<IPdfDict> page = source_->GetPage(index);
     if (!page) return false;
     box = SourceMediaBox(*source_, page);
-    IPtr<IPdfDict> resources = source_->DerefDict(page->Get("Resources"));
-    IPtr<IPdfObj> copy = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
-    resNum = sink_->AllocObjNum();
-    sink_->StoreObject(resNum, copy);
+    resNum = CopyPageResources(page);
     if (!ContentWithin(page, ImportedContentDecodeCap(), content)) {
         // Too large to decode: the page draws its streams as stored through
         // forms over its resources, so no name in them needs rewriting.
-        IPtr<IPdfDict> xobjects = PdfDict();
-        content = StoredContentForms(page, box, PdfRef(resNum, 0), xobjects);
-        IPtr<IPdfDict> wrapper = PdfDict();
-        wrapper->Put("XObject", xobjects);
-        resNum = sink_->AllocObjNum();
-        sink_->StoreObject(resNum, wrapper);
+        resNum = FormsOverResources(page, box, resNum, content);
         if (keptAsStored) *keptAsStored = true;
     }
-    if (!content.empty()) {
-        // Authored content appended later must start on a fresh token.
-        const unsigned char last = static_cast<unsigned char>(content.back());
-        if (last != 0x00 && last != 0x09 && last != 0x0A && last != 0x0C && last != 0x0D && last != 0x20)
-            content.push_back('\n');
-    }
+    EndContentOnBlank(content);
     return true;
+}
+
+uint32_t TPdfObjectImporter::CopyPageResources(const IPtr<IPdfDict>& page) {
+    IPtr<IPdfDict> resources = source_->DerefDict(page->Get("Resources"));
+    IPtr<IPdfObj> copy = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
+    const uint32_t number = sink_->AllocObjNum();
+    sink_->StoreObject(number, copy);
+    return number;
+}
+
+uint32_t TPdfObjectImporter::FormsOverResources(const IPtr<IPdfDict>& page, const std::array<double, 4>& box,
+                                                uint32_t resNum, std::string& content) {
+    IPtr<IPdfDict> xobjects = PdfDict();
+    content = StoredContentForms(page, box, PdfRef(resNum, 0), xobjects);
+    IPtr<IPdfDict> wrapper = PdfDict();
+    wrapper->Put("XObject", xobjects);
+    const uint32_t number = sink_->AllocObjNum();
+    sink_->StoreObject(number, wrapper);
+    return number;
+}
+
+void EndContentOnBlank(std::string& content) {
+    if (content.empty()) return;
+    // Authored content appended later must start on a fresh token.
+    const unsigned char last = static_cast<unsigned char>(content.back());
+    if (last != 0x00 && last != 0x09 && last != 0x0A && last != 0x0C && last != 0x0D && last != 0x20)
+        content.push_back('\n');
+}
+
+void TPdfObjectImporter::ShareStoredData(const IPtr<IPdfStreamObj>& stored, IPdfStreamObj& to) {
+    IPtr<IPdfObj> filter = source_->DerefKey(stored, "Filter");
+    IPtr<IPdfObj> parms = source_->DerefKey(stored, "DecodeParms");
+    if (!parms) parms = source_->DerefKey(stored, "DP");
+    WithoutCrypt(*source_, filter, parms);
+    if (filter) to.Put("Filter", ImportValue(filter));
+    if (parms) to.Put("DecodeParms", ImportValue(parms));
+    // The stored bytes are shared with the source, not copied.
+    to.ShareBody(stored->Body());
+}
+
+uint32_t TPdfObjectImporter::StoredContentCopy(const IPtr<IPdfObj>& part) {
+    const uint32_t number = PdfGetRefNum(part);
+    if (number != 0) {
+        if (const auto found = storedContent_.find(number); found != storedContent_.end())
+            return found->second;
+    }
+    IPtr<IPdfStreamObj> stored = DynamicIPtrCast<IPdfStreamObj>(source_->Deref(part));
+    if (!stored) return 0;
+    IPtr<IPdfStreamObj> copy = PdfStreamObj();
+    ShareStoredData(stored, *copy);
+    const uint32_t pooled = sink_->AllocObjNum();
+    sink_->StoreObject(pooled, copy);
+    if (number != 0) storedContent_.emplace(number, pooled);
+    return pooled;
+}
+
+bool TPdfObjectImporter::ImportPageKeepingContent(int32_t index, uint32_t& resNum, uint32_t& contentObj,
+                                                  std::string& content, std::array<double, 4>& box,
+                                                  bool* keptAsStored) {
+    if (keptAsStored) *keptAsStored = false;
+    resNum = 0;
+    contentObj = 0;
+    content.clear();
+    box = {0, 0, 612, 792};
+    if (!source_) return false;
+    IPtr<IPdfDict> page = source_->GetPage(index);
+    if (!page) return false;
+    box = SourceMediaBox(*source_, page);
+    // The copies serve while their content still fits the cap, which a
+    // host may have lowered since.
+    if (const auto found = pageCopies_.find(page.get());
+        found != pageCopies_.end() && found->second.decodedSize <= ImportedContentDecodeCap()) {
+        resNum = found->second.resources;
+        contentObj = found->second.content;
+        return true;
+    }
+    resNum = CopyPageResources(page);
+    // Only its size is learnt, to know whether it fits; the copy kept is
+    // the stored one.
+    size_t decodedSize = 0;
+    if (!ContentFits(page, ImportedContentDecodeCap(), decodedSize)) {
+        resNum = FormsOverResources(page, box, resNum, content);
+        if (keptAsStored) *keptAsStored = true;
+        return true;
+    }
+    // Nothing to draw: nothing to keep, as a page without content.
+    IPtr<IPdfObj> contents = decodedSize == 0 ? nullptr : source_->DerefKey(page, "Contents");
+    if (IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents)) {
+        IPtr<IPdfArray> list = PdfArray();
+        for (int32_t i = 0; i < parts->Count(); ++i)
+            if (const uint32_t part = StoredContentCopy(parts->Items(i)); part != 0)
+                list->Add(PdfRef(part, 0));
+        if (list->Count() == 1) {
+            contentObj = PdfGetRefNum(list->Items(0));
+        } else if (list->Count() > 1) {
+            contentObj = sink_->AllocObjNum();
+            sink_->StoreObject(contentObj, list);
+        }
+    } else if (contents && contents->Kind() == PdfObjKind::Stream) {
+        contentObj = StoredContentCopy(page->Get("Contents"));
+    }
+    pageCopies_[page.get()] = {page, resNum, contentObj, decodedSize};
+    return true;
+}
+
+bool DecodePooledContent(const ImportedObjects& pool, uint32_t number, size_t budget, std::string& content) {
+    content.clear();
+    const IPtr<IPdfObj> stored = pool.PoolAt(number);
+    IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(stored);
+    const int32_t count = parts ? parts->Count() : 1;
+    const auto resolve = [&pool](const IPtr<IPdfObj>& v) { return pool.Lookup(v); };
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) content.push_back('\n');
+        IPtr<IPdfStreamObj> part =
+            DynamicIPtrCast<IPdfStreamObj>(parts ? pool.Lookup(parts->Items(i)) : stored);
+        if (!part) continue;
+        bool capped = false;
+        const size_t left = budget - std::min(budget, content.size());
+        std::string decoded = DecodeStoredStream(*part, resolve, left, capped);
+        if (capped || decoded.size() > left) return false;
+        content += decoded;
+    }
+    return content.size() <= budget;
+}
+
+uint32_t PooledContentForms(const ImportedObjects& pool, IPdfImportSink& sink, uint32_t number,
+                            uint32_t resNum, const std::array<double, 4>& box, std::string& drawing) {
+    drawing.clear();
+    const IPtr<IPdfObj> stored = pool.PoolAt(number);
+    IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(stored);
+    const int32_t count = parts ? parts->Count() : 1;
+    IPtr<IPdfDict> xobjects = PdfDict();
+    for (int32_t i = 0; i < count; ++i) {
+        IPtr<IPdfStreamObj> part =
+            DynamicIPtrCast<IPdfStreamObj>(parts ? pool.Lookup(parts->Items(i)) : stored);
+        if (!part) continue;
+        IPtr<IPdfStreamObj> form = ContentForm(box, PdfRef(resNum, 0));
+        if (IPtr<IPdfObj> filter = part->Get("Filter")) form->Put("Filter", filter);
+        if (IPtr<IPdfObj> parms = part->Get("DecodeParms")) form->Put("DecodeParms", parms);
+        form->ShareBody(part->Body());
+        const uint32_t formNum = sink.AllocObjNum();
+        sink.StoreObject(formNum, form);
+        const std::string name = "ZvContent" + std::to_string(i);
+        xobjects->Put(name, PdfRef(formNum, 0));
+        drawing += "q /" + name + " Do Q\n";
+    }
+    IPtr<IPdfDict> wrapper = PdfDict();
+    wrapper->Put("XObject", xobjects);
+    const uint32_t wrapperNum = sink.AllocObjNum();
+    sink.StoreObject(wrapperNum, wrapper);
+    return wrapperNum;
 }
 
 std::string ApplyOneFilter(const std::string& name, std::string data) {

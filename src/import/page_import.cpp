@@ -18,6 +18,7 @@
 #include "import/import_flags.h"
 #include "import/import_state.h"
 #include "import/page_attributes.h"
+#include "reader/stream_decode.h"
 
 namespace zorva {
 
@@ -80,6 +81,7 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
     const bool lazy = (flags2 & kImportLazy) != 0;
     std::array<double, 4> box{0, 0, 612, 792};
     uint32_t resNum = 0;
+    uint32_t contentObj = 0;
     std::string content;
     bool kept = false;
     if (lazy) {
@@ -88,19 +90,14 @@ uint32_t ImportState::ImportPageH(uint32_t n) {
         box = SourceMediaBox(source, sourcePage);
         ReserveForLazyPages(doc_.Part<ImportedObjects>(), source, pageCount);
     } else {
-        if (!ctx.importer->ImportPageAsPage(index, resNum, content, box, &kept)) return 0;
+        if (!ctx.importer->ImportPageKeepingContent(index, resNum, contentObj, content, box, &kept)) return 0;
         if (kept) NoteContentKeptAsStored(index);
     }
 
     auto page = std::make_unique<TRuzuvAduPage>(595, 842);
     SetImportedSize(*page, box);
-    if (!content.empty()) {
-        page->importedContentLength = content.size();
-        page->EnsureOwnContent()->Buffer() = std::move(content);
-    }
     page->imported = 1;
-    page->importedContentKept = kept;
-    page->importedResObj = resNum;
+    TakeImportedCopy(*page, resNum, contentObj, std::move(content), kept);
     if (lazy) {
         page->ownerDoc = &doc_;
         page->lazyFlags.fetch_or(kPageNotMaterialized);
@@ -166,20 +163,69 @@ void ImportState::MaterializePage(TRuzuvAduPage& page) {
     // A context now serving another file cannot fill this page.
     if (from.importer && from.source && from.source.get() == page.importSource && page.sourcePageIndex >= 0) {
         uint32_t resNum = 0;
+        uint32_t contentObj = 0;
         std::string content;
         std::array<double, 4> box{};
         bool kept = false;
-        if (from.importer->ImportPageAsPage(page.sourcePageIndex, resNum, content, box, &kept)) {
+        if (from.importer->ImportPageKeepingContent(page.sourcePageIndex, resNum, contentObj, content, box,
+                                                    &kept)) {
             if (kept) NoteContentKeptAsStored(page.sourcePageIndex);
-            page.importedContentKept = kept;
-            page.importedContentLength = content.size();
-            page.importedResObj = resNum;
-            if (!content.empty()) page.EnsureOwnContent()->Buffer() = std::move(content);
+            TakeImportedCopy(page, resNum, contentObj, std::move(content), kept);
         }
     }
     // Cleared also when nothing could be copied; an exception above leaves
     // the mark, so a later call tries again.
     page.lazyFlags.fetch_and(static_cast<uint8_t>(~kPageNotMaterialized), std::memory_order_release);
+}
+
+void ImportState::TakeImportedCopy(TRuzuvAduPage& page, uint32_t resNum, uint32_t contentObj,
+                                   std::string&& content, bool kept) {
+    page.importedContentKept = kept;
+    page.importedResObj = resNum;
+    page.importedContentObj = contentObj;
+    page.importedContentLength = content.size();
+    if (!content.empty()) page.EnsureOwnContent()->Buffer() = std::move(content);
+    if (contentObj != 0) {
+        // Decoded on first need, through the document that holds the pool.
+        page.ownerDoc = &doc_;
+        page.lazyFlags.fetch_or(kPageContentStored, std::memory_order_release);
+    }
+}
+
+void ImportState::DecodeStoredContent(TRuzuvAduPage& page, std::string* into) {
+    std::lock_guard guard(doc_.materializeMutex);
+    const RuzuvAduContent* writer = page.Content();
+    if (!page.ContentStored()) {
+        // Another thread decoded it meanwhile: the writer holds it.
+        if (into) *into = writer ? writer->Buffer() : std::string();
+        return;
+    }
+    ImportedObjects& pool = doc_.Part<ImportedObjects>();
+    std::string content;
+    if (!DecodePooledContent(pool, page.importedContentObj, ImportedContentDecodeCap(), content)) {
+        // Too large to decode now (the cap was lowered since the import):
+        // the page draws its streams as stored through forms, and holds
+        // that drawing from now on.
+        TDocImportSink sink(doc_);
+        page.importedResObj = PooledContentForms(pool, sink, page.importedContentObj, page.importedResObj,
+                                                 page.sourceMediaBox, content);
+        page.importedContentKept = 1;
+        NoteContentKeptAsStored(page.sourcePageIndex);
+        into = nullptr;
+    } else {
+        EndContentOnBlank(content);
+    }
+    const size_t imported = content.size();
+    // Whatever the page's writer held follows the imported content.
+    if (writer) content += writer->Buffer();
+    if (into) {
+        *into = std::move(content);
+        return;
+    }
+    page.importedContentLength = imported;
+    page.EnsureOwnContent()->Buffer() = std::move(content);
+    page.importedContentObj = 0;
+    page.lazyFlags.fetch_and(static_cast<uint8_t>(~kPageContentStored), std::memory_order_release);
 }
 
 void ImportState::MaterializeAllPageContent() {

@@ -142,6 +142,7 @@ public:
             if (state.hadContent) state.content = *page->Content();
             const auto lists = AliasLists(*page);
             for (size_t k = 0; k < lists.size(); ++k) state.aliases[k] = *lists[k];
+            state.templateAliases = page->templateAliases;
             pages_.push_back(std::move(state));
         }
     }
@@ -169,21 +170,23 @@ public:
                 page.DropContent();
             const auto lists = AliasLists(page);
             for (size_t k = 0; k < lists.size(); ++k) *lists[k] = std::move(state.aliases[k]);
+            page.templateAliases = std::move(state.templateAliases);
         }
     }
 
 private:
-    using AliasList = std::vector<std::string>;
+    using AliasList = CompactVector<std::string>;
     struct PageState {
         bool hadContent = false;
         RuzuvAduContent content;
-        std::array<AliasList, 9> aliases;
+        std::array<AliasList, 8> aliases;
+        std::vector<std::string> templateAliases;
     };
-    // Every resource the decorations may name goes into one of these.
-    static std::array<AliasList*, 9> AliasLists(TRuzuvAduPage& page) {
-        return {&page.fontAliases,     &page.imageAliases,   &page.psAliases,
-                &page.templateAliases, &page.ocgAliases,     &page.colorSpaceAliases,
-                &page.shadingAliases,  &page.patternAliases, &page.extGStateAliases};
+    // Every resource the decorations may name goes into one of these (or
+    // the page's templates).
+    static std::array<AliasList*, 8> AliasLists(TRuzuvAduPage& page) {
+        return {&page.fontAliases,       &page.imageAliases,   &page.psAliases,      &page.ocgAliases,
+                &page.colorSpaceAliases, &page.shadingAliases, &page.patternAliases, &page.extGStateAliases};
     }
 
     TRuzuvAduDoc& doc_;

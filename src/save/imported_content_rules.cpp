@@ -212,7 +212,7 @@ ObjectResolver PoolResolver(const ImportedObjects& pool) {
 }
 
 IPtr<IPdfDict> ImportedPageResources(TRuzuvAduDoc& doc, TRuzuvAduPage& page) {
-    MaterializeImportedPage(&doc, &page);
+    MaterializeImportedPageStored(&doc, &page);
     const ImportedObjects& pool = doc.Part<ImportedObjects>();
     const uint32_t n = page.ImportedResLocal();
     if (n == 0 || n > pool.PoolSize()) return {};

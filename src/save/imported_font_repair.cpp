@@ -212,7 +212,7 @@ int32_t Conformance::EmbedImportedFontsH() {
     for (size_t p = 0; p < doc_.content.pages.size(); ++p) {
         TRuzuvAduPage* page = doc_.content.pages[p].get();
         if (!page) continue;
-        MaterializeImportedPage(&doc_, page);
+        MaterializeImportedPageStored(&doc_, page);
         if (!page->imported) continue;
         if (const IPtr<IPdfDict> resources = ImportedPageResources(doc_, *page)) walk.Walk(resources, repair);
     }

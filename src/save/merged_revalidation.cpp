@@ -110,8 +110,8 @@ bool Conformance::RevalidateMergedH(int32_t code) {
         if (!resources) continue;
 
         if (examineRgb && page->imported && !rgbFound) {
-            const RuzuvAduContent* content = page->Content();
-            const std::string_view text = content ? std::string_view(content->Buffer()) : std::string_view();
+            std::string text;
+            ReadPageContent(doc_, page, text);
             rgbFound = page->importedContentKept || ContentUsesRgb(text) || HasRgbImage(*resources, resolve);
         }
 

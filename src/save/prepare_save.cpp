@@ -10,6 +10,7 @@
 #include "document/doc_info.h"
 #include "document/graphics_resources.h"
 #include "document/imported_objects.h"
+#include "document/page.h"
 #include "document/page_extras.h"
 #include "forms/field_regen.h"
 #include "foundation/pdf_object.h"
@@ -244,9 +245,13 @@ void CompleteMetadata(TRuzuvAduDoc& doc, const ClockTexts& clock) {
 }  // namespace
 
 void PrepareSave(TRuzuvAduDoc& doc) {
-    // Lazily imported pages get their content now: the writer only reads,
-    // and decorations drawn below must follow the imported content.
-    MaterializeAllPageContent(doc);
+    // Lazily imported pages get their resources and content now, the
+    // content as stored: the writer writes it as it is, and what draws on a
+    // page below decodes that page's first. A stored page that has a writer
+    // as well is decoded, so its two parts are written as one in order.
+    MaterializeAllPagesStored(doc);
+    for (const auto& page : doc.content.pages)
+        if (page && page->ContentStored() && page->Content()) MaterializeImportedPage(&doc, page.get());
     // Bookmarks of imported outlines still waiting for their page get it
     // now, through where their source pages landed.
     ResolveImportedBookmarkDests(doc);

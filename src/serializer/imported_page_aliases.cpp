@@ -109,6 +109,12 @@ IPtr<IPdfDict> WithRenamedKeys(const IPdfDict& dict, const std::map<std::string,
 
 void DocSerializer::RenameAuthoredAliases(const TRuzuvAduPage& page, const IPtr<IPdfDict>& imported,
                                           IPdfDict& resources) {
+    // Most imported pages have nothing authored: no record for them.
+    const bool authored =
+        !page.fontAliases.empty() || !page.imageAliases.empty() || !page.psAliases.empty() ||
+        !page.templateAliases.empty() || !page.ocgAliases.empty() || !page.colorSpaceAliases.empty() ||
+        !page.shadingAliases.empty() || !page.patternAliases.empty() || !page.extGStateAliases.empty();
+    if (!authored) return;
     PageRenames& renames = pageRenames_[&page];
 
     // Fonts: the name follows a font selection, so it has a rule of its own.
@@ -157,14 +163,19 @@ void DocSerializer::RenameAuthoredAliases(const TRuzuvAduPage& page, const IPtr<
         const char* firstOp;
         const char* secondOp;
     };
+    const auto list = [](const std::vector<std::string>& names) { return &names; };
     const Category categories[] = {
-        {"XObject", {{&page.imageAliases, "Im"}, {&page.templateAliases, "Tpl"}, {&page.psAliases, "ZPS"}}, "Do",
+        {"XObject",
+         {{list(page.imageAliases), "Im"},
+          {list(page.templateAliases), "Tpl"},
+          {list(page.psAliases), "ZPS"}},
+         "Do",
          nullptr},
-        {"ColorSpace", {{&page.colorSpaceAliases, "CS"}}, "cs", "CS"},
-        {"ExtGState", {{&page.extGStateAliases, "GS"}}, "gs", nullptr},
-        {"Shading", {{&page.shadingAliases, "SH"}}, "sh", nullptr},
-        {"Pattern", {{&page.patternAliases, "Pt"}}, "scn", "SCN"},
-        {"Properties", {{&page.ocgAliases, nullptr}}, "BDC", nullptr},
+        {"ColorSpace", {{list(page.colorSpaceAliases), "CS"}}, "cs", "CS"},
+        {"ExtGState", {{list(page.extGStateAliases), "GS"}}, "gs", nullptr},
+        {"Shading", {{list(page.shadingAliases), "SH"}}, "sh", nullptr},
+        {"Pattern", {{list(page.patternAliases), "Pt"}}, "scn", "SCN"},
+        {"Properties", {{list(page.ocgAliases), nullptr}}, "BDC", nullptr},
     };
     for (const Category& c : categories) {
         std::vector<std::string> pageAliases;

@@ -308,6 +308,9 @@ void DocSerializer::WriteImportedObjects() {
     for (const auto& page : doc_.content.pages)
         if (page && page->imported && page->importedResObj != 0)
             MarkImportedObjReachable(page->importedResObj, reached, work);
+    for (const auto& page : doc_.content.pages)
+        if (page && page->ContentStored() && !page->Content())
+            MarkImportedObjReachable(page->importedContentObj, reached, work);
     // An imported structure tree is used unless the document has its own
     // (the catalog names only one).
     if (structRootNum_ == 0)

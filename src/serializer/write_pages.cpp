@@ -124,7 +124,13 @@ IPtr<IPdfDict> DocSerializer::BuildPageDict(int32_t index) {
     }
 
     dict->Put("Resources", BuildPageResources(page));
-    if (contentNums_[index] != 0) dict->Put("Contents", PdfRef(contentNums_[index], 0));
+    if (contentNums_[index] != 0) {
+        dict->Put("Contents", PdfRef(contentNums_[index], 0));
+    } else if (page.ContentStored() && page.importedContentObj <= importedNums_.size() &&
+               importedNums_[page.importedContentObj - 1] != 0) {
+        // Imported content nothing decoded: its streams as they were stored.
+        dict->Put("Contents", PdfRef(importedNums_[page.importedContentObj - 1], 0));
+    }
     if (IPtr<IPdfArray> annots = BuildPageAnnots(index); annots->Count() > 0) dict->Put("Annots", annots);
     // /AA
     AddPageActions(index + 1, *dict);

@@ -181,15 +181,7 @@ std::string DeflatedSpaces(size_t size) {
     return out;
 }
 
-std::string Deflated(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9),
-              Z_OK);
-    out.resize(size);
-    return out;
-}
+using importtest::Deflated;
 
 // count pages sharing one content stream that inflates twice into a
 // gigabyte of spaces.

@@ -4,6 +4,7 @@
 // tools' view of one page of a file.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <map>
@@ -20,6 +21,17 @@ namespace importtest {
 using testsupport::BuildPdf;
 using testsupport::CorpusDir;
 using testsupport::StreamObj;
+
+// data compressed by zlib at its best level.
+inline std::string Deflated(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                        reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
 
 // Pixel bytes of a w x h image whose every byte depends on seed.
 inline std::string ImageBytes(int w, int h, int components, int seed) {

@@ -69,8 +69,11 @@ protected:
     }
     size_t PageCount() { return Doc().content.pages.size(); }
     TRuzuvAduPage& LastPage() { return *Doc().content.pages.back(); }
-    static std::string ContentOf(const TRuzuvAduPage& page) {
-        return page.Content() ? page.Content()->Buffer() : std::string();
+    // Content a page keeps as stored reads as what decoding it gives.
+    std::string ContentOf(const TRuzuvAduPage& page) {
+        std::string text;
+        if (page.ContentStored()) ReadPageContent(Doc(), const_cast<TRuzuvAduPage*>(&page), text);
+        return page.ContentStored() ? text : page.Content() ? page.Content()->Buffer() : std::string();
     }
 };
 
@@ -257,7 +260,13 @@ TEST_F(PageImport, EagerPageTakesContentWithAClosingNewlineAndItsResources) {
         const uint32_t before = Pool().PoolSize();
         const uint32_t count = State().ImportPageH(1);
         ASSERT_EQ(count, PageCount());
-        const TRuzuvAduPage& page = LastPage();
+        TRuzuvAduPage& page = LastPage();
+        EXPECT_EQ(ContentOf(page), c.expected);
+        // Kept as stored until something needs it decoded; then the writer
+        // holds it.
+        EXPECT_EQ(page.Content(), nullptr);
+        EXPECT_EQ(page.lazyFlags.load(), c.expected.empty() ? 0 : kPageContentStored);
+        MaterializeImportedPage(&Doc(), &page);
         EXPECT_EQ(ContentOf(page), c.expected);
         EXPECT_EQ(page.importedContentLength, c.expected.size());
         EXPECT_EQ(page.Content() != nullptr, !c.expected.empty());
@@ -266,8 +275,9 @@ TEST_F(PageImport, EagerPageTakesContentWithAClosingNewlineAndItsResources) {
         EXPECT_EQ(page.importSource, State().ctx.source.get());
         EXPECT_EQ(page.lazyFlags.load(), 0);
         EXPECT_EQ(Doc().content.currentPage, static_cast<int>(PageCount()) - 1);
-        // The resources and the font they name: two pool entries.
-        EXPECT_EQ(Pool().PoolSize(), before + 2);
+        // The resources and the font they name, and the stored content
+        // stream when there is content.
+        EXPECT_EQ(Pool().PoolSize(), before + (c.expected.empty() ? 2 : 3));
         IPtr<IPdfDict> res = DynamicIPtrCast<IPdfDict>(Pool().PoolAt(page.importedResObj));
         ASSERT_TRUE(res);
         IPtr<IPdfDict> fonts = DynamicIPtrCast<IPdfDict>(res->Get("Font"));
@@ -307,9 +317,9 @@ TEST_F(PageImport, LazyPageIsFilledOnceWhenTwoThreadsNeedIt) {
     EXPECT_EQ(ContentOf(page), "BT /F1 12 Tf (x) Tj ET\n");
     EXPECT_EQ(page.importedContentLength, ContentOf(page).size());
     EXPECT_NE(page.importedResObj, 0u);
-    EXPECT_EQ(Pool().PoolSize(), 2u);  // one copy: the resources and the font
+    EXPECT_EQ(Pool().PoolSize(), 3u);  // one copy: the resources, the font and the stored content
     MaterializeImportedPage(&Doc(), &page);
-    EXPECT_EQ(Pool().PoolSize(), 2u);
+    EXPECT_EQ(Pool().PoolSize(), 3u);
 
     // Filling every page reaches the ones still lazy, and only those.
     ASSERT_EQ(State().ImportPageH(1), 2u);
@@ -319,7 +329,7 @@ TEST_F(PageImport, LazyPageIsFilledOnceWhenTwoThreadsNeedIt) {
         EXPECT_EQ(p->lazyFlags.load() & kPageNotMaterialized, 0);
         EXPECT_EQ(ContentOf(*p), "BT /F1 12 Tf (x) Tj ET\n");
     }
-    EXPECT_EQ(Pool().PoolSize(), 4u);  // a resource dictionary for each new page; the font is shared
+    EXPECT_EQ(Pool().PoolSize(), 3u);  // listings of one source page share their copies
 }
 
 TEST_F(PageImport, LazyPageIsServedByItsRetainedImportOrStaysEmpty) {

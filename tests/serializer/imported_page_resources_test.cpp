@@ -20,7 +20,7 @@ using zorva::IPdfObj;
 using zorva::IPtr;
 using zorva::TRuzuvAduPage;
 
-using AliasList = std::vector<std::string> TRuzuvAduPage::*;
+using AliasList = zorva::CompactVector<std::string> TRuzuvAduPage::*;
 
 // The saved file as qpdf rewrites it with content streams kept byte for byte.
 std::string PlainWithContent(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "annotations/annot.h"
 #include "annotations/annotations.h"
 #include "document/doc.h"
+#include "document/imported_objects.h"
 #include "document/page.h"
 #include "document/page_content_bytes.h"
 #include "document/render_sync.h"
@@ -88,8 +89,10 @@ AnnotAreaFailure RenderAnnotOrFieldRGB(TRuzuvAduDoc& doc, uint32_t handle, bool 
 
     WholePageRenderScope scope(doc);
     const TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(pageIndex)].get();
+    // The render's copy of the content; content kept as stored is decoded
+    // for it alone.
     std::string content;
-    GetPageContentBytes(doc, pageIndex, content);
+    ReadPageContent(doc, doc.content.pages[static_cast<size_t>(pageIndex)].get(), content);
     RenderBundle bundle = BuildRenderResources(&doc);
     AddImportPageResources(&doc, pageIndex, kAreaImportMask, bundle, content);
     RenderOptions options;

@@ -153,7 +153,10 @@ void RenderSourcePagesForH(const TRuzuvAduDoc& doc, int32_t pageIndex, std::vect
 uint64_t ImportedContentLenH(TRuzuvAduDoc& doc, int32_t pageIndex) {
     TRuzuvAduPage* page = PageAt(doc, pageIndex);
     if (!page) return 0;
-    MaterializeImportedPage(&doc, page);
+    MaterializeImportedPageStored(&doc, page);
+    // Content kept as stored is all the source's: the page has drawn
+    // nothing of its own since.
+    if (page->imported && page->ContentStored()) return UINT64_MAX;
     return page->imported ? page->importedContentLength : 0;
 }
 

@@ -226,7 +226,7 @@ void AddImportPageContentForms(TRuzuvAduDoc& doc, int32_t pageIndex, RenderBundl
     if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= pages.size()) return;
     TRuzuvAduPage* page = pages[static_cast<size_t>(pageIndex)].get();
     if (!page || !page->imported) return;
-    MaterializeImportedPage(&doc, page);
+    MaterializeImportedPageStored(&doc, page);  // resources only
     if (page->importedResObj == 0) return;
     const PdfImpRes ctx(nullptr, &doc.Part<ImportedObjects>());
     IPtr<IPdfDict> resources = ctx.DRDict(ctx.PoolAt(page->importedResObj));

@@ -144,7 +144,7 @@ IPtr<IPdfDict> ActivePageLocalXObjectDictH(TRuzuvAduDoc& doc) {
     if (index < 0 || static_cast<size_t>(index) >= doc.content.pages.size()) return {};
     TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(index)].get();
     if (!page || !page->imported) return {};
-    MaterializeImportedPage(&doc, page);
+    MaterializeImportedPageStored(&doc, page);  // resources only
     const ImportedObjects& pool = doc.Part<ImportedObjects>();
     if (page->importedResObj == 0 || page->importedResObj > pool.PoolSize()) return {};
     // Only the pool: the page's resources were copied there, whatever import

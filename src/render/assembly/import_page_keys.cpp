@@ -30,7 +30,7 @@ IPtr<IPdfDict> TemplateResources(const PdfImpRes& ctx, const TemplateEntry& t) {
 
 IPtr<IPdfDict> PageResources(TRuzuvAduDoc* doc, const PdfImpRes& ctx, TRuzuvAduPage* page) {
     if (!page || !page->imported) return {};
-    MaterializeImportedPage(doc, page);
+    MaterializeImportedPageStored(doc, page);  // resources only
     return PoolDict(ctx, page->importedResObj);
 }
 

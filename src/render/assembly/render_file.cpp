@@ -7,6 +7,7 @@
 #include "content/viewer_canvas.h"
 #include "document/doc.h"
 #include "document/doc_settings.h"
+#include "document/imported_objects.h"
 #include "document/page.h"
 #include "document/page_content_bytes.h"
 #include "document/render_sync.h"
@@ -71,22 +72,29 @@ void CountPageContent(const std::string& content, int32_t& textBytes, int32_t& x
     xObjects = 0;
     pathPaints = 0;
     if (content.empty()) return;
-    PsrContentParser parser(content);
-    for (const PsrOp& op : parser.Parse()) {
-        const std::string& k = op.op;
-        if (k == "B" || k == "B*" || k == "b" || k == "b*" || k == "f" || k == "f*" || k == "F" || k == "S" ||
-            k == "s") {
-            ++pathPaints;
-        } else if (k == "Do" || k == "INLINE_IMAGE") {
-            ++xObjects;
-        } else if (k == "Tj" || k == "'" || k == "\"") {
-            for (const PsrOperand& o : op.operands)
-                if (o.kind == kPsrString) textBytes = SaturatedAdd(textBytes, o.str.size());
-        } else if (k == "TJ") {
-            for (const PsrOperand& o : op.operands)
-                if (o.kind == kPsrArray)
-                    for (const PsrOperand& item : o.items)
-                        if (item.kind == kPsrString) textBytes = SaturatedAdd(textBytes, item.str.size());
+    // Read where it lies and a slice of operators at a time: a huge page is
+    // not held again as a copy or as a whole program.
+    constexpr size_t kSlice = 4096;
+    PsrContentParser parser(content, PsrContentParser::InPlace{});
+    for (bool more = true; more;) {
+        const std::vector<PsrOp> slice = parser.ParseSome(kSlice);
+        more = slice.size() == kSlice && !parser.AtEnd();
+        for (const PsrOp& op : slice) {
+            const std::string& k = op.op;
+            if (k == "B" || k == "B*" || k == "b" || k == "b*" || k == "f" || k == "f*" || k == "F" ||
+                k == "S" || k == "s") {
+                ++pathPaints;
+            } else if (k == "Do" || k == "INLINE_IMAGE") {
+                ++xObjects;
+            } else if (k == "Tj" || k == "'" || k == "\"") {
+                for (const PsrOperand& o : op.operands)
+                    if (o.kind == kPsrString) textBytes = SaturatedAdd(textBytes, o.str.size());
+            } else if (k == "TJ") {
+                for (const PsrOperand& o : op.operands)
+                    if (o.kind == kPsrArray)
+                        for (const PsrOperand& item : o.items)
+                            if (item.kind == kPsrString) textBytes = SaturatedAdd(textBytes, item.str.size());
+            }
         }
     }
 }
@@ -156,9 +164,14 @@ bool RenderPageABIEquiv(TRuzuvAduDoc& doc, const void* pagePointer, const void* 
         why = "The page has no area!";
         return false;
     }
-    // The counts are of the page's own content, before any stage adds to it.
-    std::string own;
-    GetPageContentBytes(doc, static_cast<int32_t>(index), own);
+    // The counts are of the page's own content, before any stage adds to it;
+    // taken now, so the copy is gone before the render makes its own.
+    int32_t textBytes = 0, xObjects = 0, pathPaints = 0;
+    {
+        std::string own;
+        ReadPageContent(doc, pages[static_cast<size_t>(index)].get(), own);
+        CountPageContent(own, textBytes, xObjects, pathPaints);
+    }
 
     DocPageRenderArgs args;
     args.matrix = matrix;
@@ -217,7 +230,9 @@ bool RenderPageABIEquiv(TRuzuvAduDoc& doc, const void* pagePointer, const void* 
     result.resultMatrix[3] = -sy;
     result.resultMatrix[4] = 0;
     result.resultMatrix[5] = H * sy;
-    CountPageContent(own, result.textBytes, result.xObjectCount, result.pathPaintCount);
+    result.textBytes = textBytes;
+    result.xObjectCount = xObjects;
+    result.pathPaintCount = pathPaints;
     return true;
 }
 

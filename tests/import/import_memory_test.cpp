@@ -1,0 +1,233 @@
+// An imported page holds what it must: its content as the source stored it
+// (shared with the source, decoded only when something reads or changes it,
+// and a read keeps no decoded copy), its resources once however often the
+// page tree lists it, and a page record small enough that a tree listing
+// one page 100,000 times imports within the bound of hostile files.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "document/doc.h"
+#include "document/imported_objects.h"
+#include "document/page.h"
+#include "document/page_content_bytes.h"
+#include "foundation/content_writer.h"
+#include "import/import_flags.h"
+#include "import/import_state.h"
+#include "import/import_test_files.h"
+#include "reader/stream_decode.h"
+#include "support/child_process.h"
+#include "support/doc_access.h"
+#include "support/doc_fixture.h"
+#include "support/import_access.h"
+#include "support/oracle.h"
+#include "support/pdf_fixtures.h"
+#include "zorva.h"
+
+namespace {
+
+using testsupport::BuildPdf;
+using testsupport::StreamObj;
+using testsupport::TempDir;
+
+constexpr int32_t kPageMode = static_cast<int32_t>(0x0FFFFFFEu | zorva::kImportAsPage);
+
+using importtest::Deflated;
+
+// A text line per row, for content whose loss would show in the text.
+std::string TextContent(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text +=
+            "BT /F1 9 Tf 20 " + std::to_string(780 - i * 11) + " Td (Row" + std::to_string(i) + ") Tj ET\n";
+    return text;
+}
+
+// One page object listed times by the root's /Kids, with a Flate content
+// stream (content) and a font in its own /Resources.
+std::string ListedPage(int times, const std::string& content) {
+    std::string kids;
+    kids.reserve(static_cast<size_t>(times) * 6);
+    for (int i = 0; i < times; ++i) kids += "3 0 R ";
+    return BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>",
+         "<< /Type /Pages /Count " + std::to_string(times) + " /Kids [" + kids + "] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+         ">> /Contents 4 0 R >>",
+         StreamObj("/Filter /FlateDecode", Deflated(content)),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+// What qpdf makes of a written file: its page count (-1 when it cannot
+// read it) and whether --check passes without a warning.
+struct Judged {
+    int pages = -1;
+    bool clean = false;
+};
+
+Judged Judge(const std::string& path) {
+    Judged j;
+    const testsupport::ToolResult n = testsupport::RunTool({"qpdf", "--show-npages", path});
+    if (n.status == 0) j.pages = std::atoi(n.output.c_str());
+    const testsupport::ToolResult check = testsupport::RunTool({"qpdf", "--check", path});
+    j.clean = check.status == 0 && check.output.find("WARNING") == std::string::npos;
+    return j;
+}
+
+// Imports every page of bytes into the document of pdf in page mode,
+// lazily when asked; the pages imported, -1 when the file does not open.
+int32_t ImportAll(void* pdf, const std::string& bytes, bool lazy = false) {
+    zorva::TRuzuvAduDoc& doc = testsupport::DocOf(pdf);
+    if (!testsupport::OpenImportBytes(doc, bytes)) return -1;
+    doc.settings.importFlags = kPageMode;
+    doc.settings.importFlags2 = lazy ? static_cast<int32_t>(zorva::kImportLazy) : 0;
+    return zorva::ImportStateOf(doc).ImportWholePDFH();
+}
+
+// Restores the reader's decoding cap however a test ends.
+struct LowerDecodeCap {
+    explicit LowerDecodeCap(size_t cap) { zorva::SetReaderDecodeCap(cap); }
+    ~LowerDecodeCap() { zorva::SetReaderDecodeCap(0); }
+};
+
+TEST(ImportMemory, PageListedHundredThousandTimesImportsWithinTheHostileBound) {
+    constexpr int kTimes = 100000;
+    const std::string bytes = ListedPage(kTimes, TextContent(20));
+    TempDir dir;
+    const std::string in = dir.Path("listed.pdf"), out = dir.Path("out.pdf");
+    testsupport::WriteFile(in, bytes);
+    // The child's address space: what it has mapped at the start, plus
+    // 64 MB and one and a half times the file.
+    const rlim_t extra = (rlim_t{64} << 20) + static_cast<rlim_t>(bytes.size()) * 3 / 2;
+    const int status = testsupport::RunInChild(
+        [&] {
+            void* pdf = pdfNewPDF();
+            if (!pdf || pdfCreateNewPDFA(pdf, out.c_str()) == 0) return 1;
+            pdfSetImportFlags(pdf, kPageMode);
+            if (pdfOpenImportFileA(pdf, in.c_str(), 0, nullptr) != 0) return 2;
+            if (pdfImportPDFFile(pdf) != kTimes) return 3;
+            pdfCloseImportFile(pdf);
+            if (pdfCloseFile(pdf) == 0) return 4;
+            pdfDeletePDF(pdf);
+            return 0;
+        },
+        [&] { testsupport::LimitAddressSpaceAbove(extra); });
+    ASSERT_EQ(status, 0)
+        << "1 no document, 2 not opened, 3 pages missing, 4 not saved, -1 died (out of memory)";
+    const Judged judged = Judge(out);
+    EXPECT_EQ(judged.pages, kTimes);
+    EXPECT_TRUE(judged.clean);
+}
+
+TEST(ImportMemory, ListingsOfOnePageShareTheirCopies) {
+    // 2,000 listings add a handful of pool entries, not a few per listing.
+    constexpr int kTimes = 2000;
+    testsupport::PdfHandle handle;
+    zorva::TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
+    ASSERT_EQ(ImportAll(handle.h, ListedPage(kTimes, TextContent(3))), kTimes);
+    const zorva::ImportedObjects& pool = doc.Part<zorva::ImportedObjects>();
+    EXPECT_LT(pool.PoolSize(), 10u);
+    const zorva::TRuzuvAduPage& first = *doc.content.pages.front();
+    const zorva::TRuzuvAduPage& last = *doc.content.pages.back();
+    EXPECT_EQ(first.importedResObj, last.importedResObj);
+    EXPECT_EQ(first.importedContentObj, last.importedContentObj);
+    EXPECT_EQ(first.Content(), nullptr);
+    EXPECT_EQ(last.Content(), nullptr);
+}
+
+TEST(ImportMemory, ContentStaysStoredUntilSomethingChangesIt) {
+    const std::string content = TextContent(40);
+    const std::string source = ListedPage(1, content);
+    TempDir dir;
+    testsupport::WriteFile(dir.Path("in.pdf"), source);
+    const std::string expected = importtest::PageText(dir.Path("in.pdf"), 1);
+    ASSERT_NE(expected.find("Row39"), std::string::npos) << expected;
+
+    for (const bool lazy : {false, true}) {
+        SCOPED_TRACE(lazy ? "lazy" : "eager");
+        const std::string out = dir.Path("out.pdf"), drawn = dir.Path("drawn.pdf");
+        testsupport::PdfHandle handle(testsupport::Start::kDocument, drawn);
+        zorva::TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
+        ASSERT_EQ(ImportAll(handle.h, source, lazy), 1);
+        zorva::TRuzuvAduPage& page = *doc.content.pages.front();
+        zorva::MaterializeImportedPageStored(&doc, &page);
+
+        // Held as stored: no writer, and the pooled stream shares the
+        // source's bytes rather than copying them.
+        ASSERT_TRUE(page.ContentStored());
+        EXPECT_EQ(page.Content(), nullptr);
+        const zorva::ImportedObjects& pool = doc.Part<zorva::ImportedObjects>();
+        const auto stored =
+            zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(pool.PoolAt(page.importedContentObj));
+        ASSERT_TRUE(stored);
+        zorva::PdfSourceDoc& src = *zorva::ImportStateOf(doc).ctx.source;
+        const auto original = zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(src.Deref(zorva::PdfRef(4, 0)));
+        ASSERT_TRUE(original);
+        EXPECT_EQ(stored->Body().get(), original->Body().get());
+
+        // A render's reading decodes for itself and leaves the page as it was.
+        std::string shown;
+        ASSERT_TRUE(zorva::GetPageRenderContent(doc, 0, shown));
+        EXPECT_EQ(shown.substr(0, content.size()), content);
+        EXPECT_TRUE(page.ContentStored());
+        EXPECT_EQ(page.Content(), nullptr);
+
+        // Saved untouched: the stream goes out as the source stored it.
+        testsupport::PdfHandle copy(testsupport::Start::kDocument, out);
+        ASSERT_EQ(ImportAll(copy.h, source, lazy), 1);
+        ASSERT_NE(pdfCloseFile(copy.h), 0);
+        const std::string written = testsupport::ReadFile(out);
+        EXPECT_NE(written.find(Deflated(content)), std::string::npos)
+            << "the stored bytes were not written as they were";
+        EXPECT_TRUE(Judge(out).clean);
+        EXPECT_EQ(importtest::PageText(out, 1), expected);
+
+        // Drawing on the page decodes it once into its writer, with what is
+        // drawn after the imported content.
+        ASSERT_NE(pdfEditPage(handle.h, 1), 0);
+        pdfSetFontA(handle.h, "Helvetica", 0, 0, 12);
+        pdfWriteTextA(handle.h, "Added", 300, 300);
+        EXPECT_FALSE(page.ContentStored());
+        ASSERT_NE(page.Content(), nullptr);
+        EXPECT_EQ(page.Content()->Buffer().substr(0, content.size()), content);
+        EXPECT_EQ(page.importedContentLength, content.size());
+        ASSERT_NE(pdfEndPage(handle.h), 0);
+        ASSERT_NE(pdfCloseFile(handle.h), 0);
+        EXPECT_TRUE(Judge(drawn).clean);
+        const std::string text = importtest::PageText(drawn, 1);
+        EXPECT_NE(text.find("Row39"), std::string::npos) << text;
+        EXPECT_NE(text.find("Added"), std::string::npos) << text;
+    }
+}
+
+TEST(ImportMemory, StoredContentOverALoweredCapIsDrawnThroughForms) {
+    // The cap is lowered after the import checked the content: decoding on
+    // first need finds it too large and keeps every operator all the same.
+    const std::string content = TextContent(400);
+    const std::string source = ListedPage(1, content);
+    TempDir dir;
+    testsupport::WriteFile(dir.Path("in.pdf"), source);
+    const std::string expected = importtest::PageText(dir.Path("in.pdf"), 1);
+    const std::string out = dir.Path("out.pdf");
+    testsupport::PdfHandle handle(testsupport::Start::kDocument, out);
+    zorva::TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
+    ASSERT_EQ(ImportAll(handle.h, source), 1);
+    zorva::TRuzuvAduPage& page = *doc.content.pages.front();
+    ASSERT_TRUE(page.ContentStored());
+    {
+        LowerDecodeCap cap(1024);
+        ASSERT_NE(page.EnsureContent(), nullptr);
+    }
+    EXPECT_FALSE(page.ContentStored());
+    EXPECT_EQ(page.importedContentKept, 1);
+    EXPECT_LT(page.Content()->Buffer().size(), 100u) << "the content was decoded after all";
+    ASSERT_NE(pdfCloseFile(handle.h), 0);
+    EXPECT_TRUE(Judge(out).clean);
+    EXPECT_EQ(importtest::PageText(out, 1), expected);
+}
+
+}  // namespace
