@@ -15,6 +15,7 @@
 #include "document/drawing.h"
 #include "document/error_codes.h"
 #include "document/graphics_resources.h"
+#include "document/imported_objects.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
 #include "images/image_loader.h"
@@ -135,10 +136,12 @@ bool ComputeContentBBoxH(TRuzuvAduDoc& doc, uint32_t flags, double& x1, double& 
     x1 = y1 = x2 = y2 = 0;
     TRuzuvAduPage* surface = doc.CurrentSurface();
     if (!surface) return RefuseNoPage(doc, "ComputeBBox");
+    // Measuring draws nothing: content an imported page keeps as stored is
+    // decoded for the measure and not kept.
+    std::string bytes;
+    ReadPageContent(doc, surface, bytes);
     // An empty page has no box, which is an answer rather than a fault.
-    if (!surface->Content() || surface->Content()->Buffer().empty()) return false;
-    // The writer's buffer stays untouched while it is read: measuring draws nothing.
-    const std::string& bytes = surface->Content()->Buffer();
+    if (bytes.empty()) return false;
     BBoxResult result;
     DocResources resources(doc, flags);
     ScanContentBBox(bytes, resources, InitialClip(*surface), surface->editMark, result);

@@ -5,6 +5,7 @@
 
 #include "document/content_op_count.h"
 #include "document/error_codes.h"
+#include "document/imported_objects.h"
 #include "document/doc.h"
 #include "document/page.h"
 #include "foundation/content_writer.h"
@@ -49,9 +50,16 @@ bool OperatorSetsColor(std::string_view op, const double* kept, int n, bool coun
     return false;
 }
 
-const std::string* PageText(const TRuzuvAduPage* page) {
-    if (!page || !page->Content()) return nullptr;
-    return &page->Content()->Buffer();
+// The page's content as written so far. An imported page may still keep
+// its content as the file stored it (or not yet be filled from the file):
+// that is decoded here for the question and not kept.
+bool PageText(const TRuzuvAduPage* page, std::string& text) {
+    text.clear();
+    if (!page) return false;
+    if (page->ownerDoc) return ReadPageContent(*page->ownerDoc, const_cast<TRuzuvAduPage*>(page), text);
+    if (!page->Content()) return false;
+    text = page->Content()->Buffer();
+    return true;
 }
 
 }  // namespace
@@ -90,21 +98,21 @@ bool HasBidiUnit(std::u16string_view text) {
 }
 
 bool ContentBalanced(const TRuzuvAduDoc& doc) {
-    const std::string* text = PageText(doc.CurrentPagePtr());
-    if (!text || text->empty()) return true;
-    return CountContentOp(*text, 'q') == CountContentOp(*text, 'Q');
+    std::string text;
+    if (!PageText(doc.CurrentPagePtr(), text) || text.empty()) return true;
+    return CountContentOp(text, 'q') == CountContentOp(text, 'Q');
 }
 
 bool PageHasFontResourcesH(TRuzuvAduDoc& doc, int32_t page) {
     const TRuzuvAduPage* found = doc.GetPagePtr(page);
     if (!found) return RefuseInvalid(doc, "PageHasFontResources");
-    const std::string* text = PageText(found);
-    return text && text->find(" Tf") != std::string::npos;
+    std::string text;
+    return PageText(found, text) && text.find(" Tf") != std::string::npos;
 }
 
 int32_t IsEmptyPageH(const TRuzuvAduDoc& doc) {
-    const std::string* text = PageText(doc.CurrentPagePtr());
-    return !text || text->empty() ? 1 : 0;
+    std::string text;
+    return !PageText(doc.CurrentPagePtr(), text) || text.empty() ? 1 : 0;
 }
 
 int32_t IsColorPageH(TRuzuvAduDoc& doc, bool countGray) {
@@ -113,8 +121,8 @@ int32_t IsColorPageH(TRuzuvAduDoc& doc, bool countGray) {
         RefuseNoPage(doc, "IsColorPage");
         return -1;
     }
-    const std::string* text = PageText(surface);
-    return text && ContentSetsColor(*text, countGray) ? 1 : 0;
+    std::string text;
+    return PageText(surface, text) && ContentSetsColor(text, countGray) ? 1 : 0;
 }
 
 int32_t IsBidiTextH(const char16_t* text) {

@@ -231,3 +231,32 @@ TEST(ImportMemory, StoredContentOverALoweredCapIsDrawnThroughForms) {
 }
 
 }  // namespace
+
+// The questions asked of a page's content answer from what the page
+// draws, whether it still keeps that content as the source stored it or
+// has not been filled from the source yet.
+TEST(ImportMemory, StoredContentAnswersQuestionsAboutThePage) {
+    const std::string content = "q 1 0 0 rg 10 20 30 40 re f Q\nBT /F1 12 Tf ET\n";
+    const std::string source = ListedPage(1, content);
+    for (const bool lazy : {false, true}) {
+        SCOPED_TRACE(lazy ? "lazy" : "eager");
+        testsupport::PdfHandle handle(testsupport::Start::kDocument, "");
+        zorva::TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
+        ASSERT_TRUE(testsupport::OpenImportBytes(doc, source));
+        doc.settings.importFlags = kPageMode;
+        doc.settings.importFlags2 = lazy ? static_cast<int32_t>(zorva::kImportLazy) : 0;
+        ASSERT_EQ(pdfImportPage(handle.h, 1), 1);
+        EXPECT_EQ(pdfIsEmptyPage(handle.h), 0);
+        EXPECT_EQ(pdfIsColorPage(handle.h, 0), 1);
+        EXPECT_EQ(pdfPageHasFontResources(handle.h, 1), 1);
+        EXPECT_EQ(pdfContentStreamSafe(handle.h), 1);
+        double box[4] = {0, 0, 0, 0};
+        ASSERT_EQ(pdfComputeBBox(handle.h, box, 0), 1);
+        EXPECT_NEAR(box[0], 10, 1e-9);
+        EXPECT_NEAR(box[1], 20, 1e-9);
+        EXPECT_NEAR(box[2], 40, 1e-9);
+        EXPECT_NEAR(box[3], 60, 1e-9);
+        // Asking decoded nothing into the page.
+        EXPECT_EQ(doc.content.pages.front()->Content(), nullptr);
+    }
+}
