@@ -42,11 +42,19 @@ void FdfFieldWalk::BuildIndex() {
     DrainPendingFields(doc_);
     FormFields& fields = doc_.Part<FormFields>();
 
+    // Sized once: rehashing maps of thousands of names costs more than
+    // filling them.
+    const size_t all = fields.createdFields.size() + fields.importedFields.size();
+    createdAt_.reserve(fields.createdFields.size());
+    importedAt_.reserve(fields.importedFields.size());
+    byFullName_.reserve(all);
+    byPartialName_.reserve(all);
     for (size_t i = 0; i < fields.createdFields.size(); ++i)
         createdAt_.emplace(fields.createdFields[i].handle, i);
     for (size_t i = 0; i < fields.importedFields.size(); ++i)
         importedAt_.emplace(fields.importedFields[i].handle, i);
     std::unordered_map<uint32_t, uint32_t> linkedParent;
+    linkedParent.reserve(fields.fieldParentLinks.size());
     for (const FieldParentLink& link : fields.fieldParentLinks) linkedParent.emplace(link.child, link.parent);
 
     const auto groupDict = [&](int32_t g) -> IPtr<IPdfDict> {
