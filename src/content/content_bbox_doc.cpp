@@ -138,8 +138,8 @@ bool ComputeContentBBoxH(TRuzuvAduDoc& doc, uint32_t flags, double& x1, double& 
     if (!surface) return RefuseNoPage(doc, "ComputeBBox");
     // Measuring draws nothing: content an imported page keeps as stored is
     // decoded for the measure and not kept.
-    std::string bytes;
-    ReadPageContent(doc, surface, bytes);
+    std::string scratch;
+    const std::string_view bytes = PageContentView(doc, surface, scratch);
     // An empty page has no box, which is an answer rather than a fault.
     if (bytes.empty()) return false;
     BBoxResult result;

@@ -50,13 +50,16 @@ bool OperatorSetsColor(std::string_view op, const double* kept, int n, bool coun
     return false;
 }
 
-// The page's content as written so far. An imported page may still keep
-// its content as the file stored it (or not yet be filled from the file):
-// that is decoded here for the question and not kept.
-bool PageText(const TRuzuvAduPage* page, std::string& text) {
-    text.clear();
+// The page's content as written so far (decoded for the question when an
+// imported page still keeps it as stored); false without a page.
+bool PageText(const TRuzuvAduPage* page, std::string& scratch, std::string_view& text) {
+    text = {};
     if (!page) return false;
-    if (page->ownerDoc) return ReadPageContent(*page->ownerDoc, const_cast<TRuzuvAduPage*>(page), text);
+    auto* held = const_cast<TRuzuvAduPage*>(page);
+    if (page->ownerDoc) {
+        text = PageContentView(*page->ownerDoc, held, scratch);
+        return true;
+    }
     if (!page->Content()) return false;
     text = page->Content()->Buffer();
     return true;
@@ -98,21 +101,24 @@ bool HasBidiUnit(std::u16string_view text) {
 }
 
 bool ContentBalanced(const TRuzuvAduDoc& doc) {
-    std::string text;
-    if (!PageText(doc.CurrentPagePtr(), text) || text.empty()) return true;
+    std::string scratch;
+    std::string_view text;
+    if (!PageText(doc.CurrentPagePtr(), scratch, text) || text.empty()) return true;
     return CountContentOp(text, 'q') == CountContentOp(text, 'Q');
 }
 
 bool PageHasFontResourcesH(TRuzuvAduDoc& doc, int32_t page) {
     const TRuzuvAduPage* found = doc.GetPagePtr(page);
     if (!found) return RefuseInvalid(doc, "PageHasFontResources");
-    std::string text;
-    return PageText(found, text) && text.find(" Tf") != std::string::npos;
+    std::string scratch;
+    std::string_view text;
+    return PageText(found, scratch, text) && text.find(" Tf") != std::string_view::npos;
 }
 
 int32_t IsEmptyPageH(const TRuzuvAduDoc& doc) {
-    std::string text;
-    return !PageText(doc.CurrentPagePtr(), text) || text.empty() ? 1 : 0;
+    std::string scratch;
+    std::string_view text;
+    return !PageText(doc.CurrentPagePtr(), scratch, text) || text.empty() ? 1 : 0;
 }
 
 int32_t IsColorPageH(TRuzuvAduDoc& doc, bool countGray) {
@@ -121,8 +127,9 @@ int32_t IsColorPageH(TRuzuvAduDoc& doc, bool countGray) {
         RefuseNoPage(doc, "IsColorPage");
         return -1;
     }
-    std::string text;
-    return PageText(surface, text) && ContentSetsColor(text, countGray) ? 1 : 0;
+    std::string scratch;
+    std::string_view text;
+    return PageText(surface, scratch, text) && ContentSetsColor(text, countGray) ? 1 : 0;
 }
 
 int32_t IsBidiTextH(const char16_t* text) {

@@ -130,6 +130,18 @@ bool ReadPageContent(TRuzuvAduDoc& doc, TRuzuvAduPage* page, std::string& conten
     return true;
 }
 
+std::string_view PageContentView(TRuzuvAduDoc& doc, TRuzuvAduPage* page, std::string& scratch) {
+    scratch.clear();
+    if (!page) return {};
+    MaterializeImportedPageStored(&doc, page);
+    if (page->ContentStored()) {
+        ReadPageContent(doc, page, scratch);
+        return scratch;
+    }
+    const RuzuvAduContent* writer = page->Content();
+    return writer ? std::string_view(writer->Buffer()) : std::string_view();
+}
+
 PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc) {
     ImportHooks* hooks = doc.Part<ImportedObjects>().hooks;
     return hooks ? hooks->ImportSource() : nullptr;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <shared_mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -135,6 +137,10 @@ void MaterializeAllPagesStored(TRuzuvAduDoc& doc);
 // page keeps as stored without keeping the decoded copy; false (content
 // empty) for a null page.
 bool ReadPageContent(TRuzuvAduDoc& doc, TRuzuvAduPage* page, std::string& content);
+// The content of page as written so far, viewed in place in its writer;
+// content the page keeps as stored is decoded into scratch, which the view
+// then shows. Empty for a null page or one without content.
+std::string_view PageContentView(TRuzuvAduDoc& doc, TRuzuvAduPage* page, std::string& scratch);
 // The open import file, or null.
 PdfSourceDoc* OpenImportSource(const TRuzuvAduDoc& doc);
 // Whether annotation and field lookups must drain the queue first:

@@ -82,6 +82,10 @@ public:
                                   std::array<double, 4>& box, bool* keptAsStored = nullptr);
 
 private:
+    // Resets the outputs of a page import and finds source page index (null
+    // when there is none), with box its media box.
+    IPtr<IPdfDict> StartPageImport(int32_t index, uint32_t& resNum, std::string& content,
+                                   std::array<double, 4>& box, bool* keptAsStored);
     // A source object whose pool number is recorded but whose copy is not
     // stored yet.
     struct PendingCopy {

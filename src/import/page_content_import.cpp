@@ -317,16 +317,21 @@ uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 
     return number;
 }
 
-bool TPdfObjectImporter::ImportPageAsPage(int32_t index, uint32_t& resNum, std::string& content,
-                                          std::array<double, 4>& box, bool* keptAsStored) {
+IPtr<IPdfDict> TPdfObjectImporter::StartPageImport(int32_t index, uint32_t& resNum, std::string& content,
+                                                   std::array<double, 4>& box, bool* keptAsStored) {
     if (keptAsStored) *keptAsStored = false;
     resNum = 0;
     content.clear();
     box = {0, 0, 612, 792};
-    if (!source_) return false;
-    IPtr<IPdfDict> page = source_->GetPage(index);
+    IPtr<IPdfDict> page = source_ ? source_->GetPage(index) : nullptr;
+    if (page) box = SourceMediaBox(*source_, page);
+    return page;
+}
+
+bool TPdfObjectImporter::ImportPageAsPage(int32_t index, uint32_t& resNum, std::string& content,
+                                          std::array<double, 4>& box, bool* keptAsStored) {
+    IPtr<IPdfDict> page = StartPageImport(index, resNum, content, box, keptAsStored);
     if (!page) return false;
-    box = SourceMediaBox(*source_, page);
     resNum = CopyPageResources(page);
     if (!ContentWithin(page, ImportedContentDecodeCap(), content)) {
         // Too large to decode: the page draws its streams as stored through
@@ -395,15 +400,9 @@ uint32_t TPdfObjectImporter::StoredContentCopy(const IPtr<IPdfObj>& part) {
 bool TPdfObjectImporter::ImportPageKeepingContent(int32_t index, uint32_t& resNum, uint32_t& contentObj,
                                                   std::string& content, std::array<double, 4>& box,
                                                   bool* keptAsStored) {
-    if (keptAsStored) *keptAsStored = false;
-    resNum = 0;
     contentObj = 0;
-    content.clear();
-    box = {0, 0, 612, 792};
-    if (!source_) return false;
-    IPtr<IPdfDict> page = source_->GetPage(index);
+    IPtr<IPdfDict> page = StartPageImport(index, resNum, content, box, keptAsStored);
     if (!page) return false;
-    box = SourceMediaBox(*source_, page);
     // The copies serve while their content still fits the cap, which a
     // host may have lowered since.
     if (const auto found = pageCopies_.find(page.get());
