@@ -27,7 +27,9 @@
 //
 // ZORVA_BENCH_ONLY (comma-separated words) keeps only the generated pages
 // whose names hold one of them and skips the corpus pages, to try new
-// entries quickly.
+// entries quickly. ZORVA_BENCH_CORPUS (comma-separated: paths, text,
+// images) keeps only those corpus classes and no generated page but the
+// blank one; with ZORVA_BENCH_ONLY as well, the named generated pages too.
 //
 // mutool writes RGB (-c rgb) so that grey pages compare too.
 //
@@ -909,15 +911,23 @@ public:
         const std::string corpus =
             env ? env
                 : (fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpus").string();
+        const char* classes = std::getenv("ZORVA_BENCH_CORPUS");
         const char* only = std::getenv("ZORVA_BENCH_ONLY");
-        const std::vector<std::string> files = only ? std::vector<std::string>{} : CorpusFiles(corpus);
+        if (classes && !only) only = "blankA4";
+        auto corpusClass = [&](const char* word) {
+            return classes ? std::strstr(classes, word) != nullptr : only == nullptr;
+        };
+        const std::vector<std::string> files =
+            corpusClass("paths") || corpusClass("images") ? CorpusFiles(corpus) : std::vector<std::string>{};
         // Extra candidates stand in for pages that qpdf cannot extract.
-        const std::vector<Candidate> ranked =
-            RankPages(files, CountOps<IsPathPaint>, false, dir_ + "/ranked.txt", kCorpusPages * 3);
-        AddCorpusPages(ranked, kCorpusPages, false);
+        if (corpusClass("paths")) {
+            const std::vector<Candidate> ranked =
+                RankPages(files, CountOps<IsPathPaint>, false, dir_ + "/ranked.txt", kCorpusPages * 3);
+            AddCorpusPages(ranked, kCorpusPages, false);
+        }
         for (const char* rel : kTextFiles) {
             const std::string file = (fs::path(corpus) / rel).string();
-            if (only || !fs::exists(file)) continue;
+            if (!corpusClass("text") || !fs::exists(file)) continue;
             std::vector<Candidate> pages =
                 RankPages({file}, CountOps<IsTextShow>, true, dir_ + "/ranked_text.txt", kTextPagesPerFile);
             if (pages.empty()) continue;
@@ -940,9 +950,10 @@ public:
                 continue;
             inputs_.push_back(in);
         }
-        AddCorpusPages(
-            RankPages(files, ImageKilopixels, false, dir_ + "/ranked_images.txt", kImagePages * 3, 1),
-            kImagePages, true);
+        if (corpusClass("images"))
+            AddCorpusPages(
+                RankPages(files, ImageKilopixels, false, dir_ + "/ranked_images.txt", kImagePages * 3, 1),
+                kImagePages, true);
         auto generated = [&](const char* name, const std::string& pdf, bool transparency) {
             if (only && std::strcmp(name, "blankA4") != 0) {
                 bool wanted = false;
