@@ -91,7 +91,7 @@ struct AdvanceKeyHash {
 
 struct CachedGlyph {
     GlyphKey key;
-    FtGlyphBitmap bitmap;
+    KeptGlyph bitmap;
     size_t bytes = 0;
 };
 
@@ -130,6 +130,13 @@ std::vector<FaceCacheEntry>& FaceCache() {
 GlyphCache& Glyphs() {
     static auto* cache = new GlyphCache;
     return *cache;
+}
+
+// The one failed result, shared by every request that fails before
+// FreeType draws.
+const KeptGlyph& FailedGlyph() {
+    static const auto* failed = new KeptGlyph(std::make_shared<const FtGlyphBitmap>());
+    return *failed;
 }
 
 // One attempt per process; with no library every request finds no face.
@@ -295,7 +302,7 @@ FtGlyphBitmap RenderGlyph(FT_Face face, const GlyphKey& key) {
 }
 
 // Called with FtMutex held; the kept glyph becomes the most recently used.
-const FtGlyphBitmap* FindGlyph(GlyphCache& cache, const GlyphKey& key) {
+const KeptGlyph* FindGlyph(GlyphCache& cache, const GlyphKey& key) {
     const auto found = cache.byKey.find(key);
     if (found == cache.byKey.end()) return nullptr;
     cache.lru.splice(cache.lru.begin(), cache.lru, found->second);
@@ -304,9 +311,9 @@ const FtGlyphBitmap* FindGlyph(GlyphCache& cache, const GlyphKey& key) {
 
 // Called with FtMutex held. Failed requests are kept too: FreeType gives
 // the same answer every time, and a broken glyph may repeat on every line.
-void KeepGlyph(GlyphCache& cache, const GlyphKey& key, const FtGlyphBitmap& bitmap) {
-    if (bitmap.pixels.size() > kMaxCachedGlyphBytes) return;
-    const size_t bytes = bitmap.pixels.size() + kGlyphEntryOverhead;
+void KeepGlyph(GlyphCache& cache, const GlyphKey& key, const KeptGlyph& bitmap) {
+    if (bitmap->pixels.size() > kMaxCachedGlyphBytes) return;
+    const size_t bytes = bitmap->pixels.size() + kGlyphEntryOverhead;
     cache.lru.push_front(CachedGlyph{key, bitmap, bytes});
     try {
         cache.byKey.emplace(key, cache.lru.begin());
@@ -326,17 +333,17 @@ void KeepGlyph(GlyphCache& cache, const GlyphKey& key, const FtGlyphBitmap& bitm
 // The shared steps of both rasterize calls; glyphOf picks the index once the
 // face and its charmap are known.
 template <class GlyphOf>
-FtGlyphBitmap Rasterize(const FontProgram& program, double size, const GlyphTransform& t, GlyphOf glyphOf,
-                        const GlyphShift& shift = {}) {
+KeptGlyph Rasterize(const FontProgram& program, double size, const GlyphTransform& t, GlyphOf glyphOf,
+                    const GlyphShift& shift = {}) {
     std::lock_guard<std::mutex> lock(FtMutex());
     CmapKey charmap = kCmapNone;
     GlyphKey key;
     FT_Face face = GetFace(program, charmap, key.face);
-    if (!face) return {};
+    if (!face) return FailedGlyph();
     key.em = GlyphPixelEm(size);
-    if (key.em <= 0) return {};
+    if (key.em <= 0) return FailedGlyph();
     for (const double v : {t.xx, t.xy, t.yx, t.yy})
-        if (!(std::fabs(v) <= kMaxTransformEntry)) return {};
+        if (!(std::fabs(v) <= kMaxTransformEntry)) return FailedGlyph();
     key.index = glyphOf(face, charmap);
     key.xx = std::lround(t.xx * 65536);
     key.xy = std::lround(t.xy * 65536);
@@ -353,12 +360,12 @@ FtGlyphBitmap Rasterize(const FontProgram& program, double size, const GlyphTran
         key.dy = static_cast<int32_t>(std::lround(shift.y * 64));
     }
     GlyphCache& cache = Glyphs();
-    if (const FtGlyphBitmap* kept = FindGlyph(cache, key)) {
+    if (const KeptGlyph* kept = FindGlyph(cache, key)) {
         ++cache.stats.glyphHits;
         return *kept;
     }
     ++cache.stats.glyphMisses;
-    FtGlyphBitmap bitmap = RenderGlyph(face, key);
+    KeptGlyph bitmap = std::make_shared<const FtGlyphBitmap>(RenderGlyph(face, key));
     KeepGlyph(cache, key, bitmap);
     return bitmap;
 }
@@ -400,21 +407,29 @@ FtGlyphBitmap RasterizeGlyphByChar(const FontProgram& program, uint32_t u, uint3
 
 FtGlyphBitmap RasterizeGlyphByChar(const FontProgram& program, uint32_t u, uint32_t r, double size,
                                    const GlyphTransform& transform) {
-    if (r == kNoRawCode) r = u;
-    return Rasterize(program, size, transform,
-                     [&](FT_Face face, CmapKey charmap) { return GlyphIndexByChar(face, charmap, u, r); });
+    return *KeptGlyphByCharAt(program, u, r, size, transform, {});
 }
 
 FtGlyphBitmap RasterizeGlyphByCharAt(const FontProgram& program, uint32_t u, uint32_t r, double size,
                                      const GlyphTransform& transform, const GlyphShift& shift) {
+    return *KeptGlyphByCharAt(program, u, r, size, transform, shift);
+}
+
+FtGlyphBitmap RasterizeGlyphByIndexAt(const FontProgram& program, uint32_t g, double size,
+                                      const GlyphTransform& transform, const GlyphShift& shift) {
+    return *KeptGlyphByIndexAt(program, g, size, transform, shift);
+}
+
+KeptGlyph KeptGlyphByCharAt(const FontProgram& program, uint32_t u, uint32_t r, double size,
+                            const GlyphTransform& transform, const GlyphShift& shift) {
     if (r == kNoRawCode) r = u;
     return Rasterize(
         program, size, transform,
         [&](FT_Face face, CmapKey charmap) { return GlyphIndexByChar(face, charmap, u, r); }, shift);
 }
 
-FtGlyphBitmap RasterizeGlyphByIndexAt(const FontProgram& program, uint32_t g, double size,
-                                      const GlyphTransform& transform, const GlyphShift& shift) {
+KeptGlyph KeptGlyphByIndexAt(const FontProgram& program, uint32_t g, double size,
+                             const GlyphTransform& transform, const GlyphShift& shift) {
     return Rasterize(
         program, size, transform, [&](FT_Face, CmapKey) { return static_cast<FT_UInt>(g); }, shift);
 }
@@ -486,7 +501,7 @@ FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, doub
 
 FtGlyphBitmap RasterizeGlyphByIndex(const FontProgram& program, uint32_t g, double size,
                                     const GlyphTransform& transform) {
-    return Rasterize(program, size, transform, [&](FT_Face, CmapKey) { return static_cast<FT_UInt>(g); });
+    return *KeptGlyphByIndexAt(program, g, size, transform, {});
 }
 
 std::vector<uint16_t> SimpleTrueTypeGlyphs(const FontProgram& program,

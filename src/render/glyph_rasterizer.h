@@ -92,6 +92,14 @@ FtGlyphBitmap RasterizeGlyphByCharAt(const FontProgram& program, uint32_t u, uin
                                      const GlyphTransform& transform, const GlyphShift& shift);
 FtGlyphBitmap RasterizeGlyphByIndexAt(const FontProgram& program, uint32_t g, double size,
                                       const GlyphTransform& transform, const GlyphShift& shift);
+// The same glyphs as the cache keeps them, shared rather than copied: text
+// that repeats a glyph pays neither for FreeType nor for a copy of its
+// pixels. Never null; a failed request gives a bitmap that is not ok.
+using KeptGlyph = std::shared_ptr<const FtGlyphBitmap>;
+KeptGlyph KeptGlyphByCharAt(const FontProgram& program, uint32_t u, uint32_t r, double size,
+                            const GlyphTransform& transform, const GlyphShift& shift);
+KeptGlyph KeptGlyphByIndexAt(const FontProgram& program, uint32_t g, double size,
+                             const GlyphTransform& transform, const GlyphShift& shift);
 // The outline of glyph g of the program in ems (y up), curves flattened,
 // for text that is stroked rather than filled: one point list per contour.
 // False when the program or glyph has none.

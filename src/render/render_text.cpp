@@ -88,6 +88,9 @@ VerticalMetric VerticalMetricOf(const RFont& font, uint32_t cid, double fs) {
     return m;
 }
 
+// What a glyph that is not drawn stands for.
+const FtGlyphBitmap kNoGlyph{};
+
 // Device pixels are drawn as 3 x 3 sub-pixels and then averaged.
 constexpr double kSubPerPixel = 3;
 
@@ -338,6 +341,8 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         BlitGlyph(glyph, x, y, mode);
     };
 
+    // The glyph in hand, shared with the rasterizer's cache.
+    KeptGlyph kept;
     double tx = 0, ty = 0;
     if (row == Row::kChar) {
         std::vector<uint32_t>& codes = charCodes_;
@@ -356,13 +361,14 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                                                   ? &font->CodeToGID
                                                   : nullptr;
         // x and y come back where the glyph is to be placed.
-        auto glyphAt = [&](size_t i, double& x, double& y) {
+        auto glyphAt = [&](size_t i, double& x, double& y) -> const FtGlyphBitmap& {
             SnapPen(x, y, emPixels, run);
-            if (!drawable) return FtGlyphBitmap{};
+            if (!drawable) return kNoGlyph;
             const uint32_t raw = sameCount ? static_cast<uint8_t>(s[i]) : kNoRawCode;
             const GlyphShift shift = PenFraction(x, y);
-            if (byCode) return RasterizeGlyphByIndexAt(program, (*byCode)[raw], px, transform, shift);
-            return RasterizeGlyphByCharAt(program, codes[i], raw, px, transform, shift);
+            kept = byCode ? KeptGlyphByIndexAt(program, (*byCode)[raw], px, transform, shift)
+                          : KeptGlyphByCharAt(program, codes[i], raw, px, transform, shift);
+            return *kept;
         };
         // A pen this far from the clip puts no glyph on it.
         const ClipRegion& clip = *gs.clip;
@@ -380,7 +386,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                 const uint8_t b = static_cast<uint8_t>(s[i]);
                 double x = penX(w, 0), y = penY(w, 0);
                 if (GlyphsWanted() && !offClip(x, y)) {
-                    const FtGlyphBitmap glyph = glyphAt(i, x, y);
+                    const FtGlyphBitmap& glyph = glyphAt(i, x, y);
                     blit(glyph, x, y);
                 }
                 w += (ownAdvances ? font->Advances[b] : SimpleFontWidth(*font, b)) / 1000.0 * fs;
@@ -391,7 +397,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             double w = 0, spacing = 0;
             for (size_t i = 0; i < codes.size(); ++i) {
                 double x = penX(w, 0), y = penY(w, 0);
-                const FtGlyphBitmap glyph = glyphAt(i, x, y);
+                const FtGlyphBitmap& glyph = glyphAt(i, x, y);
                 blit(glyph, x, y);
                 const double extra = tc + (sameCount && s[i] == ' ' ? tw : 0);
                 spacing += extra;
@@ -409,7 +415,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         const bool vertical = font->Vertical;
         double w = 0, down = 0;
         for (const TextCode& code : codes) {
-            FtGlyphBitmap glyph;
+            kept.reset();
             // A horizontal pen is known before the glyph; a vertical one
             // depends on its advance.
             double x = penX(w, 0), y = penY(w, 0);
@@ -417,7 +423,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             const GlyphShift shift = vertical ? GlyphShift{} : PenFraction(x, y);
             if (row == Row::kIndex) {
                 const uint32_t g = code.code < font->CIDToGID.size() ? font->CIDToGID[code.code] : code.code;
-                if (drawable) glyph = RasterizeGlyphByIndexAt(program, g, px, transform, shift);
+                if (drawable) kept = KeptGlyphByIndexAt(program, g, px, transform, shift);
             } else {
                 const int32_t u = font->HasCIDToUnicode
                                       ? CID2Uni(font->CIDToUnicode, static_cast<uint16_t>(code.code))
@@ -425,9 +431,10 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                 // No character: not drawn, and advanced only by a /W width.
                 if (u <= 0 && !font->UnicodeSubstitute) continue;
                 if (drawable && u > 0)
-                    glyph = RasterizeGlyphByCharAt(program, static_cast<uint32_t>(u), kNoRawCode, px,
-                                                   transform, shift);
+                    kept = KeptGlyphByCharAt(program, static_cast<uint32_t>(u), kNoRawCode, px, transform,
+                                             shift);
             }
+            const FtGlyphBitmap& glyph = kept ? *kept : kNoGlyph;
             const double spacing = tc + (code.space ? tw : 0);
             const double w0 = font->WidthsByCID ? SimpleFontWidth(*font, code.code) / 1000.0 * fs
                               : glyph.ok        ? glyph.emAdvance * fs

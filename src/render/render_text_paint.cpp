@@ -32,24 +32,88 @@ PsrOp Keyword(const char* name) {
     return op;
 }
 
-// Hands the coverage of one bitmap row to the paint, span by span as the
-// clip passes it.
-class GlyphRowSink final : public SpanSink {
-public:
-    explicit GlyphRowSink(Coverage& paint) : paint_(paint) {}
-    void SetRow(const uint8_t* row, int32_t x0) {
-        row_ = row;
-        x0_ = x0;
+// Adds the coverage of sub-pixel columns a..b-1 of one bitmap row (row
+// holds column a) to the output pixels of acc, whose first pixel starts at
+// sub-pixel column base.
+void AddCoverageRun(const uint8_t* row, int64_t a, int64_t b, int64_t base, uint32_t* acc) {
+    const int64_t off = a - base;
+    uint32_t* cell = acc + off / kSub;
+    int64_t phase = off % kSub;
+    for (int64_t x = a; x < b; ++x) {
+        *cell += *row++;
+        if (++phase == kSub) {
+            phase = 0;
+            ++cell;
+        }
     }
-    void Span(int32_t y, int32_t a, int32_t b) override {
-        for (int32_t x = a; x <= b; ++x) paint_.Weighted(y, x, row_[x - x0_]);
-    }
+}
 
-private:
-    Coverage& paint_;
-    const uint8_t* row_ = nullptr;
-    int32_t x0_ = 0;
-};
+// Composites a glyph's coverage (its first pixel at device sub-pixel (x0,
+// y0)) in the source's colour: each output pixel sums the sub-pixels of
+// the bitmap that the clip shows and is composited once, exactly as a
+// Coverage paint fed the same samples composites it, without the page-wide
+// row buffer and the per-sample calls that costs.
+void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& clip, const FtGlyphBitmap& bitmap,
+                    int64_t x0, int64_t y0) {
+    const bool masked = src.softMask != nullptr;
+    const bool backdrop = src.knockout && src.backdrop != nullptr && src.backdrop->size() == surf.Cells() * 4;
+    const bool plain = !masked && !backdrop && src.blend <= 1;
+    if (plain && !(src.alpha > 0.001)) return;
+    const bool opaque = plain && src.alpha >= 0.999;
+    if (surf.w <= 0 || surf.h <= 0) return;
+    const int64_t xa = std::max({x0, int64_t{clip.x0}, surf.SubX0()});
+    const int64_t xb = std::min({x0 + bitmap.width, int64_t{clip.x1}, surf.SubX1()});
+    const int64_t ya = std::max({y0, int64_t{clip.y0}, surf.SubY0()});
+    const int64_t yb = std::min({y0 + bitmap.rows, int64_t{clip.y1}, surf.SubY1()});
+    if (xa >= xb || ya >= yb) return;
+    const int64_t ca = (xa - surf.SubX0()) / kSub, cb = (xb - 1 - surf.SubX0()) / kSub;
+    const int64_t base = surf.SubX0() + ca * kSub;
+    thread_local std::vector<uint32_t> acc;
+    acc.assign(static_cast<size_t>(cb - ca + 1), 0);
+    const size_t width = static_cast<size_t>(bitmap.width);
+    const int64_t ra = (ya - surf.SubY0()) / kSub, rb = (yb - 1 - surf.SubY0()) / kSub;
+    for (int64_t r = ra; r <= rb; ++r) {
+        const int64_t top = surf.SubY0() + r * kSub;
+        for (int64_t y = std::max(ya, top); y < std::min(yb, top + kSub); ++y) {
+            const uint8_t* row = bitmap.pixels.data() + static_cast<size_t>(y - y0) * width;
+            if (clip.IsRect()) {
+                AddCoverageRun(row + (xa - x0), xa, xb, base, acc.data());
+                continue;
+            }
+            const size_t k = static_cast<size_t>(y - clip.y0);
+            for (uint32_t i = clip.rowStart[k]; i < clip.rowStart[k + 1]; i += 2) {
+                const int64_t a = std::max<int64_t>(clip.runs[i], xa);
+                const int64_t b = std::min<int64_t>(clip.runs[i + 1], xb);
+                if (clip.runs[i] >= xb) break;
+                if (a < b) AddCoverageRun(row + (a - x0), a, b, base, acc.data());
+            }
+        }
+        const size_t rowCell = static_cast<size_t>(r) * static_cast<size_t>(surf.w);
+        for (size_t c = 0; c < acc.size(); ++c) {
+            const uint32_t w = std::min(acc[c], kFullWeight);
+            if (w == 0) continue;
+            acc[c] = 0;
+            const size_t cell = rowCell + static_cast<size_t>(ca) + c;
+            uint8_t* p = surf.px.data() + cell * 4;
+            if (opaque) {
+                const uint32_t rest = kFullWeight - w;
+                p[0] = static_cast<uint8_t>((src.b * w + rest * p[0]) / kFullWeight);
+                p[1] = static_cast<uint8_t>((src.g * w + rest * p[1]) / kFullWeight);
+                p[2] = static_cast<uint8_t>((src.r * w + rest * p[2]) / kFullWeight);
+                p[3] = static_cast<uint8_t>((255 * w + rest * p[3]) / kFullWeight);
+            } else if (plain) {
+                const double alpha = src.alpha * w / kFullWeight;
+                p[0] = static_cast<uint8_t>(RoundHalfEven(src.b * alpha + p[0] * (1 - alpha)));
+                p[1] = static_cast<uint8_t>(RoundHalfEven(src.g * alpha + p[1] * (1 - alpha)));
+                p[2] = static_cast<uint8_t>(RoundHalfEven(src.r * alpha + p[2] * (1 - alpha)));
+                p[3] = static_cast<uint8_t>(
+                    std::clamp<int64_t>(RoundHalfEven((p[3] / 255.0 * (1 - alpha) + alpha) * 255.0), 0, 255));
+            } else {
+                ComposePx(surf, cell, src, src.r, src.g, src.b, w);
+            }
+        }
+    }
+}
 
 // Rectangles of the sub-pixels a glyph bitmap covers at least half, rows
 // ro..r1-1 and columns c0..c1-1 of the device only; (x0, y0) is the device
@@ -235,19 +299,7 @@ void Renderer::BlitGlyph(const FtGlyphBitmap& bitmap, double penX, double penY, 
     if (stroke ? gs.strokePatMissing : gs.fillPatMissing) return;
     const Rgb8 colour = stroke ? gs.stroke : gs.fill;
     const double alpha = stroke ? gs.strokeAlpha : gs.fillAlpha;
-    Coverage paint(surf, SourceFor(colour, alpha));
-    GlyphRowSink sink(paint);
-    ClippedSink clipped(clip, sink);
-    const size_t width = static_cast<size_t>(bitmap.width);
-    for (int32_t i = 0; i < bitmap.rows; ++i) {
-        const int64_t y = y0 + i;
-        if (y < clip.y0) continue;
-        if (y >= clip.y1) break;
-        const int64_t left = std::max<int64_t>(x0, clip.x0);
-        const int64_t right = std::min<int64_t>(x0 + bitmap.width - 1, clip.x1 - 1);
-        sink.SetRow(bitmap.pixels.data() + static_cast<size_t>(i) * width, static_cast<int32_t>(x0));
-        clipped.Span(static_cast<int32_t>(y), static_cast<int32_t>(left), static_cast<int32_t>(right));
-    }
+    CompositeGlyph(surf, SourceFor(colour, alpha), clip, bitmap, x0, y0);
 }
 
 std::shared_ptr<const Program> Renderer::Type3Glyph(const RFont& font, uint8_t code) {
