@@ -38,14 +38,13 @@ PsrOp Keyword(const char* name) {
 void AddCoverageRun(const uint8_t* row, int64_t a, int64_t b, int64_t base, uint32_t* acc) {
     const int64_t off = a - base;
     uint32_t* cell = acc + off / kSub;
-    int64_t phase = off % kSub;
-    for (int64_t x = a; x < b; ++x) {
-        *cell += *row++;
-        if (++phase == kSub) {
-            phase = 0;
-            ++cell;
-        }
-    }
+    int64_t x = a;
+    // The pixel the run starts inside, then whole pixels, then the rest.
+    for (int64_t phase = off % kSub; phase != 0 && phase < kSub && x < b; ++phase, ++x) *cell += *row++;
+    if (x != a) ++cell;
+    static_assert(kSub == 3, "whole pixels are summed three sub-pixels at a time");
+    for (; x + kSub <= b; x += kSub, row += kSub) *cell++ += uint32_t{row[0]} + row[1] + row[2];
+    for (; x < b; ++x) *cell += *row++;
 }
 
 // Composites a glyph's coverage (its first pixel at device sub-pixel (x0,
@@ -95,7 +94,12 @@ void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& cli
             acc[c] = 0;
             const size_t cell = rowCell + static_cast<size_t>(ca) + c;
             uint8_t* p = surf.px.data() + cell * 4;
-            if (opaque) {
+            if (opaque && w == kFullWeight) {
+                p[0] = src.b;
+                p[1] = src.g;
+                p[2] = src.r;
+                p[3] = 255;
+            } else if (opaque) {
                 const uint32_t rest = kFullWeight - w;
                 p[0] = static_cast<uint8_t>((src.b * w + rest * p[0]) / kFullWeight);
                 p[1] = static_cast<uint8_t>((src.g * w + rest * p[1]) / kFullWeight);
