@@ -13,8 +13,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "foundation/codepage.h"
 #include "foundation/glyph_settings.h"
+#include "render/cp1252_units.h"
 
 namespace zorva {
 
@@ -588,8 +588,7 @@ double MeasureRunAdvanceByChar(const FontProgram& program, std::string_view text
     for (const char c : text) {
         const uint32_t b = static_cast<unsigned char>(c);
         char16_t unit = 0;
-        const int n = ZorvaMultiByteToWideChar(1252, 0, &c, 1, &unit, 1);
-        const uint32_t u = n == 1 ? static_cast<uint32_t>(unit) : b;
+        const uint32_t u = Cp1252Unit(static_cast<uint8_t>(b), unit) ? static_cast<uint32_t>(unit) : b;
         key.index = GlyphIndexByChar(face, charmap, u, b);
         auto found = cache.advances.find(key);
         if (found == cache.advances.end()) {

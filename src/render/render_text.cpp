@@ -7,8 +7,8 @@
 
 #include "fonts/cid_to_unicode.h"
 #include "fonts/cmap_predefined.h"
-#include "foundation/codepage.h"
 #include "foundation/number_text.h"
+#include "render/cp1252_units.h"
 #include "render/render_compose.h"
 #include "render/renderer.h"
 #include "render/substitute_programs.h"
@@ -132,19 +132,19 @@ GlyphShift PenFraction(double x, double y) {
 
 }  // namespace
 
-void DecodeCp1252Codes(std::string_view s, std::vector<char16_t>& scratch, std::vector<uint32_t>& out) {
+void DecodeCp1252Codes(std::string_view s, std::vector<uint32_t>& out) {
     out.clear();
-    int n = 0;
-    if (s.size() <= static_cast<size_t>(INT_MAX)) {
-        scratch.resize(s.size());
-        const int len = static_cast<int>(s.size());
-        n = ZorvaMultiByteToWideChar(1252, 0, s.data(), len, scratch.data(), len);
+    // A string past int range, or one with a byte the code page lacks, does
+    // not convert: its bytes are the codes.
+    bool converts = s.size() <= static_cast<size_t>(INT_MAX);
+    for (size_t i = 0; converts && i < s.size(); ++i) {
+        char16_t unit = 0;
+        converts = Cp1252Unit(static_cast<uint8_t>(s[i]), unit);
+        out.push_back(unit);
     }
-    if (n <= 0) {
-        for (char c : s) out.push_back(static_cast<uint8_t>(c));
-        return;
-    }
-    for (int i = 0; i < n; ++i) out.push_back(scratch[static_cast<size_t>(i)]);
+    if (converts) return;
+    out.clear();
+    for (char c : s) out.push_back(static_cast<uint8_t>(c));
 }
 
 struct Renderer::FontCacheEntry {
@@ -350,7 +350,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             codes.clear();
             for (char c : s) codes.push_back(static_cast<uint8_t>(c));
         } else {
-            DecodeCp1252Codes(s, unitScratch_, codes);
+            DecodeCp1252Codes(s, codes);
         }
         const bool sameCount = codes.size() == s.size();
         // An embedded TrueType program brings the glyph of each code, found

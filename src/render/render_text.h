@@ -18,7 +18,7 @@ struct TextCode {
 };
 
 // The Unicode value of each byte through code page 1252; each byte itself
-// when the conversion fails. scratch is working room kept by the caller.
-void DecodeCp1252Codes(std::string_view s, std::vector<char16_t>& scratch, std::vector<uint32_t>& out);
+// when the conversion fails.
+void DecodeCp1252Codes(std::string_view s, std::vector<uint32_t>& out);
 
 }  // namespace zorva
