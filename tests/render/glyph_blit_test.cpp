@@ -1,0 +1,106 @@
+// Glyph bitmaps composited into the page: through clips of several runs a
+// row, in opaque, translucent and blended paint, and the code-page reading
+// of the shown bytes that picks the glyphs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/page_renderer.h"
+#include "render/render_text.h"
+#include "support/oracle.h"
+
+namespace {
+
+using testsupport::Picture;
+using zorva::RenderBundle;
+using zorva::RFont;
+
+constexpr int kSize = 100;  // page units and output pixels alike
+
+Picture Render(const std::string& content, const RenderBundle& bundle) {
+    return testsupport::PictureFromRgb(kSize, kSize, zorva::RenderPageToRGB(content, kSize, kSize, kSize, kSize, bundle));
+}
+
+RenderBundle TextBundle() {
+    RenderBundle b;
+    RFont f;
+    f.Name = "F";
+    f.SingleByte = true;
+    f.Family = "Arial";
+    b.Fonts.push_back(f);
+    zorva::RGState half;
+    half.Name = "Half";
+    half.FillAlpha = 0.5;
+    b.GStates.push_back(half);
+    zorva::RGState multiply;
+    multiply.Name = "Mul";
+    multiply.BlendMode = 12;  // Multiply
+    b.GStates.push_back(multiply);
+    return b;
+}
+
+// The clip of both rectangles below, whole output pixels each: column x,
+// row y (from the top).
+bool InClip(int x, int y) { return x < 30 || (x >= 45 && y >= 60); }
+
+size_t Differing(const Picture& a, const Picture& b, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 3;
+    return a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+}
+
+// A clip of whole pixels shows each of them as the text draws it without
+// the clip and hides the rest, whatever the paint; the clip has two runs on
+// the rows the second rectangle reaches.
+TEST(GlyphBlitTest, ClipOfSeveralRunsShowsWholePixelsAsUnclippedTextDrawsThem) {
+    const RenderBundle bundle = TextBundle();
+    const std::string backdrop = "0.9 0.8 0.6 rg 0 0 100 100 re f ";
+    const std::string text = "BT /F 40 Tf 2 30 Td (Wg&) Tj ET";
+    const struct {
+        const char* name;
+        std::string paint;
+    } cases[] = {
+        {"opaque", "0.2 0.4 0.8 rg "},
+        {"translucent", "/Half gs 0.2 0.4 0.8 rg "},
+        {"multiply", "/Mul gs 0.2 0.4 0.8 rg "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture plain = Render(backdrop + c.paint + text, bundle);
+        const Picture clipped = Render(backdrop + "0 0 30 100 re 45 0 55 40 re W n " + c.paint + text, bundle);
+        const Picture none = Render(backdrop, bundle);
+        size_t shownInk = 0, hiddenInk = 0, wrong = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const bool ink = Differing(plain, none, x, y) != 0;
+                (InClip(x, y) ? shownInk : hiddenInk) += ink;
+                wrong += Differing(clipped, InClip(x, y) ? plain : none, x, y);
+            }
+        }
+        EXPECT_GT(shownInk, 100u);
+        EXPECT_GT(hiddenInk, 100u);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// The code page as iconv and other converters read it: a byte it lacks
+// (0x81, 0x8D) leaves the whole string to its bytes.
+TEST(GlyphBlitTest, ShownBytesReadThroughCodePage1252) {
+    const struct {
+        std::string bytes;
+        std::vector<uint32_t> codes;
+    } cases[] = {
+        {"", {}},
+        {"A\x80 z", {0x41, 0x20AC, 0x20, 0x7A}},
+        {"\x9f\xe9\x92", {0x178, 0xE9, 0x2019}},
+        {"\x81\x80", {0x81, 0x80}},
+        {"ab\x8d", {0x61, 0x62, 0x8D}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> codes{7};
+        zorva::DecodeCp1252Codes(c.bytes, codes);
+        EXPECT_EQ(codes, c.codes) << testing::PrintToString(c.bytes);
+    }
+}
+
+}  // namespace
