@@ -36,6 +36,12 @@ constexpr size_t kMaxAdvanceEntries = size_t{1} << 16;
 
 struct FaceCacheEntry {
     std::shared_ptr<const std::string> bytes;  // the face reads from these
+    // The last other buffer found to hold the same bytes (a bundle rebuilt
+    // for the next page reads its programs anew): asked again, it is known
+    // by its owner without comparing the bytes once more. Weak, so that it
+    // keeps no program alive, and an owner it names is never reused.
+    std::weak_ptr<const std::string> sameBytes;
+    const std::string* sameBytesAt = nullptr;  // an owner may hold several strings
     uint64_t hash = 0;
     FT_Face face = nullptr;
     CmapKey charmap = kCmapNone;
@@ -150,9 +156,21 @@ FT_Library GetLibrary() {
     return library;
 }
 
-bool SameProgram(const FaceCacheEntry& entry, const FontProgram& program) {
+bool SameOwner(const std::weak_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+bool KnownSame(const FaceCacheEntry& entry, const std::shared_ptr<const std::string>& bytes) {
+    return entry.sameBytesAt == bytes.get() && SameOwner(entry.sameBytes, bytes);
+}
+
+bool SameProgram(FaceCacheEntry& entry, const FontProgram& program) {
     if (entry.hash != program.Hash || entry.bytes->size() != program.Bytes->size()) return false;
-    return entry.bytes == program.Bytes || *entry.bytes == *program.Bytes;
+    if (entry.bytes == program.Bytes || KnownSame(entry, program.Bytes)) return true;
+    if (*entry.bytes != *program.Bytes) return false;
+    entry.sameBytes = program.Bytes;
+    entry.sameBytesAt = program.Bytes.get();
+    return true;
 }
 
 CmapKey ChooseCharmap(FT_Face face) {

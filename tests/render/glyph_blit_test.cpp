@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "render/glyph_rasterizer.h"
 #include "render/page_renderer.h"
 #include "render/render_text.h"
 #include "support/oracle.h"
+#include "support/sfnt_builder.h"
 
 namespace {
 
@@ -100,6 +102,36 @@ TEST(GlyphBlitTest, ShownBytesReadThroughCodePage1252) {
         std::vector<uint32_t> codes{7};
         zorva::DecodeCp1252Codes(c.bytes, codes);
         EXPECT_EQ(codes, c.codes) << testing::PrintToString(c.bytes);
+    }
+}
+
+// A program of empty glyphs whose 'A' advances `advance` of a 1000-unit em.
+std::string ProgramWithA(uint16_t advance) {
+    testsupport::SfntBuilder b = testsupport::MinimalFont(2, testsupport::Format12Cmap(3, 1, {{0x41, 1}}));
+    b.tables["hmtx"] = testsupport::HmtxTable({500, advance});
+    return b.Build();
+}
+
+// A page's bundle reads its programs anew: a copy of an open program finds
+// its face again and again, while another string of the same owner, length
+// and hash never does, however often the copy was seen before.
+TEST(GlyphBlitTest, CopiesOfAnOpenProgramKeepFindingItsFace) {
+    struct Pair {
+        std::string first, second;
+    };
+    const std::string tag = "copies of an open program";
+    auto pair = std::make_shared<Pair>(Pair{ProgramWithA(510) + tag, ProgramWithA(770) + tag});
+    ASSERT_EQ(pair->first.size(), pair->second.size());
+    const zorva::FontProgram open = zorva::MakeFontProgram(pair->first);
+    const zorva::FontProgram copy =
+        zorva::MakeFontProgram(std::shared_ptr<const std::string>(pair, &pair->first));
+    zorva::FontProgram other = zorva::MakeFontProgram(std::shared_ptr<const std::string>(pair, &pair->second));
+    other.Hash = copy.Hash;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(zorva::RasterizeGlyphByChar(open, 0x41, zorva::kNoRawCode, 100, 0).advance, 51 * 64);
+        EXPECT_EQ(zorva::RasterizeGlyphByChar(copy, 0x41, zorva::kNoRawCode, 100, 0).advance, 51 * 64);
+        EXPECT_EQ(zorva::FaceCachePrograms().front(), open.Bytes.get());
+        EXPECT_EQ(zorva::RasterizeGlyphByChar(other, 0x41, zorva::kNoRawCode, 100, 0).advance, 77 * 64);
     }
 }
 
