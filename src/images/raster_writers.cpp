@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -117,19 +118,30 @@ bool WriteBmp(const ImgOutPath& path, const std::string& pixels, int32_t width, 
     }
     out.write(head.data(), static_cast<std::streamsize>(head.size()));
 
-    std::string row(static_cast<size_t>(stride), '\0');
-    for (int32_t y = height - 1; y >= 0 && out.good(); --y) {
-        const char* src = pixels.data() + static_cast<uint64_t>(y) * rowBytes;
-        if (channels == 3) {
-            for (uint64_t x = 0; x < rowBytes; x += 3) {
-                row[x] = src[x + 2];
-                row[x + 1] = src[x + 1];
-                row[x + 2] = src[x];
+    // Rows go out in blocks of about a megabyte: a write per row costs a
+    // call each, which on a large page took longer than the turning itself.
+    constexpr uint64_t kBlockBytes = uint64_t{1} << 20;
+    const uint64_t rowsPerBlock = std::max<uint64_t>(1, kBlockBytes / stride);
+    std::string block(static_cast<size_t>(std::min<uint64_t>(rowsPerBlock, static_cast<uint64_t>(height)) * stride),
+                      '\0');
+    const auto* base = reinterpret_cast<const uint8_t*>(pixels.data());
+    for (int32_t y = height - 1; y >= 0 && out.good();) {
+        uint64_t filled = 0;
+        for (uint64_t n = 0; n < rowsPerBlock && y >= 0; ++n, --y) {
+            const uint8_t* src = base + static_cast<uint64_t>(y) * rowBytes;
+            auto* dst = reinterpret_cast<uint8_t*>(block.data()) + filled;
+            if (channels == 3) {
+                for (uint64_t x = 0; x < rowBytes; x += 3) {
+                    dst[x] = src[x + 2];
+                    dst[x + 1] = src[x + 1];
+                    dst[x + 2] = src[x];
+                }
+            } else {
+                std::memcpy(dst, src, static_cast<size_t>(rowBytes));
             }
-        } else {
-            std::memcpy(row.data(), src, static_cast<size_t>(rowBytes));
+            filled += stride;
         }
-        out.write(row.data(), static_cast<std::streamsize>(stride));
+        out.write(block.data(), static_cast<std::streamsize>(filled));
     }
     return FinishFile(out, path);
 }

@@ -29,9 +29,13 @@ FontProgram BuiltInProgram(const std::string& resourceName) {
     return it->second;
 }
 
-// The first of the names the host search finds, read whole.
+// The first of the names the host search finds, read whole. One scan
+// serves the process: each new scan listed every font folder again, which
+// showed on short renders.
 FontProgram ReadHostProgram(const std::vector<std::string>& families) {
-    HostFontScan scan;
+    static std::mutex mutex;
+    static HostFontScan scan;
+    std::lock_guard<std::mutex> lock(mutex);
     for (const std::string& family : families) {
         const HostFontFace face = FindSystemFontFace(scan, family, 0);
         if (face.path.empty()) continue;
