@@ -225,7 +225,8 @@ struct Mix {
 };
 
 // One output pixel's share of source pixels along an axis: taps[first[k]]
-// .. taps[first[k + 1]] for output pixel k, weights in 1/65536 of the
+// .. taps[first[k + 1]] for output pixel k (their indices: the source
+// pixel's offset in the image, ascending), weights in 1/65536 of the
 // footprint's length inside the image, and the sub-pixels of k (bit s for
 // sub-pixel s) whose centres fall on the image and in the scan range.
 struct AxisTaps {
@@ -236,7 +237,9 @@ struct AxisTaps {
     std::vector<Tap> taps;
     std::vector<size_t> first;
     std::vector<uint8_t> subs;
-    std::vector<uint64_t> total;  // sum of the weights of k
+    std::vector<uint64_t> total;  // sum of the weights of k, with source past the samples
+    std::vector<uint64_t> tapped; // sum of the weights of k's taps
+    uint64_t maxIndex = 0;        // the greatest tap index
 };
 
 constexpr uint64_t kTapUnit = 65536;
@@ -248,14 +251,18 @@ constexpr uint8_t kFirstSub[8] = {0, 0, 1, 0, 2, 0, 1, 0};
 
 // Output pixels lo..hi (device, whole pixels) of an axis whose sub-pixel
 // coordinate t maps to the source coordinate origin + t * scale (source
-// pixels from 0 to size); sub-pixels outside subLo..subHi are left out.
+// pixels from 0 to size, stride apart in the image); sub-pixels outside
+// subLo..subHi are left out. Only the first `present` source pixels can
+// hold samples: those past them count in a footprint's total weight but get
+// no taps, so work and memory follow the samples, not the claimed size.
 void BuildAxisTaps(int64_t lo, int64_t hi, int64_t subLo, int64_t subHi, double origin, double scale,
-                   uint64_t size, AxisTaps& axis) {
+                   uint64_t size, uint64_t present, uint64_t stride, AxisTaps& axis) {
     const double n = static_cast<double>(size);
     const size_t count = static_cast<size_t>(hi - lo + 1);
     axis.first.assign(count + 1, 0);
     axis.subs.assign(count, 0);
     axis.total.assign(count, 0);
+    axis.tapped.assign(count, 0);
     axis.taps.clear();
     for (size_t k = 0; k < count; ++k) {
         axis.first[k] = axis.taps.size();
@@ -277,26 +284,36 @@ void BuildAxisTaps(int64_t lo, int64_t hi, int64_t subLo, int64_t subHi, double 
         const uint64_t firstPx = std::min(static_cast<uint64_t>(a), size - 1);
         if (!(len > 0)) {
             // A footprint thinner than rounding shows the pixel it sits in.
-            axis.taps.push_back({firstPx, kTapUnit});
+            if (firstPx < present) axis.taps.push_back({firstPx, kTapUnit});
             axis.total[k] = kTapUnit;
             continue;
         }
-        for (uint64_t px = firstPx; px < size; ++px) {
+        auto weightOf = [&](double overlap) {
+            return std::max<uint64_t>(1, static_cast<uint64_t>(overlap / len * static_cast<double>(kTapUnit) + 0.5));
+        };
+        for (uint64_t px = firstPx; px < present; ++px) {
             const double pLo = static_cast<double>(px), pHi = pLo + 1;
             if (pLo >= b) break;
             const double overlap = std::min(pHi, b) - std::max(pLo, a);
             if (!(overlap > 0)) continue;
-            const uint64_t weight =
-                std::max<uint64_t>(1, static_cast<uint64_t>(overlap / len * static_cast<double>(kTapUnit) + 0.5));
+            const uint64_t weight = weightOf(overlap);
             axis.taps.push_back({px, weight});
             axis.total[k] += weight;
         }
+        const double blank = b - std::max(a, static_cast<double>(present));
+        if (blank > 0) axis.total[k] += weightOf(blank);
         if (axis.total[k] == 0) {
-            axis.taps.push_back({firstPx, kTapUnit});
+            if (firstPx < present) axis.taps.push_back({firstPx, kTapUnit});
             axis.total[k] = kTapUnit;
         }
     }
     axis.first[count] = axis.taps.size();
+    for (size_t k = 0; k < count; ++k)
+        for (size_t t = axis.first[k]; t < axis.first[k + 1]; ++t) axis.tapped[k] += axis.taps[t].weight;
+    for (AxisTaps::Tap& tap : axis.taps) {
+        tap.index *= stride;
+        axis.maxIndex = std::max(axis.maxIndex, tap.index);
+    }
 }
 
 // Alpha-weighted sums of one output pixel.
@@ -304,9 +321,10 @@ struct AreaSums {
     uint64_t a = 0, r = 0, g = 0, b = 0;
 };
 
-// Adds one source row, weighted by rowWeight, to the sums of every output
+// Adds one line of source pixels (a row, or a column of a turned image)
+// from px and alpha on, weighted by rowWeight, to the sums of every output
 // column. comps 0 is a stencil (only alpha counts); alpha null is opaque.
-// Columns at or past `present` have no samples, those at or past
+// Offsets at or past `present` have no samples, those at or past
 // `alphaPresent` no alpha byte (opaque).
 template <int kComps>
 void AddSourceRow(const AxisTaps& cols, const uint8_t* px, const uint8_t* alpha, uint64_t present,
@@ -340,15 +358,59 @@ void AddSourceRow(const AxisTaps& cols, const uint8_t* px, const uint8_t* alpha,
     }
 }
 
-// Where an upright image lies: its corner P00 and extents in sub-pixels, and
-// the scan rectangle (sub-pixels, inclusive).
+// The same for a line whose every tap has its samples, and its alpha when
+// kAlpha (an opaque line otherwise): the common case, without the per-tap
+// tests.
+template <int kComps, bool kAlpha>
+void AddWholeSourceRow(const AxisTaps& cols, const uint8_t* px, const uint8_t* alpha, uint64_t rowWeight,
+                       std::vector<AreaSums>& sums) {
+    const size_t count = cols.subs.size();
+    const AxisTaps::Tap* taps = cols.taps.data();
+    for (size_t k = 0; k < count; ++k) {
+        if (cols.subs[k] == 0) continue;
+        uint64_t ha = 0, hr = 0, hg = 0, hb = 0;
+        for (size_t t = cols.first[k], end = cols.first[k + 1]; t < end; ++t) {
+            const uint64_t c = taps[t].index;
+            // Opaque rows weigh by 255 once, below.
+            const uint64_t wa = kAlpha ? taps[t].weight * alpha[c] : taps[t].weight;
+            if constexpr (kAlpha) ha += wa;
+            if constexpr (kComps == 1) {
+                hr += wa * px[c];
+            } else if constexpr (kComps == 3) {
+                hr += wa * px[3 * c];
+                hg += wa * px[3 * c + 1];
+                hb += wa * px[3 * c + 2];
+            }
+        }
+        if constexpr (!kAlpha) {
+            ha = cols.tapped[k] * 255;
+            hr *= 255;
+            hg *= 255;
+            hb *= 255;
+        }
+        AreaSums& s = sums[k];
+        s.a += ha * rowWeight;
+        if constexpr (kComps != 0) {
+            s.r += hr * rowWeight;
+            if constexpr (kComps == 3) {
+                s.g += hg * rowWeight;
+                s.b += hb * rowWeight;
+            }
+        }
+    }
+}
+
+// Where an upright or quarter-turned image lies: its corner P00, the
+// extents of U and V in sub-pixels along x and y (ux and vy when upright,
+// vx and uy when turned), and the scan rectangle (sub-pixels, inclusive).
 struct AreaPlacement {
-    double p00x, p00y, ux, vy;
+    bool turned;
+    double p00x, p00y, xExtent, yExtent;
     int64_t colLo, colHi, rowLo, rowHi;
 };
 
-// An upright image whose pixels are smaller than output pixels along both
-// axes: each output pixel takes the area average of the source pixels its
+// An upright or quarter-turned image whose pixels are smaller than output
+// pixels along at least one axis: each output pixel takes the area average of the source pixels its
 // footprint covers, in integer weights, built row by row from the source
 // rows it meets; the covered sub-pixels of that pixel all take its colour.
 void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegion& clip, Coverage& paintTo,
@@ -360,16 +422,28 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
     const uint64_t alphaLen = img.Alpha.size();
     const uint8_t* pixels = reinterpret_cast<const uint8_t*>(img.Pixels.data());
     const uint8_t* alphaPlane = alphaLen > 0 ? reinterpret_cast<const uint8_t*>(img.Alpha.data()) : nullptr;
+    if (available == 0) return;
 
     const int64_t outColLo = FloorDivSub(at.colLo), outColHi = FloorDivSub(at.colHi);
     const int64_t outRowLo = FloorDivSub(at.rowLo), outRowHi = FloorDivSub(at.rowHi);
     AxisTaps cols, rows;
-    // Source column = (x - p00.x) / ux * width; source row = (1 - (y -
-    // p00.y) / vy) * height.
-    const double sx = static_cast<double>(width) / at.ux, sy = -static_cast<double>(height) / at.vy;
-    BuildAxisTaps(outColLo, outColHi, at.colLo, at.colHi, -at.p00x * sx, sx, width, cols);
-    BuildAxisTaps(outRowLo, outRowHi, at.rowLo, at.rowHi, static_cast<double>(height) - at.p00y * sy, sy, height,
-                  rows);
+    // Upright: source column = (x - p00.x) / ux * width, source row = (1 -
+    // (y - p00.y) / vy) * height. Turned a quarter, x gives the source row
+    // through vx and y the column through uy.
+    const double w = static_cast<double>(width), h = static_cast<double>(height);
+    const uint64_t colsPresent = std::min(width, available);
+    const uint64_t rowsPresent = std::min(height, available / width + (available % width != 0));
+    if (!at.turned) {
+        const double sx = w / at.xExtent, sy = -h / at.yExtent;
+        BuildAxisTaps(outColLo, outColHi, at.colLo, at.colHi, -at.p00x * sx, sx, width, colsPresent, 1, cols);
+        BuildAxisTaps(outRowLo, outRowHi, at.rowLo, at.rowHi, h - at.p00y * sy, sy, height, rowsPresent, width,
+                      rows);
+    } else {
+        const double sx = -h / at.xExtent, sy = w / at.yExtent;
+        BuildAxisTaps(outColLo, outColHi, at.colLo, at.colHi, h - at.p00x * sx, sx, height, rowsPresent, width,
+                      cols);
+        BuildAxisTaps(outRowLo, outRowHi, at.rowLo, at.rowHi, -at.p00y * sy, sy, width, colsPresent, 1, rows);
+    }
 
     std::vector<AreaSums> sums(cols.subs.size());
     const bool rectClip = clip.IsRect();
@@ -379,16 +453,29 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
         const int64_t subRow0 = (outRowLo + static_cast<int64_t>(rk)) * kSub;
         std::fill(sums.begin(), sums.end(), AreaSums{});
         for (size_t t = rows.first[rk]; t < rows.first[rk + 1]; ++t) {
-            const uint64_t rowStart = rows.taps[t].index * width;
+            const uint64_t rowStart = rows.taps[t].index;
             if (rowStart >= available) break;
-            const uint64_t present = std::min(width, available - rowStart);
+            const uint64_t present = available - rowStart;
             const uint8_t* a = nullptr;
             uint64_t alphaPresent = 0;
             if (stencil || (alphaPlane != nullptr && rowStart < alphaLen)) {
                 a = alphaPlane + rowStart;
-                alphaPresent = std::min(width, alphaLen - rowStart);
+                alphaPresent = alphaLen - rowStart;
             }
             const uint64_t w = rows.taps[t].weight;
+            if (cols.maxIndex < present && (a == nullptr || cols.maxIndex < alphaPresent)) {
+                if (comps == 0)
+                    AddWholeSourceRow<0, true>(cols, nullptr, a, w, sums);
+                else if (comps == 1 && a != nullptr)
+                    AddWholeSourceRow<1, true>(cols, pixels + rowStart, a, w, sums);
+                else if (comps == 1)
+                    AddWholeSourceRow<1, false>(cols, pixels + rowStart, nullptr, w, sums);
+                else if (a != nullptr)
+                    AddWholeSourceRow<3, true>(cols, pixels + rowStart * 3, a, w, sums);
+                else
+                    AddWholeSourceRow<3, false>(cols, pixels + rowStart * 3, nullptr, w, sums);
+                continue;
+            }
             if (comps == 0)
                 AddSourceRow<0>(cols, nullptr, a, present, alphaPresent, w, sums);
             else if (comps == 1)
@@ -532,8 +619,12 @@ void Renderer::DrawImage(int32_t index) {
     // pixel; point samples would weight thin lines and dithering unevenly.
     const bool minU = std::hypot(ux, uy) < kSubPerPixel * static_cast<double>(width);
     const bool minV = std::hypot(vx, vy) < kSubPerPixel * static_cast<double>(height);
-    if (minU && minV && uy == 0 && vx == 0) {
-        DrawAreaAveraged(img, AreaPlacement{p00.x, p00.y, ux, vy, colLo, colHi, rowLo, rowHi}, clip, paintTo, src);
+    if ((minU || minV) && ((uy == 0 && vx == 0) || (ux == 0 && vy == 0))) {
+        const bool turned = ux == 0 && vy == 0;
+        DrawAreaAveraged(img,
+                         AreaPlacement{turned, p00.x, p00.y, turned ? vx : ux, turned ? uy : vy, colLo, colHi,
+                                       rowLo, rowHi},
+                         clip, paintTo, src);
         return;
     }
     if (minU || minV) {
