@@ -27,8 +27,10 @@ class RowClip {
 public:
     RowClip(const ClipRegion& clip, int32_t y) {
         if (clip.IsRect()) return;
-        const size_t row = static_cast<size_t>(static_cast<int64_t>(y) - clip.y0);
-        if (row + 1 >= clip.rowStart.size()) {
+        // Rows above the clip show nothing (their unsigned offset would wrap).
+        const int64_t offset = static_cast<int64_t>(y) - clip.y0;
+        const size_t row = static_cast<size_t>(offset);
+        if (offset < 0 || row + 1 >= clip.rowStart.size()) {
             end_ = cur_ = nullptr;
             none_ = true;
             return;
@@ -321,6 +323,31 @@ struct AreaSums {
     uint64_t a = 0, r = 0, g = 0, b = 0;
 };
 
+// Colour of source pixel c weighted by wa into the line's sums.
+template <int kComps>
+inline void TakeColour(const uint8_t* px, uint64_t c, uint64_t wa, uint64_t& hr, uint64_t& hg, uint64_t& hb) {
+    if constexpr (kComps == 1) {
+        hr += wa * px[c];
+    } else if constexpr (kComps == 3) {
+        hr += wa * px[3 * c];
+        hg += wa * px[3 * c + 1];
+        hb += wa * px[3 * c + 2];
+    }
+}
+
+// One source line's sums for an output pixel, weighted by the line's weight.
+template <int kComps>
+void AddLine(AreaSums& s, uint64_t rowWeight, uint64_t ha, uint64_t hr, uint64_t hg, uint64_t hb) {
+    s.a += ha * rowWeight;
+    if constexpr (kComps != 0) {
+        s.r += hr * rowWeight;
+        if constexpr (kComps == 3) {
+            s.g += hg * rowWeight;
+            s.b += hb * rowWeight;
+        }
+    }
+}
+
 // Adds one line of source pixels (a row, or a column of a turned image)
 // from px and alpha on, weighted by rowWeight, to the sums of every output
 // column. comps 0 is a stencil (only alpha counts); alpha null is opaque.
@@ -338,23 +365,9 @@ void AddSourceRow(const AxisTaps& cols, const uint8_t* px, const uint8_t* alpha,
             if (c >= present) break;  // taps ascend
             const uint64_t wa = cols.taps[t].weight * (alpha != nullptr && c < alphaPresent ? alpha[c] : 255u);
             ha += wa;
-            if constexpr (kComps == 1) {
-                hr += wa * px[c];
-            } else if constexpr (kComps == 3) {
-                hr += wa * px[3 * c];
-                hg += wa * px[3 * c + 1];
-                hb += wa * px[3 * c + 2];
-            }
+            TakeColour<kComps>(px, c, wa, hr, hg, hb);
         }
-        AreaSums& s = sums[k];
-        s.a += ha * rowWeight;
-        if constexpr (kComps != 0) {
-            s.r += hr * rowWeight;
-            if constexpr (kComps == 3) {
-                s.g += hg * rowWeight;
-                s.b += hb * rowWeight;
-            }
-        }
+        AddLine<kComps>(sums[k], rowWeight, ha, hr, hg, hb);
     }
 }
 
@@ -374,13 +387,7 @@ void AddWholeSourceRow(const AxisTaps& cols, const uint8_t* px, const uint8_t* a
             // Opaque rows weigh by 255 once, below.
             const uint64_t wa = kAlpha ? taps[t].weight * alpha[c] : taps[t].weight;
             if constexpr (kAlpha) ha += wa;
-            if constexpr (kComps == 1) {
-                hr += wa * px[c];
-            } else if constexpr (kComps == 3) {
-                hr += wa * px[3 * c];
-                hg += wa * px[3 * c + 1];
-                hb += wa * px[3 * c + 2];
-            }
+            TakeColour<kComps>(px, c, wa, hr, hg, hb);
         }
         if constexpr (!kAlpha) {
             ha = cols.tapped[k] * 255;
@@ -388,15 +395,7 @@ void AddWholeSourceRow(const AxisTaps& cols, const uint8_t* px, const uint8_t* a
             hg *= 255;
             hb *= 255;
         }
-        AreaSums& s = sums[k];
-        s.a += ha * rowWeight;
-        if constexpr (kComps != 0) {
-            s.r += hr * rowWeight;
-            if constexpr (kComps == 3) {
-                s.g += hg * rowWeight;
-                s.b += hb * rowWeight;
-            }
-        }
+        AddLine<kComps>(sums[k], rowWeight, ha, hr, hg, hb);
     }
 }
 
