@@ -399,6 +399,73 @@ void AddWholeSourceRow(const AxisTaps& cols, const uint8_t* px, const uint8_t* a
     }
 }
 
+// The rows of one output row summed down each source column first (one
+// pass over contiguous bytes), then across each output pixel's columns:
+// the same integer sums as adding row by row, in fewer steps. For upright
+// opaque images and stencils whose rows all have their samples.
+class ColumnSums {
+public:
+    ColumnSums(bool upright, bool stencil, uint64_t comps, bool alpha, const AxisTaps& cols)
+        : usable_(upright && (stencil || !alpha) && !cols.taps.empty()),
+          stencil_(stencil),
+          bytes_(stencil ? 1 : comps) {
+        if (!usable_) return;
+        lo_ = cols.taps.front().index;
+        for (const AxisTaps::Tap& tap : cols.taps) lo_ = std::min(lo_, tap.index);
+        down_.resize(static_cast<size_t>((cols.maxIndex - lo_ + 1) * bytes_));
+    }
+
+    // False when the row taps of output row rk do not qualify; sums are
+    // then left alone.
+    bool Sum(const AxisTaps& rows, size_t rk, const AxisTaps& cols, const uint8_t* pixels, const uint8_t* alpha,
+             uint64_t available, std::vector<AreaSums>& sums) {
+        const size_t first = rows.first[rk], last = rows.first[rk + 1];
+        // The column sums stay within 32 bits: weights of one footprint add
+        // up to about kTapUnit plus one per tap.
+        if (!usable_ || last - first > kTapUnit) return false;
+        for (size_t t = first; t < last; ++t)
+            if (rows.taps[t].index + cols.maxIndex >= available) return false;
+        std::fill(down_.begin(), down_.end(), 0u);
+        const uint8_t* plane = stencil_ ? alpha : pixels;
+        uint64_t rowWeights = 0;
+        const size_t n = down_.size();
+        uint32_t* d = down_.data();
+        for (size_t t = first; t < last; ++t) {
+            const uint8_t* src = plane + (rows.taps[t].index + lo_) * bytes_;
+            const auto w = static_cast<uint32_t>(rows.taps[t].weight);
+            for (size_t i = 0; i < n; ++i) d[i] += w * src[i];
+            rowWeights += w;
+        }
+        for (size_t k = 0; k < cols.subs.size(); ++k) {
+            if (cols.subs[k] == 0) continue;
+            uint64_t h[3] = {0, 0, 0};
+            for (size_t t = cols.first[k]; t < cols.first[k + 1]; ++t) {
+                const uint64_t wc = cols.taps[t].weight;
+                const uint32_t* col = d + (cols.taps[t].index - lo_) * bytes_;
+                for (uint64_t c = 0; c < bytes_; ++c) h[c] += wc * col[c];
+            }
+            AreaSums& s = sums[k];
+            if (stencil_) {
+                s.a = h[0];
+                continue;
+            }
+            // Opaque: alpha 255 over every tapped source pixel.
+            s.a = 255 * rowWeights * cols.tapped[k];
+            s.r = 255 * h[0];
+            s.g = 255 * h[bytes_ == 3 ? 1 : 0];
+            s.b = 255 * h[bytes_ == 3 ? 2 : 0];
+        }
+        return true;
+    }
+
+private:
+    bool usable_;
+    bool stencil_;
+    uint64_t bytes_;
+    uint64_t lo_ = 0;
+    std::vector<uint32_t> down_;
+};
+
 // Where an upright or quarter-turned image lies: its corner P00, the
 // extents of U and V in sub-pixels along x and y (ux and vy when upright,
 // vx and uy when turned), and the scan rectangle (sub-pixels, inclusive).
@@ -445,42 +512,46 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
     }
 
     std::vector<AreaSums> sums(cols.subs.size());
+    ColumnSums columnSums(!at.turned, stencil, comps, alphaPlane != nullptr, cols);
     const bool rectClip = clip.IsRect();
     for (size_t rk = 0; rk < rows.subs.size(); ++rk) {
         const uint8_t rowSubs = rows.subs[rk];
         if (rowSubs == 0) continue;
         const int64_t subRow0 = (outRowLo + static_cast<int64_t>(rk)) * kSub;
         std::fill(sums.begin(), sums.end(), AreaSums{});
-        for (size_t t = rows.first[rk]; t < rows.first[rk + 1]; ++t) {
-            const uint64_t rowStart = rows.taps[t].index;
-            if (rowStart >= available) break;
-            const uint64_t present = available - rowStart;
-            const uint8_t* a = nullptr;
-            uint64_t alphaPresent = 0;
-            if (stencil || (alphaPlane != nullptr && rowStart < alphaLen)) {
-                a = alphaPlane + rowStart;
-                alphaPresent = alphaLen - rowStart;
-            }
-            const uint64_t w = rows.taps[t].weight;
-            if (cols.maxIndex < present && (a == nullptr || cols.maxIndex < alphaPresent)) {
+        // Most rows sum down the columns first; the rest go row by row.
+        if (!columnSums.Sum(rows, rk, cols, pixels, alphaPlane, available, sums)) {
+            for (size_t t = rows.first[rk]; t < rows.first[rk + 1]; ++t) {
+                const uint64_t rowStart = rows.taps[t].index;
+                if (rowStart >= available) break;
+                const uint64_t present = available - rowStart;
+                const uint8_t* a = nullptr;
+                uint64_t alphaPresent = 0;
+                if (stencil || (alphaPlane != nullptr && rowStart < alphaLen)) {
+                    a = alphaPlane + rowStart;
+                    alphaPresent = alphaLen - rowStart;
+                }
+                const uint64_t w = rows.taps[t].weight;
+                if (cols.maxIndex < present && (a == nullptr || cols.maxIndex < alphaPresent)) {
+                    if (comps == 0)
+                        AddWholeSourceRow<0, true>(cols, nullptr, a, w, sums);
+                    else if (comps == 1 && a != nullptr)
+                        AddWholeSourceRow<1, true>(cols, pixels + rowStart, a, w, sums);
+                    else if (comps == 1)
+                        AddWholeSourceRow<1, false>(cols, pixels + rowStart, nullptr, w, sums);
+                    else if (a != nullptr)
+                        AddWholeSourceRow<3, true>(cols, pixels + rowStart * 3, a, w, sums);
+                    else
+                        AddWholeSourceRow<3, false>(cols, pixels + rowStart * 3, nullptr, w, sums);
+                    continue;
+                }
                 if (comps == 0)
-                    AddWholeSourceRow<0, true>(cols, nullptr, a, w, sums);
-                else if (comps == 1 && a != nullptr)
-                    AddWholeSourceRow<1, true>(cols, pixels + rowStart, a, w, sums);
+                    AddSourceRow<0>(cols, nullptr, a, present, alphaPresent, w, sums);
                 else if (comps == 1)
-                    AddWholeSourceRow<1, false>(cols, pixels + rowStart, nullptr, w, sums);
-                else if (a != nullptr)
-                    AddWholeSourceRow<3, true>(cols, pixels + rowStart * 3, a, w, sums);
+                    AddSourceRow<1>(cols, pixels + rowStart, a, present, alphaPresent, w, sums);
                 else
-                    AddWholeSourceRow<3, false>(cols, pixels + rowStart * 3, nullptr, w, sums);
-                continue;
+                    AddSourceRow<3>(cols, pixels + rowStart * 3, a, present, alphaPresent, w, sums);
             }
-            if (comps == 0)
-                AddSourceRow<0>(cols, nullptr, a, present, alphaPresent, w, sums);
-            else if (comps == 1)
-                AddSourceRow<1>(cols, pixels + rowStart, a, present, alphaPresent, w, sums);
-            else
-                AddSourceRow<3>(cols, pixels + rowStart * 3, a, present, alphaPresent, w, sums);
         }
         RowClip rowClips[kSub] = {RowClip(clip, static_cast<int32_t>(subRow0)),
                                   RowClip(clip, static_cast<int32_t>(subRow0 + 1)),
