@@ -1,7 +1,8 @@
 // Images in the renderer: the unit square of an image record mapped through
 // the current matrix, nearest-below sampling at every sub-pixel centre where
-// image pixels are at least an output pixel, an average over each
-// sub-pixel's footprint where they are smaller.
+// image pixels are at least an output pixel. Where they are smaller, an
+// upright or quarter-turned image is averaged over each output pixel's
+// footprint in integer weights, any other placement over each sub-pixel's.
 
 #include <algorithm>
 #include <cmath>
