@@ -133,6 +133,37 @@ void UnpackRow(const Samples& s, int64_t y, std::vector<uint16_t>& out) {
     }
 }
 
+// One-component samples of at most 8 bits, rows of them, each through
+// table (1 << bpc entries) into one byte per pixel of out (rows x width).
+// Samples past the data read as 0, as UnpackRow reads them.
+void MapSingleSamples(const Samples& s, int64_t rows, const uint8_t* table, char* out) {
+    const uint64_t width = static_cast<uint64_t>(s.width), size = s.data.size();
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(s.data.data());
+    const uint32_t bpc = static_cast<uint32_t>(s.bpc), mask = (1u << bpc) - 1;
+    for (int64_t y = 0; y < rows; ++y) {
+        const uint64_t start = static_cast<uint64_t>(y) * s.rowBytes;
+        const uint64_t avail = size > start ? std::min<uint64_t>(s.rowBytes, size - start) : 0;
+        const uint8_t* in = d + (avail > 0 ? start : 0);
+        char* o = out + static_cast<uint64_t>(y) * width;
+        if (bpc == 8) {
+            for (uint64_t x = 0; x < width; ++x) o[x] = static_cast<char>(table[x < avail ? in[x] : 0]);
+            continue;
+        }
+        uint64_t x = 0;
+        for (uint64_t at = 0; x < width; ++at) {
+            const uint32_t byte = at < avail ? in[at] : 0;
+            // Runs of one bit value (blank scan lines) fill eight at once.
+            if (bpc == 1 && (byte == 0 || byte == 0xFF) && x + 8 <= width) {
+                std::fill_n(o + x, 8, static_cast<char>(table[byte & 1]));
+                x += 8;
+                continue;
+            }
+            for (int32_t k = 8 - static_cast<int32_t>(bpc); k >= 0 && x < width; k -= static_cast<int32_t>(bpc))
+                o[x++] = static_cast<char>(table[byte >> k & mask]);
+        }
+    }
+}
+
 // JPEG data written by one maker stores CMYK inverted and says so in an
 // APP14 segment; the decoder turns it back, but such images in PDF files
 // carry a /Decode that expects the stored values.
@@ -333,6 +364,12 @@ void StencilPlane(const PdfImpRes& ctx, const IPtr<IPdfDict>& dict, const Sample
     const DecodeMap map(DecodeArray(ctx, dict, 1, {0, 1}), 1, s.bpc);
     const int64_t rows = RowsPresent(s);
     plane.assign(static_cast<size_t>(rows * s.width), '\0');
+    if (s.bpc <= 8) {
+        uint8_t table[256];
+        for (uint32_t v = 0; v < (1u << s.bpc); ++v) table[v] = map(0, static_cast<uint16_t>(v)) < 0.5 ? 255 : 0;
+        MapSingleSamples(s, rows, table, plane.data());
+        return;
+    }
     std::vector<uint16_t> row;
     for (int64_t y = 0; y < rows; ++y) {
         UnpackRow(s, y, row);
@@ -385,12 +422,18 @@ bool MaskAlpha(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& mask, bool soft,
         const DecodeMap map(DecodeArray(ctx, mask, 1, {0, 1}), 1, s.bpc);
         const int64_t maskRows = RowsPresent(s);
         plane.assign(static_cast<size_t>(maskRows * s.width), '\0');
-        std::vector<uint16_t> row;
-        for (int64_t y = 0; y < maskRows; ++y) {
-            UnpackRow(s, y, row);
-            char* o = plane.data() + y * s.width;
-            for (int64_t x = 0; x < s.width; ++x)
-                o[x] = static_cast<char>(ColourByte(map(0, row[static_cast<size_t>(x)])));
+        if (s.bpc <= 8) {
+            uint8_t table[256];
+            for (uint32_t v = 0; v < (1u << s.bpc); ++v) table[v] = ColourByte(map(0, static_cast<uint16_t>(v)));
+            MapSingleSamples(s, maskRows, table, plane.data());
+        } else {
+            std::vector<uint16_t> row;
+            for (int64_t y = 0; y < maskRows; ++y) {
+                UnpackRow(s, y, row);
+                char* o = plane.data() + y * s.width;
+                for (int64_t x = 0; x < s.width; ++x)
+                    o[x] = static_cast<char>(ColourByte(map(0, row[static_cast<size_t>(x)])));
+            }
         }
     } else {
         StencilPlane(ctx, mask, s, plane);
@@ -525,6 +568,87 @@ private:
     std::vector<uint8_t> nodes_;
 };
 
+// RGB and CMYK samples of at most 8 bits through byte tables: an RGB
+// channel depends on its own component only, a CMYK channel on its ink and
+// black only, so the tables give exactly the colours of the per-pixel
+// conversion. Other spaces (and 16-bit samples) are not Usable.
+class ChannelTables {
+public:
+    ChannelTables(const ImageColourSpace& space, const DecodeMap& map, int32_t bpc, uint64_t pixels)
+        : bpc_(bpc) {
+        if (bpc > 8) return;
+        const uint32_t values = 1u << bpc;
+        if (space.family == Family::kGray) {
+            // Grey has its own table in the caller; only the identity counts.
+            identity_ = bpc == 8;
+            for (uint32_t v = 0; v < values && identity_; ++v)
+                identity_ = ColourByte(map(0, static_cast<uint16_t>(v))) == v;
+            return;
+        }
+        if (space.family == Family::kRGB) {
+            table_.resize(3 * values);
+            identity_ = bpc == 8;
+            for (int32_t k = 0; k < 3; ++k)
+                for (uint32_t v = 0; v < values; ++v) {
+                    const uint8_t b = ColourByte(map(k, static_cast<uint16_t>(v)));
+                    table_[k * values + v] = b;
+                    identity_ = identity_ && b == v;
+                }
+            rgb_ = true;
+            return;
+        }
+        // A table of ink and black pairs costs as much as converting that
+        // many pixels; smaller images keep the per-pixel route.
+        if (space.family == Family::kCMYK && pixels >= 2 * uint64_t{values} * values) {
+            table_.resize(3 * size_t{values} * values);
+            for (int32_t k = 0; k < 3; ++k)
+                for (uint32_t ink = 0; ink < values; ++ink) {
+                    const double c = map(k, static_cast<uint16_t>(ink));
+                    for (uint32_t black = 0; black < values; ++black) {
+                        // As CompsToRGB255 forms it, so the bytes agree.
+                        const double v = (1 - c) * (1 - map(3, static_cast<uint16_t>(black)));
+                        table_[(k * values + ink) * values + black] = ColourByte(v);
+                    }
+                }
+            cmyk_ = true;
+        }
+    }
+    bool Usable() const { return rgb_ || cmyk_; }
+    // The samples are the output bytes themselves.
+    bool Identity() const { return identity_; }
+    void Convert(const uint16_t* raw, uint8_t* o) const {
+        const size_t values = size_t{1} << bpc_;
+        if (rgb_) {
+            for (size_t k = 0; k < 3; ++k) o[k] = table_[k * values + raw[k]];
+            return;
+        }
+        for (size_t k = 0; k < 3; ++k) o[k] = table_[(k * values + raw[k]) * values + raw[3]];
+    }
+
+private:
+    int32_t bpc_;
+    bool rgb_ = false, cmyk_ = false, identity_ = false;
+    std::vector<uint8_t> table_;
+};
+
+// Alpha: a soft mask wins over /Mask, which wins over colour-key masking
+// (keyAlpha), which wins over a JPEG 2000 alpha channel.
+bool AttachAlpha(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, const IPtr<IPdfObj>& maskObj,
+                 Samples& s, int64_t rows, RImage& out, std::string keyAlpha) {
+    if (IPtr<IPdfStreamObj> smask = DynamicIPtrCast<IPdfStreamObj>(Entry(ctx, image, "SMask", nullptr))) {
+        if (MaskAlpha(ctx, smask, true, s.width, s.height, rows, out.Alpha)) return true;
+    }
+    if (IPtr<IPdfStreamObj> mask = DynamicIPtrCast<IPdfStreamObj>(maskObj)) {
+        if (MaskAlpha(ctx, mask, false, s.width, s.height, rows, out.Alpha)) return true;
+    }
+    if (!keyAlpha.empty()) {
+        out.Alpha = std::move(keyAlpha);
+        return true;
+    }
+    if (!s.alpha.empty()) out.Alpha = std::move(s.alpha);
+    return true;
+}
+
 bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
                 const std::vector<RColorSpace>* spaces, RImage& out) {
     const bool imageMask = PdfGetBool(Entry(ctx, image, "ImageMask", "IM"), false);
@@ -583,6 +707,16 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
     out.Components = grey ? 1 : 3;
     const size_t outComps = grey ? 1 : 3;
     const uint64_t pixels = static_cast<uint64_t>(rows) * static_cast<uint64_t>(s.width);
+    const ChannelTables channels(*space, map, s.bpc, pixels);
+    if (channels.Identity() && key.empty()) {
+        // Bytes that already are the output (most JPEG and Flate images):
+        // the decoded buffer becomes the record, with no second copy. Rows
+        // cut short read as 0 samples, which are 0 bytes here.
+        out.Pixels = std::move(s.data);
+        out.Pixels.resize(pixels * outComps, '\0');
+        out.Pixels.shrink_to_fit();
+        return AttachAlpha(ctx, image, maskObj, s, rows, out, std::string());
+    }
     out.Pixels.assign(pixels * outComps, '\0');
     std::string keyAlpha;
     if (!key.empty()) keyAlpha.assign(pixels, '\xFF');
@@ -593,6 +727,10 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
     if (grey && s.bpc <= 8)
         for (uint32_t v = 0; v < (1u << s.bpc); ++v)
             greyTable[v] = ColourByte(map(0, static_cast<uint16_t>(v)));
+    if (grey && s.bpc <= 8 && key.empty()) {
+        MapSingleSamples(s, rows, greyTable, out.Pixels.data());
+        return AttachAlpha(ctx, image, maskObj, s, rows, out, std::string());
+    }
     if (q == 1 && s.bpc <= 8) {
         table.resize((size_t{1} << s.bpc) * 3);
         for (uint32_t v = 0; v < (1u << s.bpc); ++v) {
@@ -622,6 +760,8 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
             }
             if (grey) {
                 *o = s.bpc <= 8 ? greyTable[raw[0]] : ColourByte(map(0, raw[0]));
+            } else if (channels.Usable()) {
+                channels.Convert(raw, o);
             } else if (!table.empty()) {
                 std::copy_n(table.data() + 3 * raw[0], 3, reinterpret_cast<char*>(o));
             } else if (grid) {
@@ -637,20 +777,7 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
         }
     }
 
-    // Alpha: a soft mask wins over /Mask, which wins over a JPEG 2000 alpha
-    // channel.
-    if (IPtr<IPdfStreamObj> smask = DynamicIPtrCast<IPdfStreamObj>(Entry(ctx, image, "SMask", nullptr))) {
-        if (MaskAlpha(ctx, smask, true, s.width, s.height, rows, out.Alpha)) return true;
-    }
-    if (IPtr<IPdfStreamObj> mask = DynamicIPtrCast<IPdfStreamObj>(maskObj)) {
-        if (MaskAlpha(ctx, mask, false, s.width, s.height, rows, out.Alpha)) return true;
-    }
-    if (!keyAlpha.empty()) {
-        out.Alpha = std::move(keyAlpha);
-        return true;
-    }
-    if (!s.alpha.empty()) out.Alpha = std::move(s.alpha);
-    return true;
+    return AttachAlpha(ctx, image, maskObj, s, rows, out, std::move(keyAlpha));
 }
 
 // Walks the image XObjects of xobjects in key order; fn(key, stored value,

@@ -1,7 +1,8 @@
 // Images in the renderer: the unit square of an image record mapped through
 // the current matrix, nearest-below sampling at every sub-pixel centre where
-// image pixels are at least an output pixel, an average over each
-// sub-pixel's footprint where they are smaller.
+// image pixels are at least an output pixel. Where they are smaller, an
+// upright or quarter-turned image is averaged over each output pixel's
+// footprint in integer weights, any other placement over each sub-pixel's.
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +28,10 @@ class RowClip {
 public:
     RowClip(const ClipRegion& clip, int32_t y) {
         if (clip.IsRect()) return;
-        const size_t row = static_cast<size_t>(static_cast<int64_t>(y) - clip.y0);
-        if (row + 1 >= clip.rowStart.size()) {
+        // Rows above the clip show nothing (their unsigned offset would wrap).
+        const int64_t offset = static_cast<int64_t>(y) - clip.y0;
+        const size_t row = static_cast<size_t>(offset);
+        if (offset < 0 || row + 1 >= clip.rowStart.size()) {
             end_ = cur_ = nullptr;
             none_ = true;
             return;
@@ -224,6 +227,383 @@ struct Mix {
     }
 };
 
+// One output pixel's share of source pixels along an axis: taps[first[k]]
+// .. taps[first[k + 1]] for output pixel k (their indices: the source
+// pixel's offset in the image, ascending), weights in 1/65536 of the
+// footprint's length inside the image, and the sub-pixels of k (bit s for
+// sub-pixel s) whose centres fall on the image and in the scan range.
+struct AxisTaps {
+    struct Tap {
+        uint64_t index;
+        uint64_t weight;
+    };
+    std::vector<Tap> taps;
+    std::vector<size_t> first;
+    std::vector<uint8_t> subs;
+    std::vector<uint64_t> total;  // sum of the weights of k, with source past the samples
+    std::vector<uint64_t> tapped; // sum of the weights of k's taps
+    uint64_t maxIndex = 0;        // the greatest tap index
+};
+
+constexpr uint64_t kTapUnit = 65536;
+
+// Sub-pixels in a mask of kSub bits, and the first of them.
+static_assert(kSub == 3, "the masks below hold three sub-pixels");
+constexpr uint8_t kSubCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+constexpr uint8_t kFirstSub[8] = {0, 0, 1, 0, 2, 0, 1, 0};
+
+// Output pixels lo..hi (device, whole pixels) of an axis whose sub-pixel
+// coordinate t maps to the source coordinate origin + t * scale (source
+// pixels from 0 to size, stride apart in the image); sub-pixels outside
+// subLo..subHi are left out. Only the first `present` source pixels can
+// hold samples: those past them count in a footprint's total weight but get
+// no taps, so work and memory follow the samples, not the claimed size.
+void BuildAxisTaps(int64_t lo, int64_t hi, int64_t subLo, int64_t subHi, double origin, double scale,
+                   uint64_t size, uint64_t present, uint64_t stride, AxisTaps& axis) {
+    const double n = static_cast<double>(size);
+    const size_t count = static_cast<size_t>(hi - lo + 1);
+    axis.first.assign(count + 1, 0);
+    axis.subs.assign(count, 0);
+    axis.total.assign(count, 0);
+    axis.tapped.assign(count, 0);
+    axis.taps.clear();
+    for (size_t k = 0; k < count; ++k) {
+        axis.first[k] = axis.taps.size();
+        const int64_t sub0 = (lo + static_cast<int64_t>(k)) * kSub;
+        uint8_t subs = 0;
+        for (int32_t s = 0; s < kSub; ++s) {
+            const int64_t sub = sub0 + s;
+            const double c = origin + (static_cast<double>(sub) + 0.5) * scale;
+            if (sub >= subLo && sub <= subHi && c >= 0 && c < n) subs = static_cast<uint8_t>(subs | 1u << s);
+        }
+        axis.subs[k] = subs;
+        if (subs == 0) continue;
+        double a = origin + static_cast<double>(sub0) * scale;
+        double b = origin + static_cast<double>(sub0 + kSub) * scale;
+        if (a > b) std::swap(a, b);
+        a = std::clamp(a, 0.0, n);
+        b = std::clamp(b, 0.0, n);
+        const double len = b - a;
+        const uint64_t firstPx = std::min(static_cast<uint64_t>(a), size - 1);
+        if (!(len > 0)) {
+            // A footprint thinner than rounding shows the pixel it sits in.
+            if (firstPx < present) axis.taps.push_back({firstPx, kTapUnit});
+            axis.total[k] = kTapUnit;
+            continue;
+        }
+        auto weightOf = [&](double overlap) {
+            return std::max<uint64_t>(1, static_cast<uint64_t>(overlap / len * static_cast<double>(kTapUnit) + 0.5));
+        };
+        for (uint64_t px = firstPx; px < present; ++px) {
+            const double pLo = static_cast<double>(px), pHi = pLo + 1;
+            if (pLo >= b) break;
+            const double overlap = std::min(pHi, b) - std::max(pLo, a);
+            if (!(overlap > 0)) continue;
+            const uint64_t weight = weightOf(overlap);
+            axis.taps.push_back({px, weight});
+            axis.total[k] += weight;
+        }
+        const double blank = b - std::max(a, static_cast<double>(present));
+        if (blank > 0) axis.total[k] += weightOf(blank);
+        if (axis.total[k] == 0) {
+            if (firstPx < present) axis.taps.push_back({firstPx, kTapUnit});
+            axis.total[k] = kTapUnit;
+        }
+    }
+    axis.first[count] = axis.taps.size();
+    for (size_t k = 0; k < count; ++k)
+        for (size_t t = axis.first[k]; t < axis.first[k + 1]; ++t) axis.tapped[k] += axis.taps[t].weight;
+    for (AxisTaps::Tap& tap : axis.taps) {
+        tap.index *= stride;
+        axis.maxIndex = std::max(axis.maxIndex, tap.index);
+    }
+}
+
+// Alpha-weighted sums of one output pixel.
+struct AreaSums {
+    uint64_t a = 0, r = 0, g = 0, b = 0;
+};
+
+// Colour of source pixel c weighted by wa into the line's sums.
+template <int kComps>
+inline void TakeColour(const uint8_t* px, uint64_t c, uint64_t wa, uint64_t& hr, uint64_t& hg, uint64_t& hb) {
+    if constexpr (kComps == 1) {
+        hr += wa * px[c];
+    } else if constexpr (kComps == 3) {
+        hr += wa * px[3 * c];
+        hg += wa * px[3 * c + 1];
+        hb += wa * px[3 * c + 2];
+    }
+}
+
+// One source line's sums for an output pixel, weighted by the line's weight.
+template <int kComps>
+void AddLine(AreaSums& s, uint64_t rowWeight, uint64_t ha, uint64_t hr, uint64_t hg, uint64_t hb) {
+    s.a += ha * rowWeight;
+    if constexpr (kComps != 0) {
+        s.r += hr * rowWeight;
+        if constexpr (kComps == 3) {
+            s.g += hg * rowWeight;
+            s.b += hb * rowWeight;
+        }
+    }
+}
+
+// Adds one line of source pixels (a row, or a column of a turned image)
+// from px and alpha on, weighted by rowWeight, to the sums of every output
+// column. comps 0 is a stencil (only alpha counts); alpha null is opaque.
+// Offsets at or past `present` have no samples, those at or past
+// `alphaPresent` no alpha byte (opaque).
+template <int kComps>
+void AddSourceRow(const AxisTaps& cols, const uint8_t* px, const uint8_t* alpha, uint64_t present,
+                  uint64_t alphaPresent, uint64_t rowWeight, std::vector<AreaSums>& sums) {
+    const size_t count = cols.subs.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (cols.subs[k] == 0) continue;
+        uint64_t ha = 0, hr = 0, hg = 0, hb = 0;
+        for (size_t t = cols.first[k]; t < cols.first[k + 1]; ++t) {
+            const uint64_t c = cols.taps[t].index;
+            if (c >= present) break;  // taps ascend
+            const uint64_t wa = cols.taps[t].weight * (alpha != nullptr && c < alphaPresent ? alpha[c] : 255u);
+            ha += wa;
+            TakeColour<kComps>(px, c, wa, hr, hg, hb);
+        }
+        AddLine<kComps>(sums[k], rowWeight, ha, hr, hg, hb);
+    }
+}
+
+// The same for a line whose every tap has its samples, and its alpha when
+// kAlpha (an opaque line otherwise): the common case, without the per-tap
+// tests.
+template <int kComps, bool kAlpha>
+void AddWholeSourceRow(const AxisTaps& cols, const uint8_t* px, const uint8_t* alpha, uint64_t rowWeight,
+                       std::vector<AreaSums>& sums) {
+    const size_t count = cols.subs.size();
+    const AxisTaps::Tap* taps = cols.taps.data();
+    for (size_t k = 0; k < count; ++k) {
+        if (cols.subs[k] == 0) continue;
+        uint64_t ha = 0, hr = 0, hg = 0, hb = 0;
+        for (size_t t = cols.first[k], end = cols.first[k + 1]; t < end; ++t) {
+            const uint64_t c = taps[t].index;
+            // Opaque rows weigh by 255 once, below.
+            const uint64_t wa = kAlpha ? taps[t].weight * alpha[c] : taps[t].weight;
+            if constexpr (kAlpha) ha += wa;
+            TakeColour<kComps>(px, c, wa, hr, hg, hb);
+        }
+        if constexpr (!kAlpha) {
+            ha = cols.tapped[k] * 255;
+            hr *= 255;
+            hg *= 255;
+            hb *= 255;
+        }
+        AddLine<kComps>(sums[k], rowWeight, ha, hr, hg, hb);
+    }
+}
+
+// The rows of one output row summed down each source column first (one
+// pass over contiguous bytes), then across each output pixel's columns:
+// the same integer sums as adding row by row, in fewer steps. For upright
+// opaque images and stencils whose rows all have their samples.
+class ColumnSums {
+public:
+    ColumnSums(bool upright, bool stencil, uint64_t comps, bool alpha, const AxisTaps& cols)
+        : usable_(upright && (stencil || !alpha) && !cols.taps.empty()),
+          stencil_(stencil),
+          bytes_(stencil ? 1 : comps) {
+        if (!usable_) return;
+        lo_ = cols.taps.front().index;
+        for (const AxisTaps::Tap& tap : cols.taps) lo_ = std::min(lo_, tap.index);
+        down_.resize(static_cast<size_t>((cols.maxIndex - lo_ + 1) * bytes_));
+    }
+
+    // False when the row taps of output row rk do not qualify; sums are
+    // then left alone.
+    bool Sum(const AxisTaps& rows, size_t rk, const AxisTaps& cols, const uint8_t* pixels, const uint8_t* alpha,
+             uint64_t available, std::vector<AreaSums>& sums) {
+        const size_t first = rows.first[rk], last = rows.first[rk + 1];
+        // The column sums stay within 32 bits: weights of one footprint add
+        // up to about kTapUnit plus one per tap.
+        if (!usable_ || last - first > kTapUnit) return false;
+        for (size_t t = first; t < last; ++t)
+            if (rows.taps[t].index + cols.maxIndex >= available) return false;
+        std::fill(down_.begin(), down_.end(), 0u);
+        const uint8_t* plane = stencil_ ? alpha : pixels;
+        uint64_t rowWeights = 0;
+        const size_t n = down_.size();
+        uint32_t* d = down_.data();
+        for (size_t t = first; t < last; ++t) {
+            const uint8_t* src = plane + (rows.taps[t].index + lo_) * bytes_;
+            const auto w = static_cast<uint32_t>(rows.taps[t].weight);
+            for (size_t i = 0; i < n; ++i) d[i] += w * src[i];
+            rowWeights += w;
+        }
+        for (size_t k = 0; k < cols.subs.size(); ++k) {
+            if (cols.subs[k] == 0) continue;
+            uint64_t h[3] = {0, 0, 0};
+            for (size_t t = cols.first[k]; t < cols.first[k + 1]; ++t) {
+                const uint64_t wc = cols.taps[t].weight;
+                const uint32_t* col = d + (cols.taps[t].index - lo_) * bytes_;
+                for (uint64_t c = 0; c < bytes_; ++c) h[c] += wc * col[c];
+            }
+            AreaSums& s = sums[k];
+            if (stencil_) {
+                s.a = h[0];
+                continue;
+            }
+            // Opaque: alpha 255 over every tapped source pixel.
+            s.a = 255 * rowWeights * cols.tapped[k];
+            s.r = 255 * h[0];
+            s.g = 255 * h[bytes_ == 3 ? 1 : 0];
+            s.b = 255 * h[bytes_ == 3 ? 2 : 0];
+        }
+        return true;
+    }
+
+private:
+    bool usable_;
+    bool stencil_;
+    uint64_t bytes_;
+    uint64_t lo_ = 0;
+    std::vector<uint32_t> down_;
+};
+
+// Where an upright or quarter-turned image lies: its corner P00, the
+// extents of U and V in sub-pixels along x and y (ux and vy when upright,
+// vx and uy when turned), and the scan rectangle (sub-pixels, inclusive).
+struct AreaPlacement {
+    bool turned;
+    double p00x, p00y, xExtent, yExtent;
+    int64_t colLo, colHi, rowLo, rowHi;
+};
+
+// An upright or quarter-turned image whose pixels are smaller than output
+// pixels along at least one axis: each output pixel takes the area average of the source pixels its
+// footprint covers, in integer weights, built row by row from the source
+// rows it meets; the covered sub-pixels of that pixel all take its colour.
+void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegion& clip, Coverage& paintTo,
+                      const PaintSource& src) {
+    const uint64_t width = static_cast<uint64_t>(img.Width), height = static_cast<uint64_t>(img.Height);
+    const bool stencil = img.Stencil;
+    const uint64_t comps = stencil ? 0 : img.Components == 1 ? 1 : 3;
+    const uint64_t available = stencil ? img.Alpha.size() : img.Pixels.size() / (comps == 0 ? 1 : comps);
+    const uint64_t alphaLen = img.Alpha.size();
+    const uint8_t* pixels = reinterpret_cast<const uint8_t*>(img.Pixels.data());
+    const uint8_t* alphaPlane = alphaLen > 0 ? reinterpret_cast<const uint8_t*>(img.Alpha.data()) : nullptr;
+    if (available == 0) return;
+
+    const int64_t outColLo = FloorDivSub(at.colLo), outColHi = FloorDivSub(at.colHi);
+    const int64_t outRowLo = FloorDivSub(at.rowLo), outRowHi = FloorDivSub(at.rowHi);
+    AxisTaps cols, rows;
+    // Upright: source column = (x - p00.x) / ux * width, source row = (1 -
+    // (y - p00.y) / vy) * height. Turned a quarter, x gives the source row
+    // through vx and y the column through uy.
+    const double w = static_cast<double>(width), h = static_cast<double>(height);
+    const uint64_t colsPresent = std::min(width, available);
+    const uint64_t rowsPresent = std::min(height, available / width + (available % width != 0));
+    if (!at.turned) {
+        const double sx = w / at.xExtent, sy = -h / at.yExtent;
+        BuildAxisTaps(outColLo, outColHi, at.colLo, at.colHi, -at.p00x * sx, sx, width, colsPresent, 1, cols);
+        BuildAxisTaps(outRowLo, outRowHi, at.rowLo, at.rowHi, h - at.p00y * sy, sy, height, rowsPresent, width,
+                      rows);
+    } else {
+        const double sx = -h / at.xExtent, sy = w / at.yExtent;
+        BuildAxisTaps(outColLo, outColHi, at.colLo, at.colHi, h - at.p00x * sx, sx, height, rowsPresent, width,
+                      cols);
+        BuildAxisTaps(outRowLo, outRowHi, at.rowLo, at.rowHi, -at.p00y * sy, sy, width, colsPresent, 1, rows);
+    }
+
+    std::vector<AreaSums> sums(cols.subs.size());
+    ColumnSums columnSums(!at.turned, stencil, comps, alphaPlane != nullptr, cols);
+    const bool rectClip = clip.IsRect();
+    for (size_t rk = 0; rk < rows.subs.size(); ++rk) {
+        const uint8_t rowSubs = rows.subs[rk];
+        if (rowSubs == 0) continue;
+        const int64_t subRow0 = (outRowLo + static_cast<int64_t>(rk)) * kSub;
+        std::fill(sums.begin(), sums.end(), AreaSums{});
+        // Most rows sum down the columns first; the rest go row by row.
+        if (!columnSums.Sum(rows, rk, cols, pixels, alphaPlane, available, sums)) {
+            for (size_t t = rows.first[rk]; t < rows.first[rk + 1]; ++t) {
+                const uint64_t rowStart = rows.taps[t].index;
+                if (rowStart >= available) break;
+                const uint64_t present = available - rowStart;
+                const uint8_t* a = nullptr;
+                uint64_t alphaPresent = 0;
+                if (stencil || (alphaPlane != nullptr && rowStart < alphaLen)) {
+                    a = alphaPlane + rowStart;
+                    alphaPresent = alphaLen - rowStart;
+                }
+                const uint64_t w = rows.taps[t].weight;
+                if (cols.maxIndex < present && (a == nullptr || cols.maxIndex < alphaPresent)) {
+                    if (comps == 0)
+                        AddWholeSourceRow<0, true>(cols, nullptr, a, w, sums);
+                    else if (comps == 1 && a != nullptr)
+                        AddWholeSourceRow<1, true>(cols, pixels + rowStart, a, w, sums);
+                    else if (comps == 1)
+                        AddWholeSourceRow<1, false>(cols, pixels + rowStart, nullptr, w, sums);
+                    else if (a != nullptr)
+                        AddWholeSourceRow<3, true>(cols, pixels + rowStart * 3, a, w, sums);
+                    else
+                        AddWholeSourceRow<3, false>(cols, pixels + rowStart * 3, nullptr, w, sums);
+                    continue;
+                }
+                if (comps == 0)
+                    AddSourceRow<0>(cols, nullptr, a, present, alphaPresent, w, sums);
+                else if (comps == 1)
+                    AddSourceRow<1>(cols, pixels + rowStart, a, present, alphaPresent, w, sums);
+                else
+                    AddSourceRow<3>(cols, pixels + rowStart * 3, a, present, alphaPresent, w, sums);
+            }
+        }
+        RowClip rowClips[kSub] = {RowClip(clip, static_cast<int32_t>(subRow0)),
+                                  RowClip(clip, static_cast<int32_t>(subRow0 + 1)),
+                                  RowClip(clip, static_cast<int32_t>(subRow0 + 2))};
+        const uint32_t rowCount = kSubCount[rowSubs];
+        for (size_t ck = 0; ck < cols.subs.size(); ++ck) {
+            const uint8_t colSubs = cols.subs[ck];
+            const AreaSums& s = sums[ck];
+            if (colSubs == 0 || s.a == 0) continue;
+            const int64_t subCol0 = (outColLo + static_cast<int64_t>(ck)) * kSub;
+            // Sub-pixels of this pixel that show; a clip of runs is asked
+            // for each, in ascending columns per sub-row.
+            int64_t firstX = -1, firstY = 0;
+            uint32_t shown = 0;
+            if (rectClip) {
+                shown = rowCount * kSubCount[colSubs];
+                firstX = subCol0 + kFirstSub[colSubs];
+                firstY = subRow0 + kFirstSub[rowSubs];
+            } else {
+                for (int32_t ys = 0; ys < kSub; ++ys) {
+                    if ((rowSubs >> ys & 1) == 0) continue;
+                    for (int32_t xs = 0; xs < kSub; ++xs) {
+                        if ((colSubs >> xs & 1) == 0 ||
+                            !rowClips[ys].Shows(static_cast<int32_t>(subCol0 + xs)))
+                            continue;
+                        if (shown++ == 0) {
+                            firstX = subCol0 + xs;
+                            firstY = subRow0 + ys;
+                        }
+                    }
+                }
+            }
+            if (shown == 0) continue;
+            const uint64_t total = rows.total[rk] * cols.total[ck];
+            const auto weight = static_cast<uint32_t>(std::min<uint64_t>((s.a + total / 2) / total, 255));
+            if (weight == 0) continue;
+            if (stencil) {
+                paintTo.Sample(static_cast<int32_t>(firstY), static_cast<int32_t>(firstX), src.r, src.g, src.b,
+                               weight * shown);
+                continue;
+            }
+            const auto channel = [&](uint64_t v) {
+                return static_cast<uint8_t>(std::min<uint64_t>((v + s.a / 2) / s.a, 255));
+            };
+            const uint8_t r = channel(s.r);
+            const uint8_t g = comps == 1 ? r : channel(s.g), b = comps == 1 ? r : channel(s.b);
+            paintTo.Sample(static_cast<int32_t>(firstY), static_cast<int32_t>(firstX), r, g, b, weight * shown);
+        }
+    }
+}
+
 }  // namespace
 
 void Renderer::DrawImage(int32_t index) {
@@ -288,16 +668,18 @@ void Renderer::DrawImage(int32_t index) {
     auto put = [&](int64_t x, int64_t y, uint8_t r, uint8_t g, uint8_t b, uint32_t weight) {
         paintTo.Sample(static_cast<int32_t>(y), static_cast<int32_t>(x), r, g, b, weight);
     };
-    auto paint = [&](int64_t x, int64_t y, uint64_t pos) {
+    // times sub-pixels alike (same source pixel, same output pixel) add up
+    // to what painting each of them would.
+    auto paint = [&](int64_t x, int64_t y, uint64_t pos, uint32_t times = 1) {
         if (pos >= available) return;
         if (stencil) {
-            put(x, y, src.r, src.g, src.b, alphaPlane[pos]);
+            put(x, y, src.r, src.g, src.b, alphaPlane[pos] * times);
             return;
         }
         const uint8_t* s = pixels + pos * comps;
         const uint8_t r = s[0], g = comps == 1 ? s[0] : s[1], b = comps == 1 ? s[0] : s[2];
         // Positions past a short alpha plane keep the constant alpha alone.
-        put(x, y, r, g, b, hasAlpha && pos < img.Alpha.size() ? alphaPlane[pos] : 255);
+        put(x, y, r, g, b, (hasAlpha && pos < img.Alpha.size() ? alphaPlane[pos] : 255u) * times);
     };
     auto uAt = [&](double cx, double cy) { return ((cx - p00.x) * vy - (cy - p00.y) * vx) / det; };
     auto vAt = [&](double cx, double cy) { return ((cy - p00.y) * ux - (cx - p00.x) * uy) / det; };
@@ -308,6 +690,14 @@ void Renderer::DrawImage(int32_t index) {
     // pixel; point samples would weight thin lines and dithering unevenly.
     const bool minU = std::hypot(ux, uy) < kSubPerPixel * static_cast<double>(width);
     const bool minV = std::hypot(vx, vy) < kSubPerPixel * static_cast<double>(height);
+    if ((minU || minV) && ((uy == 0 && vx == 0) || (ux == 0 && vy == 0))) {
+        const bool turned = ux == 0 && vy == 0;
+        DrawAreaAveraged(img,
+                         AreaPlacement{turned, p00.x, p00.y, turned ? vx : ux, turned ? uy : vy, colLo, colHi,
+                                       rowLo, rowHi},
+                         clip, paintTo, src);
+        return;
+    }
     if (minU || minV) {
         ImageView view;
         view.stencil = stencil;
@@ -441,16 +831,37 @@ void Renderer::DrawImage(int32_t index) {
             const double u = uAt(static_cast<double>(i) + 0.5, p00.y);
             cols[static_cast<size_t>(i - colLo)] = u >= 0 && u < 1 ? SourceIndex(u, w) : -1;
         }
-        for (int64_t j = rowLo; j <= rowHi; ++j) {
+        // Sub-rows of one output row that read the same source row, and
+        // sub-columns of one output column that read the same source column,
+        // are painted as one sample of their summed weight. A clip of runs
+        // is asked for every sub-pixel.
+        const bool rectClip = clip.IsRect();
+        auto rowBaseAt = [&](int64_t j) -> int64_t {
             const double v = vAt(p00.x, static_cast<double>(j) + 0.5);
-            if (!(v >= 0 && v < 1)) continue;
-            const uint64_t rowBase = static_cast<uint64_t>(SourceIndex(1 - v, h)) * width;
-            RowClip rowClip(clip, static_cast<int32_t>(j));
-            for (int64_t i = colLo; i <= colHi; ++i) {
-                const int64_t col = cols[static_cast<size_t>(i - colLo)];
-                if (col < 0 || !rowClip.Shows(static_cast<int32_t>(i))) continue;
-                paint(i, j, rowBase + static_cast<uint64_t>(col));
+            if (!(v >= 0 && v < 1)) return -1;
+            return SourceIndex(1 - v, h) * w;
+        };
+        for (int64_t j = rowLo; j <= rowHi;) {
+            const int64_t rowBase = rowBaseAt(j);
+            int64_t next = j + 1;
+            if (rectClip)
+                while (next <= rowHi && FloorDivSub(next) == FloorDivSub(j) && rowBaseAt(next) == rowBase) ++next;
+            const uint32_t rowsAlike = static_cast<uint32_t>(next - j);
+            if (rowBase >= 0) {
+                RowClip rowClip(clip, static_cast<int32_t>(j));
+                for (int64_t i = colLo; i <= colHi;) {
+                    const int64_t col = cols[static_cast<size_t>(i - colLo)];
+                    int64_t end = i + 1;
+                    if (rectClip)
+                        while (end <= colHi && cols[static_cast<size_t>(end - colLo)] == col &&
+                               FloorDivSub(end) == FloorDivSub(i))
+                            ++end;
+                    if (col >= 0 && rowClip.Shows(static_cast<int32_t>(i)))
+                        paint(i, j, static_cast<uint64_t>(rowBase + col), rowsAlike * static_cast<uint32_t>(end - i));
+                    i = end;
+                }
             }
+            j = next;
         }
         return;
     }
