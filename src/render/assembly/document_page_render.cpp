@@ -27,10 +27,12 @@ void AddWorkingRenderTemplates(TRuzuvAduDoc& doc, RenderBundle& bundle, std::str
 std::string RenderWithView(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
                            const RenderBundle& bundle, const RenderView& view, const double* matrix,
                            bool customBackground, const RenderLineSettings* lines,
-                           std::shared_ptr<const std::vector<PsrOp>> program) {
+                           std::shared_ptr<const std::vector<PsrOp>> program,
+                           std::shared_ptr<RenderMemo> memo) {
     RenderOptions options;
     options.lines = lines;
     options.program = std::move(program);
+    options.memo = std::move(memo);
     if (view.width > 0 && view.height > 0) {
         options.viewX = view.x;
         options.viewY = view.y;

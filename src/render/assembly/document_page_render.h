@@ -44,10 +44,12 @@ void AddWorkingRenderTemplates(TRuzuvAduDoc& doc, RenderBundle& bundle, std::str
 
 // The renderer with the seam's view: the view, and its band when it has
 // one, become the renderer's options. lines, when given, replaces the
-// bundle's stroke widths; program, when given, is content already parsed.
+// bundle's stroke widths; program, when given, is content already parsed,
+// and memo what the renders of that program share.
 std::string RenderWithView(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
                            const RenderBundle& bundle, const RenderView& view, const double* matrix = nullptr,
                            bool customBackground = false, const RenderLineSettings* lines = nullptr,
-                           std::shared_ptr<const std::vector<PsrOp>> program = nullptr);
+                           std::shared_ptr<const std::vector<PsrOp>> program = nullptr,
+                           std::shared_ptr<RenderMemo> memo = nullptr);
 
 }  // namespace zorva

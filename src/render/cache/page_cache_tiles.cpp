@@ -22,7 +22,6 @@ namespace zorva {
 
 namespace {
 
-
 // Minimum bytes per pixel of the formats 2 to 7.
 int32_t MinBytesPerPixel(int32_t format) { return format >= 4 ? 4 : 3; }
 
@@ -134,7 +133,8 @@ bool ZorvaPageCache::RenderTileLocked(int32_t page, int32_t rows, int32_t column
     RenderLineSettings lines;
     lines.minLineWidth = minLineWidth;
     lines.thinLines = (tile.flags & kTileThinLines) != 0;
-    const std::string rgb = RenderWithView(content, W, H, tw, th, *bundle, view, nullptr, false, &lines, program);
+    const std::string rgb = RenderWithView(content, W, H, tw, th, *bundle, view, nullptr, false, &lines,
+                                           program.ops, program.memo);
     const uint64_t rowBytes = static_cast<uint64_t>(tw) * 3;
     if (rgb.size() / rowBytes < static_cast<uint64_t>(th)) return false;
 
