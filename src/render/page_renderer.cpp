@@ -1096,14 +1096,22 @@ void Renderer::Execute(const PsrOp& op) {
 
 namespace {
 
-std::string RenderBody(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
-                       const RenderBundle& res, const RenderOptions& o) {
-    std::string result;
-    if (outW <= 0 || outH <= 0) return result;
+// The picture goes to into when it is given (outW * outH * 3 bytes), else
+// to result. False when the size is refused.
+bool RenderBody(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                const RenderBundle& res, const RenderOptions& o, std::string& result, uint8_t* into) {
+    if (outW <= 0 || outH <= 0) return false;
     const int64_t subW = 3 * static_cast<int64_t>(outW), subH = 3 * static_cast<int64_t>(outH);
-    if (subW * subH > kMaxSubPixels) return result;
+    if (subW * subH > kMaxSubPixels) return false;
     const size_t outBytes = static_cast<size_t>(outW) * static_cast<size_t>(outH) * 3;
-    if (!(pageW > 0) || !(pageH > 0)) return std::string(outBytes, '\xff');
+    if (!(pageW > 0) || !(pageH > 0)) {
+        if (into != nullptr) {
+            std::memset(into, 255, outBytes);
+        } else {
+            result.assign(outBytes, '\xff');
+        }
+        return true;
+    }
 
     Renderer r;
     r.res = &res;
@@ -1188,12 +1196,15 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     }
     if (report) report->executed = r.work->budget - r.work->left;
 
-    result.resize(outBytes);
-    SurfaceToRGB(s, reinterpret_cast<uint8_t*>(result.data()), o.alphaOut);
+    if (into == nullptr) {
+        result.resize(outBytes);
+        into = reinterpret_cast<uint8_t*>(result.data());
+    }
+    SurfaceToRGB(s, into, o.alphaOut);
     // A plain page is laid over opaque white.
     if (o.alphaOut != nullptr && s.overWhite && o.backdropImage == nullptr)
         std::fill(o.alphaOut, o.alphaOut + static_cast<size_t>(outW) * static_cast<size_t>(outH), 255);
-    return result;
+    return true;
 }
 
 }  // namespace
@@ -1204,13 +1215,25 @@ std::shared_ptr<const std::vector<PsrOp>> ParseRenderProgram(const std::string& 
 
 std::string RenderPageToRGB(const std::string& content, double pageW, double pageH, int32_t outW,
                             int32_t outH, const RenderBundle& res, const RenderOptions& options) {
+    std::string result;
     try {
-        return RenderBody(content, pageW, pageH, outW, outH, res, options);
+        if (RenderBody(content, pageW, pageH, outW, outH, res, options, result, nullptr)) return result;
     } catch (const std::bad_alloc&) {
-        return {};
     } catch (const std::length_error&) {
-        return {};
     }
+    return {};
+}
+
+bool RenderPageIntoRGB(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                       const RenderBundle& res, uint8_t* out, const RenderOptions& options) {
+    if (out == nullptr) return false;
+    std::string unused;
+    try {
+        return RenderBody(content, pageW, pageH, outW, outH, res, options, unused, out);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
 }
 
 }  // namespace zorva

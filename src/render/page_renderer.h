@@ -86,5 +86,10 @@ std::shared_ptr<const std::vector<PsrOp>> ParseRenderProgram(const std::string& 
 // the size is refused or memory runs out. A page without area gives white.
 std::string RenderPageToRGB(const std::string& content, double pageW, double pageH, int32_t outW,
                             int32_t outH, const RenderBundle& res, const RenderOptions& options = {});
+// The same picture written to the outW * outH * 3 bytes at out, for callers
+// that put bands of one page side by side; false when RenderPageToRGB would
+// give nothing (out is then partly written or untouched).
+bool RenderPageIntoRGB(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                       const RenderBundle& res, uint8_t* out, const RenderOptions& options = {});
 
 }  // namespace zorva

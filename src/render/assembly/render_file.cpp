@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 
 #include "content/viewer_canvas.h"
@@ -269,10 +268,8 @@ std::string RenderInBands(const std::string& content, double W, double H, int32_
     for (int32_t y = 0; y < height; y += rows) {
         const int32_t h = std::min(rows, height - y);
         options.bandY = y;
-        const std::string band = RenderPageToRGB(content, W, H, width, h, bundle, options);
-        if (band.size() / rowBytes < static_cast<uint64_t>(h)) return {};
-        std::memcpy(out.data() + static_cast<uint64_t>(y) * rowBytes, band.data(),
-                    static_cast<size_t>(rowBytes * static_cast<uint64_t>(h)));
+        auto* rows = reinterpret_cast<uint8_t*>(out.data()) + static_cast<uint64_t>(y) * rowBytes;
+        if (!RenderPageIntoRGB(content, W, H, width, h, bundle, rows, options)) return {};
     }
     return out;
 }
