@@ -1096,15 +1096,21 @@ void Renderer::Execute(const PsrOp& op) {
 
 namespace {
 
-// The picture goes to into when it is given (outW * outH * 3 bytes), else
-// to result. False when the size is refused.
+// The picture goes to deliver when it is given, else to into when that is
+// given (outW * outH * 3 bytes), else to result. False when the size is
+// refused or deliver refused the picture.
 bool RenderBody(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
-                const RenderBundle& res, const RenderOptions& o, std::string& result, uint8_t* into) {
+                const RenderBundle& res, const RenderOptions& o, std::string& result, uint8_t* into,
+                const RenderDelivery* deliver = nullptr) {
     if (outW <= 0 || outH <= 0) return false;
     const int64_t subW = 3 * static_cast<int64_t>(outW), subH = 3 * static_cast<int64_t>(outH);
     if (subW * subH > kMaxSubPixels) return false;
     const size_t outBytes = static_cast<size_t>(outW) * static_cast<size_t>(outH) * 3;
     if (!(pageW > 0) || !(pageH > 0)) {
+        if (deliver != nullptr) {
+            const std::vector<uint8_t> white(outBytes / 3 * 4, 255);
+            return (*deliver)(white.data(), outW, outH);
+        }
         if (into != nullptr) {
             std::memset(into, 255, outBytes);
         } else {
@@ -1196,6 +1202,7 @@ bool RenderBody(const std::string& content, double pageW, double pageH, int32_t 
     }
     if (report) report->executed = r.work->budget - r.work->left;
 
+    if (deliver != nullptr) return (*deliver)(s.px.data(), s.w, s.h);
     if (into == nullptr) {
         result.resize(outBytes);
         into = reinterpret_cast<uint8_t*>(result.data());
@@ -1222,6 +1229,17 @@ std::string RenderPageToRGB(const std::string& content, double pageW, double pag
     } catch (const std::length_error&) {
     }
     return {};
+}
+
+bool RenderPageDeliver(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                       const RenderBundle& res, const RenderDelivery& deliver, const RenderOptions& options) {
+    std::string unused;
+    try {
+        return RenderBody(content, pageW, pageH, outW, outH, res, options, unused, nullptr, &deliver);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
 }
 
 bool RenderPageIntoRGB(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,

@@ -7,6 +7,7 @@
 // it covers.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,18 @@ std::shared_ptr<const std::vector<PsrOp>> ParseRenderProgram(const std::string& 
 // the size is refused or memory runs out. A page without area gives white.
 std::string RenderPageToRGB(const std::string& content, double pageW, double pageH, int32_t outW,
                             int32_t outH, const RenderBundle& res, const RenderOptions& options = {});
+// Takes the finished picture of a render in place of its RGB: h rows of w
+// pixels from the top, 4 bytes each (blue, green, red, and a byte to
+// ignore), w * 4 bytes apart, valid during the call. True when it took
+// them.
+using RenderDelivery = std::function<bool(const uint8_t* bgrx, int32_t w, int32_t h)>;
+// The picture of RenderPageToRGB handed to deliver instead, so a caller
+// that converts it anyway needs no RGB copy (the options' alphaOut is not
+// written); false when RenderPageToRGB would give nothing or deliver
+// refused.
+bool RenderPageDeliver(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                       const RenderBundle& res, const RenderDelivery& deliver,
+                       const RenderOptions& options = {});
 // The same picture written to the outW * outH * 3 bytes at out, for callers
 // that put bands of one page side by side; false when RenderPageToRGB would
 // give nothing (out is then partly written or untouched).

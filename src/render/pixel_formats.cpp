@@ -72,6 +72,17 @@ void RgbToRasRow(const uint8_t* rgb, uint8_t* row, int64_t count, int32_t format
     }
 }
 
+void SurfaceToRasRow(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t format) {
+    const Layout l = LayoutOf(format);
+    const int bpp = RasBytesPerPixel(format);
+    for (int64_t i = 0; i < count; ++i, bgra += 4, row += bpp) {
+        row[l.r] = bgra[2];
+        row[l.g] = bgra[1];
+        row[l.b] = bgra[0];
+        if (l.filler >= 0) row[l.filler] = 255;
+    }
+}
+
 void RasRowToRgb(const uint8_t* row, uint8_t* rgb, int64_t count, int32_t format) {
     const Layout l = LayoutOf(format);
     const int bpp = RasBytesPerPixel(format);

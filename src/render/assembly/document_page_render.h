@@ -32,6 +32,12 @@ struct DocPageRenderArgs {
 
 // Packed RGB, outW x outH x 3 bytes, or empty when the page index is
 // outside the pages or the renderer refused.
+// RenderWithView handing the finished picture to deliver (RenderPageDeliver).
+bool RenderWithViewTo(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                      const RenderBundle& bundle, const RenderView& view, const RenderLineSettings* lines,
+                      std::shared_ptr<const std::vector<PsrOp>> program, std::shared_ptr<RenderMemo> memo,
+                      const RenderDelivery& deliver);
+
 std::string RenderDocumentPage(TRuzuvAduDoc& doc, int32_t pageIndex, const DocPageRenderArgs& args);
 
 // The import stage (render/assembly/import_page_assembly.h) and the template stage
