@@ -293,8 +293,9 @@ public:
     }
 
 private:
-    // About 40 MB at most, for a page of a hundred thousand text runs.
-    static constexpr size_t kMaxRuns = size_t{1} << 17;
+    // A few megabytes at most per page; the runs of a longer page past
+    // these are laid out in every render.
+    static constexpr size_t kMaxRuns = size_t{1} << 14;
     struct Run {
         TextRunStart start;
         Mat6 after;
