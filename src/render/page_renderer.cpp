@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -99,32 +100,141 @@ enum class Op {
     kDQuote,
 };
 
+// Keywords are one to three bytes (and the parser's inline image): a switch
+// on the bytes finds one without hashing or allocating.
 Op Lookup(const std::string& name) {
-    static const std::unordered_map<std::string_view, Op> table = {
-        {"q", Op::kq},      {"Q", Op::kQ},       {"cm", Op::kcm},
-        {"w", Op::kw},      {"J", Op::kJ},       {"j", Op::kj},
-        {"M", Op::kM},      {"d", Op::kd},       {"ri", Op::kri},
-        {"i", Op::ki},      {"gs", Op::kgs},     {"g", Op::kg},
-        {"G", Op::kG},      {"rg", Op::krg},     {"RG", Op::kRG},
-        {"k", Op::kk},      {"K", Op::kK},       {"cs", Op::kcs},
-        {"CS", Op::kCS},    {"sc", Op::ksc},     {"scn", Op::kscn},
-        {"SC", Op::kSC},    {"SCN", Op::kSCN},   {"m", Op::km},
-        {"l", Op::kl},      {"c", Op::kc},       {"v", Op::kv},
-        {"y", Op::ky},      {"h", Op::kh},       {"re", Op::kre},
-        {"W", Op::kW},      {"W*", Op::kWstar},  {"f", Op::kf},
-        {"F", Op::kF},      {"f*", Op::kfstar},  {"S", Op::kS},
-        {"s", Op::ks},      {"B", Op::kB},       {"B*", Op::kBstar},
-        {"b", Op::kb},      {"b*", Op::kbstar},  {"n", Op::kn},
-        {"sh", Op::ksh},    {"Do", Op::kDo},     {"INLINE_IMAGE", Op::kInlineImage},
-        {"BT", Op::kBT},    {"ET", Op::kET},     {"Tc", Op::kTc},
-        {"Tw", Op::kTw},    {"Tz", Op::kTz},     {"TL", Op::kTL},
-        {"Tf", Op::kTf},    {"Tr", Op::kTr},     {"Ts", Op::kTs},
-        {"Td", Op::kTd},    {"TD", Op::kTD},     {"Tm", Op::kTm},
-        {"T*", Op::kTstar}, {"Tj", Op::kTj},     {"TJ", Op::kTJ},
-        {"'", Op::kQuote},  {"\"", Op::kDQuote},
-    };
-    const auto it = table.find(name);
-    return it == table.end() ? Op::kNone : it->second;
+    const size_t n = name.size();
+    if (n == 0 || n > 3) return name == "INLINE_IMAGE" ? Op::kInlineImage : Op::kNone;
+    const char a = name[0];
+    const char b = n > 1 ? name[1] : '\0';
+    const char c = n > 2 ? name[2] : '\0';
+    if (n == 1) {
+        switch (a) {
+            case 'q':
+                return Op::kq;
+            case 'Q':
+                return Op::kQ;
+            case 'w':
+                return Op::kw;
+            case 'J':
+                return Op::kJ;
+            case 'j':
+                return Op::kj;
+            case 'M':
+                return Op::kM;
+            case 'd':
+                return Op::kd;
+            case 'i':
+                return Op::ki;
+            case 'g':
+                return Op::kg;
+            case 'G':
+                return Op::kG;
+            case 'k':
+                return Op::kk;
+            case 'K':
+                return Op::kK;
+            case 'm':
+                return Op::km;
+            case 'l':
+                return Op::kl;
+            case 'c':
+                return Op::kc;
+            case 'v':
+                return Op::kv;
+            case 'y':
+                return Op::ky;
+            case 'h':
+                return Op::kh;
+            case 'W':
+                return Op::kW;
+            case 'f':
+                return Op::kf;
+            case 'F':
+                return Op::kF;
+            case 'S':
+                return Op::kS;
+            case 's':
+                return Op::ks;
+            case 'B':
+                return Op::kB;
+            case 'b':
+                return Op::kb;
+            case 'n':
+                return Op::kn;
+            case '\'':
+                return Op::kQuote;
+            case '"':
+                return Op::kDQuote;
+            default:
+                return Op::kNone;
+        }
+    }
+    if (n == 3)
+        return a == 's' && b == 'c' && c == 'n'   ? Op::kscn
+               : a == 'S' && b == 'C' && c == 'N' ? Op::kSCN
+                                                  : Op::kNone;
+    switch (a) {
+        case 'c':
+            return b == 'm' ? Op::kcm : b == 's' ? Op::kcs : Op::kNone;
+        case 'r':
+            return b == 'i' ? Op::kri : b == 'g' ? Op::krg : b == 'e' ? Op::kre : Op::kNone;
+        case 'g':
+            return b == 's' ? Op::kgs : Op::kNone;
+        case 'R':
+            return b == 'G' ? Op::kRG : Op::kNone;
+        case 'C':
+            return b == 'S' ? Op::kCS : Op::kNone;
+        case 's':
+            return b == 'c' ? Op::ksc : b == 'h' ? Op::ksh : Op::kNone;
+        case 'S':
+            return b == 'C' ? Op::kSC : Op::kNone;
+        case 'W':
+            return b == '*' ? Op::kWstar : Op::kNone;
+        case 'f':
+            return b == '*' ? Op::kfstar : Op::kNone;
+        case 'B':
+            return b == '*' ? Op::kBstar : b == 'T' ? Op::kBT : Op::kNone;
+        case 'b':
+            return b == '*' ? Op::kbstar : Op::kNone;
+        case 'D':
+            return b == 'o' ? Op::kDo : Op::kNone;
+        case 'E':
+            return b == 'T' ? Op::kET : Op::kNone;
+        case 'T':
+            switch (b) {
+                case 'c':
+                    return Op::kTc;
+                case 'w':
+                    return Op::kTw;
+                case 'z':
+                    return Op::kTz;
+                case 'L':
+                    return Op::kTL;
+                case 'f':
+                    return Op::kTf;
+                case 'r':
+                    return Op::kTr;
+                case 's':
+                    return Op::kTs;
+                case 'd':
+                    return Op::kTd;
+                case 'D':
+                    return Op::kTD;
+                case 'm':
+                    return Op::kTm;
+                case '*':
+                    return Op::kTstar;
+                case 'j':
+                    return Op::kTj;
+                case 'J':
+                    return Op::kTJ;
+                default:
+                    return Op::kNone;
+            }
+        default:
+            return Op::kNone;
+    }
 }
 
 // A resource name as the content wrote it: the prefixes "__Zor", letters
@@ -153,6 +263,49 @@ std::string ShownResourceName(const std::string& bundleName) {
 
 }  // namespace
 
+// The state a text-showing operator's move of the text matrix depends on,
+// compared byte for byte: an equal state moves it the same way.
+struct TextRunStart {
+    Mat6 tm{};
+    Mat6 ctm{};
+    double fontSize = 0, hScale = 0, charSpacing = 0, wordSpacing = 0, rise = 0;
+    double scaleX = 0, scaleY = 0, originX = 0, originY = 0, devH = 0;
+    int32_t font = 0, textRender = 0;
+};
+static_assert(sizeof(TextRunStart) == 22 * sizeof(double) + 2 * sizeof(int32_t), "compared as bytes");
+
+class RenderMemo {
+public:
+    // The text matrix after operator index run from start, when known.
+    bool Find(size_t index, const TextRunStart& start, Mat6& after) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = runs_.find(index);
+        if (it == runs_.end() || std::memcmp(&it->second.start, &start, sizeof start) != 0) return false;
+        after = it->second.after;
+        return true;
+    }
+    // The last move noted for an index replaces the one before: the tiles
+    // of one view all start each operator alike.
+    void Note(size_t index, const TextRunStart& start, const Mat6& after) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (runs_.size() < kMaxRuns || runs_.count(index) != 0)
+            runs_.insert_or_assign(index, Run{start, after});
+    }
+
+private:
+    // A few megabytes at most per page; the runs of a longer page past
+    // these are laid out in every render.
+    static constexpr size_t kMaxRuns = size_t{1} << 14;
+    struct Run {
+        TextRunStart start;
+        Mat6 after;
+    };
+    std::mutex mutex_;
+    std::unordered_map<size_t, Run> runs_;
+};
+
+std::shared_ptr<RenderMemo> MakeRenderMemo() { return std::make_shared<RenderMemo>(); }
+
 void Renderer::Run(std::shared_ptr<const Program> program, std::shared_ptr<PsrContentParser> stream) {
     if (!work) {
         work = std::make_shared<PassWork>();
@@ -161,6 +314,8 @@ void Renderer::Run(std::shared_ptr<const Program> program, std::shared_ptr<PsrCo
     cur_ = std::move(program);
     next_ = 0;
     stream_ = std::move(stream);
+    // The first program run is the one the memo's indexes belong to.
+    if (root_ == nullptr) root_ = cur_.get();
     while (!work->cut) {
         if (next_ >= cur_->size()) {
             if (stream_ != nullptr && !stream_->AtEnd()) {
@@ -197,6 +352,7 @@ void Renderer::Run(std::shared_ptr<const Program> program, std::shared_ptr<PsrCo
         // Keep the program alive while one of its operators runs: Do may
         // replace cur_.
         const std::shared_ptr<const Program> hold = cur_;
+        rootIndex_ = hold.get() == root_ && stream_ == nullptr ? next_ : SIZE_MAX;
         const PsrOp& op = (*hold)[next_++];
         Execute(op);
     }
@@ -212,7 +368,8 @@ void Renderer::RunStreamed(const std::string& content) {
         std::make_shared<PsrContentParser>(content, PsrContentParser::InPlace{}));
 }
 
-std::shared_ptr<const Program> Renderer::FormProgram(int32_t index, std::shared_ptr<PsrContentParser>& stream) {
+std::shared_ptr<const Program> Renderer::FormProgram(int32_t index,
+                                                     std::shared_ptr<PsrContentParser>& stream) {
     const RForm& form = res->Forms[static_cast<size_t>(index)];
     if (form.Content.size() >= kStreamContentFrom) {
         stream = std::make_shared<PsrContentParser>(form.Content, PsrContentParser::InPlace{});
@@ -359,8 +516,8 @@ void Renderer::Stroke() {
     const Mat6& m = gs.ctm;
     const double spread = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3]) *
                           std::max(std::fabs(scaleX), std::fabs(scaleY));
-    const double reach = std::max({DevHalfW(), std::fabs(gs.lineWidth) * 0.5 * spread, 1.5}) *
-                         std::max(gs.miterLimit, 2.0);
+    const double reach =
+        std::max({DevHalfW(), std::fabs(gs.lineWidth) * 0.5 * spread, 1.5}) * std::max(gs.miterLimit, 2.0);
     if (MissesClip(path_, reach + 4)) return;
     const DevPath outline = StrokeOfPath(path_);
     if (gs.strokePat >= 0) {
@@ -567,6 +724,100 @@ void Renderer::DoXObject(const std::string& name) {
     stream_ = std::move(stream);
 }
 
+void Renderer::ShowOperand(const PsrOp& op, bool array) {
+    // Tj and TJ show their first operand, ' and " their last.
+    const PsrOperand& text = array ? op.operands[0] : op.operands.back();
+    const RFont* font = CurrentFont();
+    // Only text that leaves nothing behind but its move may be skipped:
+    // no Type 3 glyph programs, no clipping modes.
+    const bool memoable =
+        memo != nullptr && rootIndex_ != SIZE_MAX && !ClipsText() && (font == nullptr || !font->IsType3);
+    if (memoable && SkipOffClipText(op, array)) return;
+    const TextRunStart start =
+        memoable ? TextRunStart{tm_,     gs.ctm,       fontSize_, gs.hScale, gs.charSpacing, gs.wordSpacing,
+                                gs.rise, scaleX,       scaleY,    originX,   originY,        devH,
+                                font_,   gs.textRender}
+                 : TextRunStart{};
+    if (array) {
+        ShowTextArray(text);
+    } else {
+        ShowString(text.str);
+    }
+    if (memoable) memo->Note(rootIndex_, start, tm_);
+}
+
+bool Renderer::SkipOffClipText(const PsrOp& op, bool array) {
+    // Stroked glyphs reach past their outlines; they are always laid out.
+    const int32_t mode = gs.textRender;
+    if (mode == 1 || mode == 2 || mode == 5 || mode == 6) return false;
+    const TextRunStart start{tm_,     gs.ctm,       fontSize_, gs.hScale, gs.charSpacing, gs.wordSpacing,
+                             gs.rise, scaleX,       scaleY,    originX,   originY,        devH,
+                             font_,   gs.textRender};
+    Mat6 after;
+    if (!memo->Find(rootIndex_, start, after)) return false;
+    // The move along the writing direction, in the text matrix's units.
+    const Mat6& t = tm_;
+    const double det = t[0] * t[3] - t[1] * t[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    const double ex = after[4] - t[4], ey = after[5] - t[5];
+    const double dx = (ex * t[3] - ey * t[2]) / det, dy = (ey * t[0] - ex * t[1]) / det;
+    const RFont* font = CurrentFont();
+    const bool vertical = font != nullptr && font->Vertical;
+    const double moved = vertical ? dy : dx;
+    // The pen runs between the prefix sums of the array's shifts and the
+    // strings' advances; spacing below zero can step it back by its size
+    // at each character.
+    const PsrOperand& first = op.operands[0];
+    double shift = 0, lowShift = 0, highShift = 0, back = 0;
+    const double stepBack = std::fabs(gs.charSpacing) + std::fabs(gs.wordSpacing);
+    auto countBack = [&](const std::string& str) { back += stepBack * static_cast<double>(str.size()); };
+    if (array) {
+        for (const PsrOperand& item : first.items) {
+            if (item.kind == kPsrNumber) {
+                shift += -item.num / 1000 * fontSize_;
+                lowShift = std::min(lowShift, shift);
+                highShift = std::max(highShift, shift);
+            } else if (item.kind == kPsrString) {
+                countBack(item.str);
+            }
+        }
+    } else {
+        countBack(op.operands.back().str);
+    }
+    const double advance = moved - shift;  // the strings' own advances
+    const double low = std::min(0.0, advance) + lowShift - back;
+    const double high = std::max(0.0, advance) + highShift + back;
+    if (!std::isfinite(low) || !std::isfinite(high)) return false;
+    // The pen's ends on the device, as the text drawing places its pens.
+    const Mat6 m = TextMatrix();
+    const double A = m[0] * scaleX, B = -m[1] * scaleY, C = m[2] * scaleX, D = -m[3] * scaleY;
+    const double devX = (m[4] - originX) * scaleX, devY = devH - (m[5] - originY) * scaleY;
+    // Positions along the direction are in the text matrix's units, the
+    // text matrix above adds the horizontal scaling to them.
+    const double k = vertical ? 1 : (gs.hScale != 0 ? 1 / gs.hScale : 0);
+    if (!vertical && gs.hScale == 0) return false;
+    auto at = [&](double u, double& x, double& y) {
+        const double gx = vertical ? 0 : u * k, gy = vertical ? u : 0;
+        x = devX + A * gx + C * gy;
+        y = devY + B * gx + D * gy;
+    };
+    double x0, y0, x1, y1;
+    at(low, x0, y0);
+    at(high, x1, y1);
+    // A glyph's ink lies within four ems of its pen, as the text drawing
+    // itself takes it when it passes glyphs by; a pen snaps by a pixel.
+    const double fs = std::fabs(fontSize_);
+    const double px = std::max(1.0, std::hypot(C, D) * fs);
+    const double far = 4 * (px + std::hypot(A, B) * fs) + 2 + 2 * kSub;
+    if (!std::isfinite(far)) return false;
+    const ClipRegion& clip = *gs.clip;
+    const bool off = std::max(x0, x1) + far < clip.x0 || std::min(x0, x1) - far > clip.x1 ||
+                     std::max(y0, y1) + far < clip.y0 || std::min(y0, y1) - far > clip.y1;
+    if (!off) return false;
+    tm_ = after;
+    return true;
+}
+
 void Renderer::Execute(const PsrOp& op) {
     auto num = [&](int i, double def = 0) { return PsrNum(op, i, def); };
     auto name = [&]() -> std::string { return op.operands.empty() ? std::string() : op.operands[0].str; };
@@ -626,7 +877,7 @@ void Renderer::Execute(const PsrOp& op) {
         case Op::kg:
         case Op::kG: {
             const uint8_t v = ColourByte(num(0));
-            const bool fill = op.op == "g";
+            const bool fill = code == Op::kg;
             (fill ? gs.fill : gs.stroke) = {v, v, v};
             (fill ? gs.fillPatMissing : gs.strokePatMissing) = false;
             (fill ? gs.fillPat : gs.strokePat) = -1;
@@ -634,7 +885,7 @@ void Renderer::Execute(const PsrOp& op) {
         }
         case Op::krg:
         case Op::kRG: {
-            const bool fill = op.op == "rg";
+            const bool fill = code == Op::krg;
             (fill ? gs.fill : gs.stroke) = {ColourByte(num(0)), ColourByte(num(1)), ColourByte(num(2))};
             (fill ? gs.fillPatMissing : gs.strokePatMissing) = false;
             (fill ? gs.fillPat : gs.strokePat) = -1;
@@ -642,7 +893,7 @@ void Renderer::Execute(const PsrOp& op) {
         }
         case Op::kk:
         case Op::kK: {
-            const bool fill = op.op == "k";
+            const bool fill = code == Op::kk;
             (fill ? gs.fill : gs.stroke) = FromCmyk(num(0), num(1), num(2), num(3));
             (fill ? gs.fillPatMissing : gs.strokePatMissing) = false;
             (fill ? gs.fillPat : gs.strokePat) = -1;
@@ -655,7 +906,7 @@ void Renderer::Execute(const PsrOp& op) {
                 const std::string n = name();
                 cs = n == "Pattern" ? -2 : FindCS(n);
             }
-            (op.op == "cs" ? gs.fillCS : gs.strokeCS) = cs;
+            (code == Op::kcs ? gs.fillCS : gs.strokeCS) = cs;
             break;
         }
         case Op::ksc:
@@ -809,7 +1060,7 @@ void Renderer::Execute(const PsrOp& op) {
             break;
         case Op::kTd:
         case Op::kTD: {
-            if (op.op == "TD") leading_ = -num(1);
+            if (code == Op::kTD) leading_ = -num(1);
             tlm_ = MatMul({1, 0, 0, 1, num(0), num(1)}, tlm_);
             tm_ = tlm_;
             break;
@@ -823,19 +1074,19 @@ void Renderer::Execute(const PsrOp& op) {
             break;
         case Op::kQuote:
         case Op::kDQuote:
-            if (op.op == "\"") {
+            if (code == Op::kDQuote) {
                 gs.wordSpacing = num(0);
                 gs.charSpacing = num(1);
             }
             tlm_ = MatMul({1, 0, 0, 1, 0, -leading_}, tlm_);
             tm_ = tlm_;
-            if (!op.operands.empty()) ShowString(op.operands.back().str);
+            if (!op.operands.empty()) ShowOperand(op, false);
             break;
         case Op::kTj:
-            if (!op.operands.empty()) ShowString(op.operands[0].str);
+            if (!op.operands.empty()) ShowOperand(op, false);
             break;
         case Op::kTJ:
-            if (!op.operands.empty() && op.operands[0].kind == kPsrArray) ShowTextArray(op.operands[0]);
+            if (!op.operands.empty() && op.operands[0].kind == kPsrArray) ShowOperand(op, true);
             break;
         case Op::kri:
         case Op::ki:
@@ -846,14 +1097,28 @@ void Renderer::Execute(const PsrOp& op) {
 
 namespace {
 
-std::string RenderBody(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
-                       const RenderBundle& res, const RenderOptions& o) {
-    std::string result;
-    if (outW <= 0 || outH <= 0) return result;
+// The picture goes to deliver when it is given, else to into when that is
+// given (outW * outH * 3 bytes), else to result. False when the size is
+// refused or deliver refused the picture.
+bool RenderBody(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                const RenderBundle& res, const RenderOptions& o, std::string& result, uint8_t* into,
+                const RenderDelivery* deliver = nullptr) {
+    if (outW <= 0 || outH <= 0) return false;
     const int64_t subW = 3 * static_cast<int64_t>(outW), subH = 3 * static_cast<int64_t>(outH);
-    if (subW * subH > kMaxSubPixels) return result;
+    if (subW * subH > kMaxSubPixels) return false;
     const size_t outBytes = static_cast<size_t>(outW) * static_cast<size_t>(outH) * 3;
-    if (!(pageW > 0) || !(pageH > 0)) return std::string(outBytes, '\xff');
+    if (!(pageW > 0) || !(pageH > 0)) {
+        if (deliver != nullptr) {
+            const std::vector<uint8_t> white(outBytes / 3 * 4, 255);
+            return (*deliver)(white.data(), outW, outH);
+        }
+        if (into != nullptr) {
+            std::memset(into, 255, outBytes);
+        } else {
+            result.assign(outBytes, '\xff');
+        }
+        return true;
+    }
 
     Renderer r;
     r.res = &res;
@@ -903,6 +1168,13 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     r.scaleX = static_cast<double>(subW) / r.viewW;
     r.scaleY = static_cast<double>(subH) / r.viewH;
     r.devH = static_cast<double>(subH);
+    if (o.bandFullH > 0 && o.bandY >= 0 && o.bandY <= o.bandFullH - outH) {
+        // The whole picture's grid; the surface is the band's window of it.
+        const double fullSubH = static_cast<double>(kSub) * o.bandFullH;
+        r.scaleY = fullSubH / r.viewH;
+        r.devH = fullSubH;
+        s.y0 = o.bandY;
+    }
     if (o.frame != nullptr && o.frame->scale > 0 && o.frame->fullHeight > 0) {
         r.frame = o.frame;
         r.originX = r.originY = 0;
@@ -911,8 +1183,9 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
         // Device positions stay far inside int range so spans never overflow.
         const auto clampPos = [](double v) { return std::isfinite(v) ? std::clamp(v, -3.0e8, 3.0e8) : 0.0; };
         s.x0 = static_cast<int32_t>(RoundHalfEven(clampPos(o.frame->x * o.frame->scale)));
-        s.y0 = static_cast<int32_t>(clampPos(static_cast<double>(o.frame->fullHeight) - outH -
-                                             static_cast<double>(RoundHalfEven(clampPos(o.frame->y * o.frame->scale)))));
+        s.y0 = static_cast<int32_t>(
+            clampPos(static_cast<double>(o.frame->fullHeight) - outH -
+                     static_cast<double>(RoundHalfEven(clampPos(o.frame->y * o.frame->scale)))));
     }
     if (o.matrix != nullptr) {
         r.gs.ctm = {o.matrix[0], o.matrix[1], o.matrix[2], o.matrix[3], o.matrix[4], o.matrix[5]};
@@ -923,18 +1196,23 @@ std::string RenderBody(const std::string& content, double pageW, double pageH, i
     r.work = std::make_shared<PassWork>();
     r.work->budget = r.work->left = report ? report->RenderBudget() : kDefaultRenderOpBudget;
     if (o.program) {
+        r.memo = o.memo;
         r.Run(o.program);
     } else {
         r.RunStreamed(content);
     }
     if (report) report->executed = r.work->budget - r.work->left;
 
-    result.resize(outBytes);
-    SurfaceToRGB(s, reinterpret_cast<uint8_t*>(result.data()), o.alphaOut);
+    if (deliver != nullptr) return (*deliver)(s.px.data(), s.w, s.h);
+    if (into == nullptr) {
+        result.resize(outBytes);
+        into = reinterpret_cast<uint8_t*>(result.data());
+    }
+    SurfaceToRGB(s, into, o.alphaOut);
     // A plain page is laid over opaque white.
     if (o.alphaOut != nullptr && s.overWhite && o.backdropImage == nullptr)
         std::fill(o.alphaOut, o.alphaOut + static_cast<size_t>(outW) * static_cast<size_t>(outH), 255);
-    return result;
+    return true;
 }
 
 }  // namespace
@@ -945,13 +1223,36 @@ std::shared_ptr<const std::vector<PsrOp>> ParseRenderProgram(const std::string& 
 
 std::string RenderPageToRGB(const std::string& content, double pageW, double pageH, int32_t outW,
                             int32_t outH, const RenderBundle& res, const RenderOptions& options) {
+    std::string result;
     try {
-        return RenderBody(content, pageW, pageH, outW, outH, res, options);
+        if (RenderBody(content, pageW, pageH, outW, outH, res, options, result, nullptr)) return result;
     } catch (const std::bad_alloc&) {
-        return {};
     } catch (const std::length_error&) {
-        return {};
     }
+    return {};
+}
+
+bool RenderPageDeliver(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                       const RenderBundle& res, const RenderDelivery& deliver, const RenderOptions& options) {
+    std::string unused;
+    try {
+        return RenderBody(content, pageW, pageH, outW, outH, res, options, unused, nullptr, &deliver);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
+}
+
+bool RenderPageIntoRGB(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                       const RenderBundle& res, uint8_t* out, const RenderOptions& options) {
+    if (out == nullptr) return false;
+    std::string unused;
+    try {
+        return RenderBody(content, pageW, pageH, outW, outH, res, options, unused, out);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
 }
 
 }  // namespace zorva

@@ -7,6 +7,7 @@
 // it covers.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@
 namespace zorva {
 
 struct PsrOp;
+// Shared by the renders of one parsed content (the tiles of a page): how
+// far each of its text-showing operators moved the text matrix from the
+// state it began in, so a render whose view the text misses moves on
+// without laying the text out. Safe to share between threads.
+class RenderMemo;
+std::shared_ptr<RenderMemo> MakeRenderMemo();
 
 // Tile geometry: the surface becomes the window of the whole page's device
 // space that holds the tile. Used only when scale > 0 and fullHeight > 0.
@@ -53,13 +60,23 @@ struct RenderOptions {
     // outW * outH * 4 bytes (blue, green, red, alpha) that become the
     // starting surface.
     const uint8_t* backdropImage = nullptr;
-    bool knockout = false;       // compose against a snapshot of the starting surface
+    bool knockout = false;        // compose against a snapshot of the starting surface
     uint8_t* alphaOut = nullptr;  // receives outW * outH mean alpha bytes
+    // A band of a taller render: output rows bandY .. bandY + outH - 1 of a
+    // picture bandFullH rows high over the same view. The band's pixels are
+    // those rows of the whole picture, byte for byte, so a page can be
+    // rendered band by band in the memory of one band. Used when
+    // bandFullH > 0 and there is no frame.
+    int32_t bandY = 0;
+    int32_t bandFullH = 0;
     // Null: the bundle's MinLineWidth and ThinLines.
     const RenderLineSettings* lines = nullptr;
     // The content already parsed (ParseRenderProgram); null: the content is
     // parsed for this render.
     std::shared_ptr<const std::vector<PsrOp>> program;
+    // What the renders of program learn and share (MakeRenderMemo); used
+    // only with program, and only for that program.
+    std::shared_ptr<RenderMemo> memo;
 };
 
 // content parsed as the renderer reads it, for callers that render one
@@ -68,7 +85,24 @@ std::shared_ptr<const std::vector<PsrOp>> ParseRenderProgram(const std::string& 
 
 // outW * outH * 3 bytes (red, green, blue; rows from the top), or empty when
 // the size is refused or memory runs out. A page without area gives white.
-std::string RenderPageToRGB(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
-                            const RenderBundle& res, const RenderOptions& options = {});
+std::string RenderPageToRGB(const std::string& content, double pageW, double pageH, int32_t outW,
+                            int32_t outH, const RenderBundle& res, const RenderOptions& options = {});
+// Takes the finished picture of a render in place of its RGB: h rows of w
+// pixels from the top, 4 bytes each (blue, green, red, and a byte to
+// ignore), w * 4 bytes apart, valid during the call. True when it took
+// them.
+using RenderDelivery = std::function<bool(const uint8_t* bgrx, int32_t w, int32_t h)>;
+// The picture of RenderPageToRGB handed to deliver instead, so a caller
+// that converts it anyway needs no RGB copy (the options' alphaOut is not
+// written); false when RenderPageToRGB would give nothing or deliver
+// refused.
+bool RenderPageDeliver(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                       const RenderBundle& res, const RenderDelivery& deliver,
+                       const RenderOptions& options = {});
+// The same picture written to the outW * outH * 3 bytes at out, for callers
+// that put bands of one page side by side; false when RenderPageToRGB would
+// give nothing (out is then partly written or untouched).
+bool RenderPageIntoRGB(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                       const RenderBundle& res, uint8_t* out, const RenderOptions& options = {});
 
 }  // namespace zorva

@@ -57,19 +57,34 @@ uint8_t* RasRow(uint8_t* bits, int64_t height, int64_t stride, int64_t y) {
     return const_cast<uint8_t*>(RasRow(static_cast<const uint8_t*>(bits), height, stride, y));
 }
 
+namespace {
+
+// Writes count pixels, step bytes apart with red, green and blue at r, g
+// and b, into a row of the format.
+void PixelsToRasRow(const uint8_t* src, int step, int r, int g, int b, uint8_t* row, int64_t count,
+                    int32_t format) {
+    const Layout l = LayoutOf(format);
+    const int bpp = RasBytesPerPixel(format);
+    for (int64_t i = 0; i < count; ++i, src += step, row += bpp) {
+        row[l.r] = src[r];
+        row[l.g] = src[g];
+        row[l.b] = src[b];
+        if (l.filler >= 0) row[l.filler] = 255;
+    }
+}
+
+}  // namespace
+
 void RgbToRasRow(const uint8_t* rgb, uint8_t* row, int64_t count, int32_t format) {
     if (format == 2) {
         std::memcpy(row, rgb, static_cast<size_t>(count) * 3);
         return;
     }
-    const Layout l = LayoutOf(format);
-    const int bpp = RasBytesPerPixel(format);
-    for (int64_t i = 0; i < count; ++i, rgb += 3, row += bpp) {
-        row[l.r] = rgb[0];
-        row[l.g] = rgb[1];
-        row[l.b] = rgb[2];
-        if (l.filler >= 0) row[l.filler] = 255;
-    }
+    PixelsToRasRow(rgb, 3, 0, 1, 2, row, count, format);
+}
+
+void SurfaceToRasRow(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t format) {
+    PixelsToRasRow(bgra, 4, 2, 1, 0, row, count, format);
 }
 
 void RasRowToRgb(const uint8_t* row, uint8_t* rgb, int64_t count, int32_t format) {

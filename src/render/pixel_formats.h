@@ -30,6 +30,9 @@ const uint8_t* RasRow(const uint8_t* bits, int64_t height, int64_t stride, int64
 
 // Writes count pixels of packed RGB into a row of the format.
 void RgbToRasRow(const uint8_t* rgb, uint8_t* row, int64_t count, int32_t format);
+// Writes count pixels of a render surface (blue, green, red, and a fourth
+// byte that is not read) into a row of the format.
+void SurfaceToRasRow(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t format);
 // Reads count pixels of a row of the format as packed RGB.
 void RasRowToRgb(const uint8_t* row, uint8_t* rgb, int64_t count, int32_t format);
 

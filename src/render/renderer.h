@@ -98,6 +98,8 @@ public:
     // Shared with the passes nested in this one; Run makes one with the
     // default budget when none was given.
     std::shared_ptr<PassWork> work;
+    // The renders of the program this pass runs share it; null: none.
+    std::shared_ptr<RenderMemo> memo;
 
     // Runs program, then what stream still gives (when not null), piece by
     // piece.
@@ -130,6 +132,11 @@ private:
     }
 
     void Execute(const PsrOp& op);
+    // Text showing through the memo: true when the operator's text lies
+    // off the clip and its move of the text matrix was known, which is then
+    // made; otherwise the text is shown and its move noted.
+    bool SkipOffClipText(const PsrOp& op, bool array);
+    void ShowOperand(const PsrOp& op, bool array);
     void Flush() {
         if (sub_.pts.empty()) return;
         if (compact_) {
@@ -287,6 +294,10 @@ private:
     std::vector<Mat6> matStack_;
     std::shared_ptr<const Program> cur_;
     size_t next_ = 0;
+    // The program Run began with, and the index of the operator running
+    // when it is that program's (memo entries are by that index).
+    const Program* root_ = nullptr;
+    size_t rootIndex_ = SIZE_MAX;
     // The parser of a program run as it is parsed: it gives the next piece
     // when cur_ runs out.
     std::shared_ptr<PsrContentParser> stream_;

@@ -24,13 +24,17 @@ void AddWorkingRenderTemplates(TRuzuvAduDoc& doc, RenderBundle& bundle, std::str
     AddWorkingTemplates(&doc, bundle, content, pageIndex);
 }
 
-std::string RenderWithView(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
-                           const RenderBundle& bundle, const RenderView& view, const double* matrix,
-                           bool customBackground, const RenderLineSettings* lines,
-                           std::shared_ptr<const std::vector<PsrOp>> program) {
+namespace {
+
+// The renderer's options for the seam's view; frame is filled when the view
+// is a tile of a whole picture.
+RenderOptions ViewOptions(const RenderView& view, const double* matrix, bool customBackground,
+                          const RenderLineSettings* lines, std::shared_ptr<const std::vector<PsrOp>> program,
+                          std::shared_ptr<RenderMemo> memo, RenderPageFrame& frame) {
     RenderOptions options;
     options.lines = lines;
     options.program = std::move(program);
+    options.memo = std::move(memo);
     if (view.width > 0 && view.height > 0) {
         options.viewX = view.x;
         options.viewY = view.y;
@@ -39,7 +43,6 @@ std::string RenderWithView(const std::string& content, double pageW, double page
     }
     options.matrix = matrix;
     options.customBackground = customBackground;
-    RenderPageFrame frame;
     if (view.frameScale > 0 && view.frameFullHeight > 0) {
         frame.scale = view.frameScale;
         frame.x = view.frameX;
@@ -47,7 +50,30 @@ std::string RenderWithView(const std::string& content, double pageW, double page
         frame.fullHeight = view.frameFullHeight;
         options.frame = &frame;
     }
+    return options;
+}
+
+}  // namespace
+
+std::string RenderWithView(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                           const RenderBundle& bundle, const RenderView& view, const double* matrix,
+                           bool customBackground, const RenderLineSettings* lines,
+                           std::shared_ptr<const std::vector<PsrOp>> program,
+                           std::shared_ptr<RenderMemo> memo) {
+    RenderPageFrame frame;
+    const RenderOptions options =
+        ViewOptions(view, matrix, customBackground, lines, std::move(program), std::move(memo), frame);
     return RenderPageToRGB(content, pageW, pageH, outW, outH, bundle, options);
+}
+
+bool RenderWithViewTo(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                      const RenderBundle& bundle, const RenderView& view, const RenderLineSettings* lines,
+                      std::shared_ptr<const std::vector<PsrOp>> program, std::shared_ptr<RenderMemo> memo,
+                      const RenderDelivery& deliver) {
+    RenderPageFrame frame;
+    const RenderOptions options =
+        ViewOptions(view, nullptr, false, lines, std::move(program), std::move(memo), frame);
+    return RenderPageDeliver(content, pageW, pageH, outW, outH, bundle, deliver, options);
 }
 
 std::string RenderDocumentPage(TRuzuvAduDoc& doc, int32_t pageIndex, const DocPageRenderArgs& args) {

@@ -32,6 +32,12 @@ struct DocPageRenderArgs {
 
 // Packed RGB, outW x outH x 3 bytes, or empty when the page index is
 // outside the pages or the renderer refused.
+// RenderWithView handing the finished picture to deliver (RenderPageDeliver).
+bool RenderWithViewTo(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
+                      const RenderBundle& bundle, const RenderView& view, const RenderLineSettings* lines,
+                      std::shared_ptr<const std::vector<PsrOp>> program, std::shared_ptr<RenderMemo> memo,
+                      const RenderDelivery& deliver);
+
 std::string RenderDocumentPage(TRuzuvAduDoc& doc, int32_t pageIndex, const DocPageRenderArgs& args);
 
 // The import stage (render/assembly/import_page_assembly.h) and the template stage
@@ -44,10 +50,12 @@ void AddWorkingRenderTemplates(TRuzuvAduDoc& doc, RenderBundle& bundle, std::str
 
 // The renderer with the seam's view: the view, and its band when it has
 // one, become the renderer's options. lines, when given, replaces the
-// bundle's stroke widths; program, when given, is content already parsed.
+// bundle's stroke widths; program, when given, is content already parsed,
+// and memo what the renders of that program share.
 std::string RenderWithView(const std::string& content, double pageW, double pageH, int32_t outW, int32_t outH,
                            const RenderBundle& bundle, const RenderView& view, const double* matrix = nullptr,
                            bool customBackground = false, const RenderLineSettings* lines = nullptr,
-                           std::shared_ptr<const std::vector<PsrOp>> program = nullptr);
+                           std::shared_ptr<const std::vector<PsrOp>> program = nullptr,
+                           std::shared_ptr<RenderMemo> memo = nullptr);
 
 }  // namespace zorva

@@ -236,6 +236,46 @@ bool RenderPageABIEquiv(TRuzuvAduDoc& doc, const void* pagePointer, const void* 
     return true;
 }
 
+namespace {
+
+// Output pixels one band of a page render paints at most: the surface of a
+// band (4 bytes a pixel) stays a few megabytes beside the page's RGB.
+constexpr int64_t kBandPixels = int64_t{1} << 20;
+// Parsed content takes about ten times its bytes; longer content is
+// rendered whole, as its parsed operators would outweigh the surface saved.
+constexpr size_t kBandedContentMax = size_t{1} << 18;
+
+// The page's picture, rendered band by band into one RGB buffer, so the
+// working surface never holds more than one band; the bands are the rows
+// of the whole picture, byte for byte. Empty when the renderer refuses.
+std::string RenderInBands(const std::string& content, double W, double H, int32_t width, int32_t height,
+                          const RenderBundle& bundle, const RenderView& view) {
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    const int64_t bands = (pixels + kBandPixels - 1) / kBandPixels;
+    if (bands <= 1 || content.size() > kBandedContentMax)
+        return RenderWithView(content, W, H, width, height, bundle, view);
+    const int32_t rows = static_cast<int32_t>((height + bands - 1) / bands);
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * 3;
+    std::string out;
+    out.resize(static_cast<size_t>(rowBytes * static_cast<uint64_t>(height)));
+    RenderOptions options;
+    options.program = ParseRenderProgram(content);
+    options.viewX = view.x;
+    options.viewY = view.y;
+    options.viewW = view.width;
+    options.viewH = view.height;
+    options.bandFullH = height;
+    for (int32_t y = 0; y < height; y += rows) {
+        const int32_t h = std::min(rows, height - y);
+        options.bandY = y;
+        auto* rows = reinterpret_cast<uint8_t*>(out.data()) + static_cast<uint64_t>(y) * rowBytes;
+        if (!RenderPageIntoRGB(content, W, H, width, h, bundle, rows, options)) return {};
+    }
+    return out;
+}
+
+}  // namespace
+
 bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int32_t& height, uint32_t dpi,
                            std::string& rgb, std::string& why) {
     rgb.clear();
@@ -303,7 +343,7 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
         view.y = y1 - view.height;
     }
     WorkReport::OnPage(index);
-    std::string pixels = RenderWithView(content, W, H, width, height, bundle, view);
+    std::string pixels = RenderInBands(content, W, H, width, height, bundle, view);
     if (pixels.size() / 3 / static_cast<uint64_t>(width) < static_cast<uint64_t>(height)) {
         why = "The page of the import file could not be rendered!";
         return false;

@@ -21,7 +21,7 @@ bool AssemblePageForTile(TRuzuvAduDoc& doc, int32_t pageIndex, const PageAssembl
                                        args.noOwnAppearances, content, bundle, &program))
         return false;
     // An entry another caller made without its operators.
-    if (!program) program = ParseRenderProgram(content);
+    if (!program) program = {ParseRenderProgram(content), MakeRenderMemo()};
     return true;
 }
 

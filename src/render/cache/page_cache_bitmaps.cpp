@@ -57,8 +57,9 @@ bool ZorvaPageCache::RenderPageWithDoc(TRuzuvAduDoc& document, int32_t pageIndex
     if (!AssemblePageForTile(*doc, pageIndex, args, content, bundle, program)) return false;
     RenderLineSettings lines;
     lines.minLineWidth = minLineWidth;
-    const std::string rgb = RenderWithView(content, page->width, page->height, width, height, *bundle,
-                                           WholePageView(*doc, pageIndex), nullptr, false, &lines, program);
+    const std::string rgb =
+        RenderWithView(content, page->width, page->height, width, height, *bundle,
+                       WholePageView(*doc, pageIndex), nullptr, false, &lines, program.ops);
     const uint64_t need = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
     if (rgb.size() < need) return false;
     entry.pageIndex = pageIndex;

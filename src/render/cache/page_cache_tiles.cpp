@@ -22,7 +22,6 @@ namespace zorva {
 
 namespace {
 
-
 // Minimum bytes per pixel of the formats 2 to 7.
 int32_t MinBytesPerPixel(int32_t format) { return format >= 4 ? 4 : 3; }
 
@@ -134,20 +133,19 @@ bool ZorvaPageCache::RenderTileLocked(int32_t page, int32_t rows, int32_t column
     RenderLineSettings lines;
     lines.minLineWidth = minLineWidth;
     lines.thinLines = (tile.flags & kTileThinLines) != 0;
-    const std::string rgb = RenderWithView(content, W, H, tw, th, *bundle, view, nullptr, false, &lines, program);
-    const uint64_t rowBytes = static_cast<uint64_t>(tw) * 3;
-    if (rgb.size() / rowBytes < static_cast<uint64_t>(th)) return false;
-
-    {
+    // The rendered surface goes straight into the host's format, without an
+    // RGB copy between.
+    const RenderDelivery deliver = [&](const uint8_t* bgrx, int32_t w, int32_t h) {
+        if (w != tw || h < th) return false;
         std::lock_guard<std::recursive_mutex> guard(tileMutex);
         if (!IsRasPixFormat(tileFormat) || !tileBuf) return false;
         const int32_t bpp = RasBytesPerPixel(tileFormat);
-        const auto* src = reinterpret_cast<const uint8_t*>(rgb.data());
+        const uint64_t rowBytes = static_cast<uint64_t>(tw) * 4;
         if (dx < tileW) {
             const int64_t count = std::min<int64_t>(tw, static_cast<int64_t>(tileW) - dx);
             for (int64_t i = 0; i < th && dy + i < tileH; ++i) {
                 uint8_t* row = RasRow(tileBuf, tileH, tileStride, dy + i) + static_cast<int64_t>(dx) * bpp;
-                RgbToRasRow(src + static_cast<uint64_t>(i) * rowBytes, row, count, tileFormat);
+                SurfaceToRasRow(bgrx + static_cast<uint64_t>(i) * rowBytes, row, count, tileFormat);
             }
         }
         tile.pageWidth = PixelRound(W);
@@ -160,8 +158,9 @@ bool ZorvaPageCache::RenderTileLocked(int32_t page, int32_t rows, int32_t column
             lastTile = tile;
         }
         hasLastTile = true;
-    }
-    return true;
+        return true;
+    };
+    return RenderWithViewTo(content, W, H, tw, th, *bundle, view, &lines, program.ops, program.memo, deliver);
 }
 
 bool ZorvaPageCache::GetPageInfo(int32_t page, uint8_t (&out)[88]) {

@@ -140,8 +140,8 @@ uint64_t EstimateRenderBytes(const std::string& content, const RenderBundle& bun
     }
     for (const RForm& form : bundle.Forms) Add(sum, form.Content.size() + sizeof(RForm));
     for (const RGState& gs : bundle.GStates)
-        Add(sum,
-            gs.SoftMaskContent.size() + gs.SoftMaskTransfer.size() + VectorBytes(gs.Line.Dash) + sizeof(RGState));
+        Add(sum, gs.SoftMaskContent.size() + gs.SoftMaskTransfer.size() + VectorBytes(gs.Line.Dash) +
+                     sizeof(RGState));
     for (const RShading& sh : bundle.Shadings) {
         Add(sum, sh.Ramp.size() + VectorBytes(sh.Coords) + sizeof(RShading));
         Add(sum, sh.MeshData.size() + VectorBytes(sh.MeshDecode));
@@ -190,7 +190,8 @@ bool AssembleRenderResourcesCached(TRuzuvAduDoc& doc, int32_t pageIndex,
     std::shared_ptr<const RenderBundle> shared = std::move(fresh);
     // Parsed only for callers that render the page again and again; the
     // parsed operators take about as much room as the content again.
-    RenderProgram parsed = program ? ParseRenderProgram(built) : nullptr;
+    RenderProgram parsed;
+    if (program) parsed = {ParseRenderProgram(built), MakeRenderMemo()};
     const uint64_t bytes = EstimateRenderBytes(built, *shared) + (parsed ? built.size() : 0);
     if (!switchedOff) cache.Enter(key, built, shared, bytes, parsed);
     content = std::move(built);

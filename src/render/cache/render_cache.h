@@ -24,7 +24,14 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 struct PsrOp;
-using RenderProgram = std::shared_ptr<const std::vector<PsrOp>>;
+class RenderMemo;
+// A page's content parsed once for its many renders, with what those
+// renders learn about it and share.
+struct RenderProgram {
+    std::shared_ptr<const std::vector<PsrOp>> ops;
+    std::shared_ptr<RenderMemo> memo;
+    explicit operator bool() const { return ops != nullptr; }
+};
 
 // What tells two requests for a page's bundle apart.
 struct RenderCacheKey {
@@ -68,7 +75,7 @@ public:
     // bundle above the cap is not entered, nor one whose key another caller
     // entered meanwhile. True when entered.
     bool Enter(const RenderCacheKey& key, const std::string& content,
-               const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes, RenderProgram program = nullptr);
+               const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes, RenderProgram program = {});
     // Drops every entry; the use counter keeps counting.
     void Invalidate();
     // A new cap; entries are evicted, least recently used first, until the
@@ -127,7 +134,8 @@ uint64_t EstimateRenderBytes(const std::string& content, const RenderBundle& bun
 bool AssembleRenderResourcesCached(TRuzuvAduDoc& doc, int32_t pageIndex,
                                    const std::vector<uint32_t>& hiddenOcgs, bool hideTextAnnots,
                                    bool hideAuthoredAnnots, std::string& content,
-                                   std::shared_ptr<const RenderBundle>& bundle, RenderProgram* program = nullptr);
+                                   std::shared_ptr<const RenderBundle>& bundle,
+                                   RenderProgram* program = nullptr);
 
 // Changes the byte cap of the document's render-resource cache.
 void SetRenderCacheCapBytes(TRuzuvAduDoc& doc, uint64_t cap);
