@@ -1,6 +1,7 @@
 #include "import/fdf_import.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "document/doc.h"
 #include "forms/field_ops.h"
@@ -36,6 +37,49 @@ std::string JoinRootFirst(const std::vector<std::string>& leafFirst) {
 
 }  // namespace
 
+void FdfFieldWalk::NameTable::Reserve(size_t names) {
+    entries_.reserve(names);
+    size_t slots = 16;
+    while (slots < 2 * names && slots < (size_t{1} << 31)) slots *= 2;
+    if (slots > slots_.size()) Grow(slots);
+}
+
+size_t FdfFieldWalk::NameTable::SlotOf(const std::string& name, size_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    const uint32_t tag = TagOf(hash);
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.held == 0) return at;
+        if (slot.tag != tag) continue;
+        const Entry& e = entries_[slot.held - 1];
+        if (e.hash == hash && e.name == name) return at;
+    }
+}
+
+void FdfFieldWalk::NameTable::Grow(size_t slots) {
+    slots_.assign(slots, Slot{});
+    for (size_t i = 0; i < entries_.size(); ++i)
+        slots_[SlotOf(entries_[i].name, entries_[i].hash)] = {static_cast<uint32_t>(i + 1), TagOf(entries_[i].hash)};
+}
+
+FdfFieldWalk::Named& FdfFieldWalk::NameTable::At(const std::string& name) {
+    // Half the slots stay free, so every probe ends at a free slot soon.
+    if (2 * (entries_.size() + 1) > slots_.size()) Grow(std::max<size_t>(16, 2 * slots_.size()));
+    const size_t hash = std::hash<std::string>{}(name);
+    const size_t at = SlotOf(name, hash);
+    if (slots_[at].held == 0) {
+        entries_.push_back({hash, name, {}});
+        slots_[at] = {static_cast<uint32_t>(entries_.size()), TagOf(hash)};
+    }
+    return entries_[slots_[at].held - 1].named;
+}
+
+const FdfFieldWalk::Named* FdfFieldWalk::NameTable::Find(const std::string& name) const {
+    if (slots_.empty()) return nullptr;
+    const uint32_t held = slots_[SlotOf(name, std::hash<std::string>{}(name))].held;
+    return held == 0 ? nullptr : &entries_[held - 1].named;
+}
+
 FdfFieldWalk::FdfFieldWalk(TRuzuvAduDoc& doc, PdfSourceDoc& source, size_t listed)
     : doc_(doc), source_(source) {
     visited_.reserve(listed);
@@ -48,11 +92,11 @@ void FdfFieldWalk::BuildIndex() {
     FormFields& fields = doc_.Part<FormFields>();
     // Sized once: rehashing a map of thousands of names costs more than
     // filling it.
-    byName_.reserve(fields.createdFields.size() + fields.importedFields.size());
+    byName_.Reserve(fields.createdFields.size() + fields.importedFields.size());
     const auto add = [&](const std::string& partial, const std::string& full, const Target& target) {
-        Named& byFull = byName_[full];
-        if (byFull.full.handle == 0) byFull.full = target;
-        Named& byPartial = partial == full ? byFull : byName_[partial];
+        if (Named& byFull = byName_.At(full); byFull.full.handle == 0) byFull.full = target;
+        // Looked up after the full name's entry is done with: an add may move entries.
+        Named& byPartial = byName_.At(partial);
         if (byPartial.partial.handle == 0)
             byPartial.partial = target;
         else
@@ -110,12 +154,12 @@ void FdfFieldWalk::BuildIndex() {
 }
 
 FdfFieldWalk::Target FdfFieldWalk::Lookup(const std::string& fullName, const std::string& partial) const {
-    const auto at = byName_.find(fullName);
-    if (at != byName_.end() && at->second.full.handle != 0) return at->second.full;
+    const Named* named = byName_.Find(fullName);
+    if (named && named->full.handle != 0) return named->full;
     if (partial.empty()) return {};
-    const auto byPartial = partial == fullName ? at : byName_.find(partial);
-    if (byPartial == byName_.end() || byPartial->second.partialShared) return {};
-    return byPartial->second.partial;
+    if (partial != fullName) named = byName_.Find(partial);
+    if (!named || named->partialShared) return {};
+    return named->partial;
 }
 
 void FdfFieldWalk::Walk(const IPtr<IPdfObj>& node, const std::string& prefix, int depth) {

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -57,6 +56,38 @@ private:
         bool partialShared = false;
     };
 
+    // Names to what they find, in one flat table: its slots (a power of
+    // two, at most half in use) hold 1 + a position in the list of names,
+    // which keeps them in the order they were added, and a part of the
+    // name's hash. A lookup touches one small slot and then, the hash
+    // matching, a name near the last one read, as an FDF lists its fields
+    // mostly in the form's order, where a map of nodes would touch two
+    // scattered nodes per name in a large form.
+    class NameTable {
+    public:
+        void Reserve(size_t names);
+        // The entry of name, added when missing; valid until the next add.
+        Named& At(const std::string& name);
+        const Named* Find(const std::string& name) const;
+
+    private:
+        struct Entry {
+            size_t hash = 0;
+            std::string name;
+            Named named;
+        };
+        // The slot that holds name, or the free slot where it would go.
+        size_t SlotOf(const std::string& name, size_t hash) const;
+        void Grow(size_t slots);
+        struct Slot {
+            uint32_t held = 0;  // 0 free
+            uint32_t tag = 0;
+        };
+        static uint32_t TagOf(size_t hash) { return static_cast<uint32_t>(hash >> 32) ^ static_cast<uint32_t>(hash); }
+        std::vector<Slot> slots_;
+        std::vector<Entry> entries_;
+    };
+
     void BuildIndex();
     Target Lookup(const std::string& fullName, const std::string& partial) const;
     void Apply(const Target& target, const IPtr<IPdfObj>& value, const std::string& text);
@@ -71,7 +102,7 @@ private:
     PdfSourceDoc& source_;
     // One entry per name serves both lookups: a root field's full name is
     // its partial name.
-    std::unordered_map<std::string, Named> byName_;
+    NameTable byName_;
     // Field dictionaries met so far: a dictionary listed twice (a /Kids
     // cycle, or a shared kid) is applied once.
     std::unordered_set<const IPdfObj*> visited_;
