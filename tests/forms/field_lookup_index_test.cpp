@@ -205,15 +205,21 @@ for f in json.loads(out)["acroform"]["fields"]:
     print(f["fullname"], f["fieldtype"])
 )PY";
 
+// Saves to out and compares the lines script prints for the saved file,
+// in any order, with expected.
+void ExpectSavedLines(void* pdf, const std::string& out, const char* script, std::vector<std::string> expected) {
+    ASSERT_EQ(pdfCloseFile(pdf), -1);
+    std::vector<std::string> seen = testsupport::SplitLines(testsupport::RunPython(script, {out}));
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+}
+
 // Ends the page, saves to out and compares the widgets qpdf reads there,
 // in any order, with expected.
 void ExpectSavedWidgets(void* pdf, const std::string& out, std::vector<std::string> expected) {
     ASSERT_EQ(pdfEndPage(pdf), -1);
-    ASSERT_EQ(pdfCloseFile(pdf), -1);
-    std::vector<std::string> seen = testsupport::SplitLines(testsupport::RunPython(kWidgetNames, {out}));
-    std::sort(expected.begin(), expected.end());
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, expected);
+    ExpectSavedLines(pdf, out, kWidgetNames, std::move(expected));
 }
 
 // Rounds of new fields that meet every rule of placing by name: siblings
@@ -444,11 +450,7 @@ TEST(FieldLookupIndex, FdfImportReadsEachRecordAFixedNumberOfTimes) {
         ASSERT_EQ(pdfLoadFDFDataEx(doc.h, c.fdf.data(), static_cast<uint32_t>(c.fdf.size())), -1);
         // A search of the records per value would read millions.
         EXPECT_LE(index.recordsRead - before, 3u * kCount);
-        ASSERT_EQ(pdfCloseFile(doc.h), -1);
-        std::vector<std::string> seen = testsupport::SplitLines(testsupport::RunPython(kFieldValues, {out}));
-        std::sort(c.expected.begin(), c.expected.end());
-        std::sort(seen.begin(), seen.end());
-        EXPECT_EQ(seen, c.expected);
+        ExpectSavedLines(doc.h, out, kFieldValues, std::move(c.expected));
     }
 }
 
@@ -488,18 +490,14 @@ TEST(FieldLookupIndex, SwitchingGroupWidgetsReadsOnlyTheirGroup) {
         ASSERT_EQ(pdfSetCheckBoxState(pdf, first[static_cast<size_t>(g)], 1), -1);
         EXPECT_LE(index.recordsRead - before, 3u);
     }
-    ASSERT_EQ(pdfEndPage(pdf), -1);
-    ASSERT_EQ(pdfCloseFile(pdf), -1);
-    std::vector<std::string> expected,
-        seen = testsupport::SplitLines(testsupport::RunPython(kFieldStates, {out}));
+    std::vector<std::string> expected;
     for (int g = 0; g < kGroups; ++g) {
         const std::string on = g % 2 == 0 ? "a" : "c";
         for (const char* v : kValues)
             expected.push_back("r" + std::to_string(g) + " /" + on + " /" + (on == v ? on : "Off"));
     }
-    std::sort(expected.begin(), expected.end());
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    ExpectSavedLines(pdf, out, kFieldStates, std::move(expected));
 }
 
 // Deleting by name, while the lookup index is current, reads the records
@@ -526,15 +524,10 @@ TEST(FieldLookupIndex, DeletingByNameReadsTheRecordsOfTheName) {
     const uint64_t again = index.recordsRead;
     EXPECT_EQ(pdfDeleteFieldEx(pdf, "nothing"), 0);
     EXPECT_EQ(index.recordsRead, again);
-    ASSERT_EQ(pdfEndPage(pdf), -1);
-    ASSERT_EQ(pdfCloseFile(pdf), -1);
-    std::vector<std::string> expected,
-        seen = testsupport::SplitLines(testsupport::RunPython(kWidgetNames, {out}));
+    std::vector<std::string> expected;
     for (int i = 0; i < kCount - 1; ++i)
         if (i != 5) expected.push_back("t" + std::to_string(i) + " /Tx");
-    std::sort(expected.begin(), expected.end());
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, expected);
+    ExpectSavedWidgets(pdf, out, std::move(expected));
 }
 
 }  // namespace
