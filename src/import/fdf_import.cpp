@@ -25,6 +25,8 @@ IPtr<IPdfArray> AsArray(const IPtr<IPdfObj>& obj) {
     return obj && obj->Kind() == PdfObjKind::Array ? DynamicIPtrCast<IPdfArray>(obj) : nullptr;
 }
 
+bool IsRef(const IPtr<IPdfObj>& obj) { return obj && obj->Kind() == PdfObjKind::Ref; }
+
 std::string JoinRootFirst(const std::vector<std::string>& leafFirst) {
     std::string out;
     for (auto it = leafFirst.rbegin(); it != leafFirst.rend(); ++it) {
@@ -162,17 +164,21 @@ FdfFieldWalk::Target FdfFieldWalk::Lookup(const std::string& fullName, const std
     return named->partial;
 }
 
-void FdfFieldWalk::Walk(const IPtr<IPdfObj>& node, const std::string& prefix, int depth) {
+void FdfFieldWalk::Walk(const IPtr<IPdfObj>& node, const std::string& prefix, int depth, bool shared) {
     const IPtr<IPdfDict> dict = AsDict(source_.Deref(node));
-    if (!dict || !visited_.insert(dict.get()).second) return;
-    held_.push_back(dict);
+    if (!dict) return;
+    if (shared || IsRef(node)) {
+        if (!visited_.insert(dict.get()).second) return;
+        held_.push_back(dict);
+    }
 
     const std::string partial = PdfGetStr(source_.DerefKey(dict, "T"));
     const std::string fullName = partial.empty() ? prefix : prefix.empty() ? partial : prefix + "." + partial;
     if (const IPtr<IPdfArray> kids = AsArray(source_.DerefKey(dict, "Kids"))) {
         // A node with kids is a name only: its own /V is not applied.
         if (depth >= kMaxDepth) return;
-        for (int32_t i = 0; i < kids->Count(); ++i) Walk(kids->Items(i), fullName, depth + 1);
+        const bool kidsShared = IsRef(dict->Get("Kids"));
+        for (int32_t i = 0; i < kids->Count(); ++i) Walk(kids->Items(i), fullName, depth + 1, kidsShared);
         return;
     }
     if (fullName.empty()) return;
@@ -297,7 +303,8 @@ bool ImportFDFData(TRuzuvAduDoc& doc, const std::string& bytes, std::string& rea
         return false;
     }
     FdfFieldWalk walk(doc, source, static_cast<size_t>(std::max<int32_t>(list->Count(), 0)));
-    for (int32_t i = 0; i < list->Count(); ++i) walk.Walk(list->Items(i), std::string(), 0);
+    const bool listShared = IsRef(fdf->Get("Fields"));
+    for (int32_t i = 0; i < list->Count(); ++i) walk.Walk(list->Items(i), std::string(), 0, listShared);
     return true;
 }
 

@@ -38,8 +38,10 @@ public:
     // listed: the number of entries of /Fields, which sizes the walk's sets.
     FdfFieldWalk(TRuzuvAduDoc& doc, PdfSourceDoc& source, size_t listed);
     // Applies the field dictionary and its kids; prefix is the dotted name
-    // of its FDF parents, depth how many /Kids levels lie above it.
-    void Walk(const IPtr<IPdfObj>& node, const std::string& prefix, int depth);
+    // of its FDF parents, depth how many /Kids levels lie above it, shared
+    // whether the array that lists it is an object of its own, which more
+    // than one place may list.
+    void Walk(const IPtr<IPdfObj>& node, const std::string& prefix, int depth, bool shared);
 
 private:
     // A document field a name leads to: its handle (0 none) and its record.
@@ -103,8 +105,11 @@ private:
     // One entry per name serves both lookups: a root field's full name is
     // its partial name.
     NameTable byName_;
-    // Field dictionaries met so far: a dictionary listed twice (a /Kids
-    // cycle, or a shared kid) is applied once.
+    // Field dictionaries met so far that could come round again: a
+    // dictionary listed twice (a /Kids cycle, or a shared kid) is applied
+    // once. A direct dictionary in an array written in its parent is met
+    // only when the parent is, so only objects reached by reference, and
+    // the direct dictionaries of arrays reached so, are kept.
     std::unordered_set<const IPdfObj*> visited_;
     std::vector<IPtr<IPdfObj>> held_;
 };
