@@ -1,12 +1,20 @@
 // FDF import into forms of 1,000, 4,000 and 16,000 text fields (50 a
 // page), and into forms of as many check boxes, made at start by the
-// library and imported into a fresh document for each run (its widgets
+// library and imported into a fresh document for each import (its widgets
 // imported before the clock starts); the FDF names every field once (the
 // check boxes each switched on). Only pdfLoadFDFDataEx is timed: it reads
 // the FDF, indexes the form's fields by name and writes each value or
 // button state. The time is the thread's CPU time, which other work on a
-// shared machine does not stretch; the median of 9 runs after one warm-up
-// counts (5 at 16,000). Goal: linear, so 4,000 values take at most 5 times
+// shared machine does not stretch.
+//
+// One sample of a size imports 16,000 fields in all: 16 imports of 1,000
+// fields, 4 of 4,000 or one of 16,000, each into its own document, all of
+// them prepared before the clock starts. So a 1,000-field sample is not a
+// 2 ms call that one stray interrupt doubles, and no size finds its form
+// fresh in the cache from preparing it while another does not. Samples
+// are taken in rounds that visit every size in turn, so a busy spell of
+// the machine falls on all sizes alike; the median of 15 rounds after one
+// warm-up round counts. Goal: linear, so 4,000 values take at most 5 times
 // as long as 1,000 and 16,000 at most 20 times.
 //
 // The second case times the making of those forms: 1,000, 4,000 and
@@ -26,7 +34,7 @@
 
 namespace {
 
-constexpr int kRuns = 9;
+constexpr int kRuns = 15;
 constexpr int kPerPage = 50;
 
 double ThreadSeconds() {
@@ -67,21 +75,38 @@ std::string MakeFdf(int count, bool buttons) {
     return fdf + "] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
 }
 
-// Seconds of one import of fdf into a fresh import of form, or -1 when a
-// step failed.
-double ImportOnce(const std::string& form, const std::string& fdf) {
+// A fresh document holding an import of form with its widgets imported;
+// null when a step failed.
+void* PreparedDoc(const std::string& form) {
     void* pdf = pdfNewPDF();
-    bool ok = pdf && pdfCreateNewPDFA(pdf, "") == -1 &&
-              pdfOpenImportBuffer(pdf, form.data(), static_cast<uint32_t>(form.size())) == 0 &&
-              pdfImportPDFFile(pdf) > 0;
-    double seconds = -1;
-    if (ok) {
+    if (pdf && pdfCreateNewPDFA(pdf, "") == -1 &&
+        pdfOpenImportBuffer(pdf, form.data(), static_cast<uint32_t>(form.size())) == 0 &&
+        pdfImportPDFFile(pdf) > 0) {
         pdfImportPendingAnnots(pdf, 0);
-        const double start = ThreadSeconds();
-        ok = pdfLoadFDFDataEx(pdf, fdf.data(), static_cast<uint32_t>(fdf.size())) == -1;
-        seconds = ThreadSeconds() - start;
+        return pdf;
     }
     if (pdf) pdfDeletePDF(pdf);
+    return nullptr;
+}
+
+// Seconds of count imports of fdf, each into its own fresh import of form,
+// or -1 when a step failed.
+double ImportBatch(const std::string& form, const std::string& fdf, int count) {
+    std::vector<void*> docs;
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) {
+        docs.push_back(PreparedDoc(form));
+        ok = docs.back() != nullptr;
+    }
+    double seconds = 0;
+    for (void* pdf : docs) {
+        if (!ok) break;
+        const double start = ThreadSeconds();
+        ok = pdfLoadFDFDataEx(pdf, fdf.data(), static_cast<uint32_t>(fdf.size())) == -1;
+        seconds += ThreadSeconds() - start;
+    }
+    for (void* pdf : docs)
+        if (pdf) pdfDeletePDF(pdf);
     return ok ? seconds : -1;
 }
 
@@ -101,21 +126,38 @@ double MedianAfterWarmUp(int runs, Once once) {
 
 void BM_FdfImport(benchmark::State& state) {
     const bool buttons = state.range(0) != 0;
-    const int sizes[] = {1000, 4000, 16000};
+    constexpr int kSizes = 3;
+    constexpr int kFieldsPerSample = 16000;
+    const int sizes[kSizes] = {1000, 4000, 16000};
     for (auto _ : state) {
-        double median[3] = {0, 0, 0};
-        for (int s = 0; s < 3; ++s) {
-            const std::string form = MakeForm(sizes[s], buttons);
-            const std::string fdf = MakeFdf(sizes[s], buttons);
-            if (form.empty()) {
+        std::string forms[kSizes], fdfs[kSizes];
+        for (int s = 0; s < kSizes; ++s) {
+            forms[s] = MakeForm(sizes[s], buttons);
+            fdfs[s] = MakeFdf(sizes[s], buttons);
+            if (forms[s].empty()) {
                 state.SkipWithError("making the form failed");
                 return;
             }
-            median[s] = MedianAfterWarmUp(sizes[s] > 4000 ? 5 : kRuns, [&] { return ImportOnce(form, fdf); });
-            if (median[s] < 0) {
-                state.SkipWithError("the FDF import failed");
-                return;
+        }
+        // Per-import seconds of each round; the first round warms up.
+        std::vector<double> seconds[kSizes];
+        for (int round = 0; round <= kRuns; ++round) {
+            for (int k = 0; k < kSizes; ++k) {
+                // Every other round runs the sizes the other way round.
+                const int s = round % 2 == 0 ? k : kSizes - 1 - k;
+                const int batch = kFieldsPerSample / sizes[s];
+                const double t = ImportBatch(forms[s], fdfs[s], batch);
+                if (t < 0) {
+                    state.SkipWithError("the FDF import failed");
+                    return;
+                }
+                if (round > 0) seconds[s].push_back(t / batch);
             }
+        }
+        double median[kSizes];
+        for (int s = 0; s < kSizes; ++s) {
+            std::sort(seconds[s].begin(), seconds[s].end());
+            median[s] = seconds[s][seconds[s].size() / 2];
         }
         const double ratio4 = median[0] > 0 ? median[1] / median[0] : 0;
         const double ratio16 = median[0] > 0 ? median[2] / median[0] : 0;

@@ -181,8 +181,11 @@ int32_t AddButtonWidget(TRuzuvAduDoc& doc, bool radio, const std::string& name, 
         if (checked) group->Put("V", PdfNameObj(on));
         d->Put("AS", PdfNameObj(checked ? on : "Off"));
         if (checked)
-            for (AcroField& f : fields.createdFields)
-                if (f.groupIndex == place.group && f.fieldDict) f.fieldDict->Put("AS", PdfNameObj("Off"));
+            for (size_t at : fields.GroupMembers(place.group)) {
+                ++fields.nameIndex.recordsRead;
+                if (const IPtr<IPdfDict>& sibling = fields.createdFields[at].fieldDict)
+                    sibling->Put("AS", PdfNameObj("Off"));
+            }
     }
     IPtr<IPdfDict> mk = PdfDict();
     mk->Put("CA", PdfLitStr(mark));

@@ -21,6 +21,22 @@ bool FieldNameIndex::OwnName(FormFields& fields, const Entry& entry, std::string
     return true;
 }
 
+int64_t FieldNameIndex::FirstCreatedWithBytes(FormFields& fields, const std::string& bytes) {
+    const std::vector<AcroField>& list = fields.createdFields;
+    if (lookup_.created != list.size() || (!list.empty() && list.back().handle != lookup_.lastCreated))
+        return kUnknown;
+    int64_t first = kNone;
+    std::string own;
+    if (const std::vector<Entry>* entries = WithBytes(bytes))
+        for (const Entry& e : *entries) {
+            if (e.imported) continue;
+            ++recordsRead;
+            if (!OwnName(fields, e, own) || own != bytes) return kUnknown;
+            if (first < 0 || e.pos < static_cast<size_t>(first)) first = static_cast<int64_t>(e.pos);
+        }
+    return first;
+}
+
 void FieldNameIndex::Forget() {
     byBytes_.clear();
     byText_.clear();

@@ -58,6 +58,14 @@ public:
     }
     const std::vector<Entry>* ImportedRoots(const std::string& own) const { return Get(importedRoots_, own); }
 
+    // The position of the first created record whose own /T is bytes,
+    // read through the maps while they cover every created record as the
+    // list stands; kNone when no record has it, kUnknown when the maps
+    // cannot tell (not current, or a candidate changed its name).
+    static constexpr int64_t kNone = -1;
+    static constexpr int64_t kUnknown = -2;
+    int64_t FirstCreatedWithBytes(FormFields& fields, const std::string& bytes);
+
     // The record's own /T when the entry still names a record that a name
     // can find; false for an entry the lists have left behind.
     static bool OwnName(FormFields& fields, const Entry& entry, std::string& own);

@@ -41,8 +41,10 @@ std::string CreatedOnState(const AcroField& f) {
 // names it, else Off.
 void SyncGroupStates(FormFields& fields, int32_t g) {
     const std::string value = PdfGetName(fields.fieldRoots[static_cast<size_t>(g)].groupDict->Get("V"));
-    for (AcroField& f : fields.createdFields) {
-        if (f.groupIndex != g || !f.fieldDict) continue;
+    for (size_t at : fields.GroupMembers(g)) {
+        AcroField& f = fields.createdFields[at];
+        ++fields.nameIndex.recordsRead;
+        if (!f.fieldDict) continue;
         const std::string on = CreatedOnState(f);
         f.fieldDict->Put("AS", PdfNameObj(on == value ? on : "Off"));
     }

@@ -150,6 +150,42 @@ void GroupHandleIndex::Forget() {
     seen_ = 0;
 }
 
+void GroupMemberIndex::Follow(const std::vector<AcroField>& list) {
+    if (seen_ > list.size() || (seen_ > 0 && list[seen_ - 1].handle != lastHandle_)) Forget();
+    for (; seen_ < list.size(); ++seen_)
+        if (list[seen_].groupIndex >= 0) at_[list[seen_].groupIndex].push_back(seen_);
+    if (seen_ > 0) lastHandle_ = list[seen_ - 1].handle;
+}
+
+const std::vector<size_t>& GroupMemberIndex::Members(const std::vector<AcroField>& list, int32_t g) {
+    static const std::vector<size_t> kNone;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Follow(list);
+        const auto it = at_.find(g);
+        if (it == at_.end()) return kNone;
+        // A record that left the group where the index did not see it
+        // means the list changed under the index.
+        if (std::all_of(it->second.begin(), it->second.end(),
+                        [&](size_t at) { return at < list.size() && list[at].groupIndex == g; }))
+            return it->second;
+        Forget();
+    }
+    return kNone;
+}
+
+void GroupMemberIndex::Joined(const std::vector<AcroField>& list, size_t pos) {
+    // A record not seen yet is read with its group when the index follows.
+    if (pos >= seen_ || pos >= list.size() || list[pos].groupIndex < 0) return;
+    std::vector<size_t>& members = at_[list[pos].groupIndex];
+    members.insert(std::lower_bound(members.begin(), members.end(), pos), pos);
+}
+
+void GroupMemberIndex::Forget() {
+    at_.clear();
+    seen_ = 0;
+    lastHandle_ = 0;
+}
+
 FormFields::FormFields(TRuzuvAduDoc& doc) : doc_(doc) {
     // Made first, the annotation table follows page changes before the
     // fields do, so a widget record gone with its page is already gone here.
@@ -421,6 +457,7 @@ void FormFields::InvalidateNameIndex() {
     importedAt_.Forget();
     linkedParent_.Forget();
     groupAt_.Forget();
+    groupMembers_.Forget();
     names_.clear();
     namedCreated_ = 0;
     namedImported_ = 0;
@@ -498,6 +535,10 @@ int32_t FormFields::FieldKindH(uint32_t handle) {
 uint32_t FormFields::LinkedParentOf(uint32_t handle) const {
     return linkedParent_.Find(fieldParentLinks, handle);
 }
+
+const std::vector<size_t>& FormFields::GroupMembers(int32_t g) { return groupMembers_.Members(createdFields, g); }
+
+bool FormFields::LiveGroupHas(uint32_t handle) { return groupAt_.Find(fieldRoots, handle) >= 0; }
 
 namespace {
 
@@ -593,6 +634,7 @@ int32_t FormFields::PromoteFieldToGroup(size_t index) {
     const auto at = static_cast<int32_t>(fieldRoots.size() - 1);
     f.groupIndex = at;
     f.ownGroupIndex = at;
+    groupMembers_.Joined(createdFields, index);
     return at;
 }
 

@@ -142,6 +142,24 @@ private:
     size_t seen_ = 0;
 };
 
+// The created records of each group, by group index, as positions in the
+// record list in list order. It follows appends by itself and indexes
+// again when the list shrank or its last record it saw moved; a record it
+// has seen that joins a group later is told with Joined.
+class GroupMemberIndex {
+public:
+    // Positions of the records whose groupIndex is g; empty none.
+    const std::vector<size_t>& Members(const std::vector<AcroField>& list, int32_t g);
+    void Joined(const std::vector<AcroField>& list, size_t pos);
+    void Forget();
+
+private:
+    void Follow(const std::vector<AcroField>& list);
+    std::unordered_map<int32_t, std::vector<size_t>> at_;
+    size_t seen_ = 0;
+    uint32_t lastHandle_ = 0;
+};
+
 class FormFields final : public DocComponent {
 public:
     explicit FormFields(TRuzuvAduDoc& doc);
@@ -223,6 +241,11 @@ public:
     int32_t FieldKindH(uint32_t handle);
     // The created group field under which a field is linked, 0 none.
     uint32_t LinkedParentOf(uint32_t handle) const;
+    // Positions in createdFields of the widgets of group index g, in list
+    // order; valid until the list changes.
+    const std::vector<size_t>& GroupMembers(int32_t g);
+    // Whether a live group (not dropped) has that handle.
+    bool LiveGroupHas(uint32_t handle);
 
     std::vector<AcroField> createdFields;
     std::vector<AcroField> importedFields;
@@ -268,6 +291,7 @@ private:
     mutable FieldHandleIndex importedAt_;
     mutable FieldLinkIndex linkedParent_;
     GroupHandleIndex groupAt_;
+    GroupMemberIndex groupMembers_;
     // Names of listed fields, kept in step with the lists it has seen.
     std::unordered_set<std::string> names_;
     size_t namedCreated_ = 0;

@@ -1,5 +1,8 @@
 #include "import/fdf_import.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "document/doc.h"
 #include "forms/field_ops.h"
 #include "forms/form_fields.h"
@@ -22,6 +25,8 @@ IPtr<IPdfArray> AsArray(const IPtr<IPdfObj>& obj) {
     return obj && obj->Kind() == PdfObjKind::Array ? DynamicIPtrCast<IPdfArray>(obj) : nullptr;
 }
 
+bool IsRef(const IPtr<IPdfObj>& obj) { return obj && obj->Kind() == PdfObjKind::Ref; }
+
 std::string JoinRootFirst(const std::vector<std::string>& leafFirst) {
     std::string out;
     for (auto it = leafFirst.rbegin(); it != leafFirst.rend(); ++it) {
@@ -34,94 +39,146 @@ std::string JoinRootFirst(const std::vector<std::string>& leafFirst) {
 
 }  // namespace
 
-FdfFieldWalk::FdfFieldWalk(TRuzuvAduDoc& doc, PdfSourceDoc& source) : doc_(doc), source_(source) {
+void FdfFieldWalk::NameTable::Reserve(size_t names) {
+    entries_.reserve(names);
+    size_t slots = 16;
+    while (slots < 2 * names && slots < (size_t{1} << 31)) slots *= 2;
+    if (slots > slots_.size()) Grow(slots);
+}
+
+size_t FdfFieldWalk::NameTable::SlotOf(const std::string& name, size_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    const uint32_t tag = TagOf(hash);
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.held == 0) return at;
+        if (slot.tag != tag) continue;
+        const Entry& e = entries_[slot.held - 1];
+        if (e.hash == hash && e.name == name) return at;
+    }
+}
+
+void FdfFieldWalk::NameTable::Grow(size_t slots) {
+    slots_.assign(slots, Slot{});
+    for (size_t i = 0; i < entries_.size(); ++i)
+        slots_[SlotOf(entries_[i].name, entries_[i].hash)] = {static_cast<uint32_t>(i + 1), TagOf(entries_[i].hash)};
+}
+
+FdfFieldWalk::Named& FdfFieldWalk::NameTable::At(const std::string& name) {
+    // Half the slots stay free, so every probe ends at a free slot soon.
+    if (2 * (entries_.size() + 1) > slots_.size()) Grow(std::max<size_t>(16, 2 * slots_.size()));
+    const size_t hash = std::hash<std::string>{}(name);
+    const size_t at = SlotOf(name, hash);
+    if (slots_[at].held == 0) {
+        entries_.push_back({hash, name, {}});
+        slots_[at] = {static_cast<uint32_t>(entries_.size()), TagOf(hash)};
+    }
+    return entries_[slots_[at].held - 1].named;
+}
+
+const FdfFieldWalk::Named* FdfFieldWalk::NameTable::Find(const std::string& name) const {
+    if (slots_.empty()) return nullptr;
+    const uint32_t held = slots_[SlotOf(name, std::hash<std::string>{}(name))].held;
+    return held == 0 ? nullptr : &entries_[held - 1].named;
+}
+
+FdfFieldWalk::FdfFieldWalk(TRuzuvAduDoc& doc, PdfSourceDoc& source, size_t listed)
+    : doc_(doc), source_(source) {
+    visited_.reserve(listed);
+    held_.reserve(listed);
     BuildIndex();
 }
 
 void FdfFieldWalk::BuildIndex() {
     DrainPendingFields(doc_);
     FormFields& fields = doc_.Part<FormFields>();
+    // Sized once: rehashing a map of thousands of names costs more than
+    // filling it.
+    byName_.Reserve(fields.createdFields.size() + fields.importedFields.size());
+    const auto add = [&](const std::string& partial, const std::string& full, const Target& target) {
+        if (Named& byFull = byName_.At(full); byFull.full.handle == 0) byFull.full = target;
+        // Looked up after the full name's entry is done with: an add may move entries.
+        Named& byPartial = byName_.At(partial);
+        if (byPartial.partial.handle == 0)
+            byPartial.partial = target;
+        else
+            byPartial.partialShared = true;
+    };
+    uint64_t& read = fields.nameIndex.recordsRead;
 
-    // Sized once: rehashing maps of thousands of names costs more than
-    // filling them.
-    const size_t all = fields.createdFields.size() + fields.importedFields.size();
-    createdAt_.reserve(fields.createdFields.size());
-    importedAt_.reserve(fields.importedFields.size());
-    byFullName_.reserve(all);
-    byPartialName_.reserve(all);
-    for (size_t i = 0; i < fields.createdFields.size(); ++i)
-        createdAt_.emplace(fields.createdFields[i].handle, i);
-    for (size_t i = 0; i < fields.importedFields.size(); ++i)
-        importedAt_.emplace(fields.importedFields[i].handle, i);
-    std::unordered_map<uint32_t, uint32_t> linkedParent;
-    linkedParent.reserve(fields.fieldParentLinks.size());
-    for (const FieldParentLink& link : fields.fieldParentLinks) linkedParent.emplace(link.child, link.parent);
-
+    // The fields the lookup by name knows, in its order, each under the
+    // names the full-name query gives them. Parents are found through the
+    // form's own handle indexes, which outlive the call.
     const auto groupDict = [&](int32_t g) -> IPtr<IPdfDict> {
         return g >= 0 && static_cast<size_t>(g) < fields.fieldRoots.size()
                    ? fields.fieldRoots[static_cast<size_t>(g)].groupDict
                    : nullptr;
     };
-    const auto add = [&](const std::string& partial, const std::string& full, uint32_t handle) {
-        byFullName_.emplace(full, handle);
-        const auto [at, fresh] = byPartialName_.emplace(partial, handle);
-        if (!fresh) at->second = 0;
-    };
-
-    // The fields the lookup by name knows, in its order, each under the
-    // names the full-name query gives them.
-    for (const AcroField& f : fields.createdFields) {
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < fields.createdFields.size(); ++i) {
+        const AcroField& f = fields.createdFields[i];
+        ++read;
         const IPtr<IPdfDict> own = f.ownGroupIndex >= 0 ? groupDict(f.ownGroupIndex) : f.fieldDict;
         const std::string partial = own ? PdfGetStr(own->Get("T")) : std::string();
         if (partial.empty()) continue;
-        std::vector<std::string> parts;
+        parts.clear();
+        const AcroField* rec = &f;
         uint32_t h = f.handle;
-        for (int step = 0; step < kMaxNameParts && h != 0; ++step) {
-            const auto at = createdAt_.find(h);
-            if (at == createdAt_.end()) break;
-            const AcroField& rec = fields.createdFields[at->second];
-            const IPtr<IPdfDict> dict = rec.groupIndex >= 0 ? groupDict(rec.groupIndex) : rec.fieldDict;
+        for (int step = 0; step < kMaxNameParts && rec; ++step) {
+            const IPtr<IPdfDict> dict = rec->groupIndex >= 0 ? groupDict(rec->groupIndex) : rec->fieldDict;
             if (!dict) break;
             parts.push_back(PdfGetStr(dict->Get("T")));
-            const auto up = linkedParent.find(h);
-            h = up == linkedParent.end() ? 0 : up->second;
+            // A root field's full name is its own name: only linked fields climb.
+            h = fields.LinkedParentOf(h);
+            if (h == 0) break;
+            ++read;
+            const int32_t at = fields.FindFieldIdxByHandle(h);
+            rec = at >= 0 ? &fields.createdFields[static_cast<size_t>(at)] : nullptr;
         }
-        add(partial, JoinRootFirst(parts), f.handle);
+        add(partial, JoinRootFirst(parts), {f.handle, false, i});
     }
-    for (const AcroField& f : fields.importedFields) {
+    for (size_t i = 0; i < fields.importedFields.size(); ++i) {
+        const AcroField& f = fields.importedFields[i];
+        ++read;
         if (f.widgetKid || !f.fieldDict) continue;
         const std::string partial = PdfGetStr(fields.ImpDerefLocal(f.fieldDict->Get("T")));
         if (partial.empty()) continue;
-        std::vector<std::string> parts;
+        parts.clear();
         const AcroField* rec = &f;
         for (int step = 0; step < kMaxNameParts && rec; ++step) {
             if (rec->fieldDict) parts.push_back(PdfGetStr(fields.ImpDerefLocal(rec->fieldDict->Get("T"))));
             if (rec->parentHandle < 1) break;
-            const auto up = importedAt_.find(static_cast<uint32_t>(rec->parentHandle));
-            rec = up == importedAt_.end() ? nullptr : &fields.importedFields[up->second];
+            ++read;
+            rec = fields.FindImportedField(static_cast<uint32_t>(rec->parentHandle));
         }
-        add(partial, JoinRootFirst(parts), f.handle);
+        add(partial, JoinRootFirst(parts), {f.handle, true, i});
     }
 }
 
-uint32_t FdfFieldWalk::Lookup(const std::string& fullName, const std::string& partial) const {
-    if (const auto at = byFullName_.find(fullName); at != byFullName_.end()) return at->second;
-    if (partial.empty()) return 0;
-    const auto at = byPartialName_.find(partial);
-    return at == byPartialName_.end() ? 0 : at->second;
+FdfFieldWalk::Target FdfFieldWalk::Lookup(const std::string& fullName, const std::string& partial) const {
+    const Named* named = byName_.Find(fullName);
+    if (named && named->full.handle != 0) return named->full;
+    if (partial.empty()) return {};
+    if (partial != fullName) named = byName_.Find(partial);
+    if (!named || named->partialShared) return {};
+    return named->partial;
 }
 
-void FdfFieldWalk::Walk(const IPtr<IPdfObj>& node, const std::string& prefix, int depth) {
+void FdfFieldWalk::Walk(const IPtr<IPdfObj>& node, const std::string& prefix, int depth, bool shared) {
     const IPtr<IPdfDict> dict = AsDict(source_.Deref(node));
-    if (!dict || !visited_.insert(dict.get()).second) return;
-    held_.push_back(dict);
+    if (!dict) return;
+    if (shared || IsRef(node)) {
+        if (!visited_.insert(dict.get()).second) return;
+        held_.push_back(dict);
+    }
 
     const std::string partial = PdfGetStr(source_.DerefKey(dict, "T"));
     const std::string fullName = partial.empty() ? prefix : prefix.empty() ? partial : prefix + "." + partial;
     if (const IPtr<IPdfArray> kids = AsArray(source_.DerefKey(dict, "Kids"))) {
         // A node with kids is a name only: its own /V is not applied.
         if (depth >= kMaxDepth) return;
-        for (int32_t i = 0; i < kids->Count(); ++i) Walk(kids->Items(i), fullName, depth + 1);
+        const bool kidsShared = IsRef(dict->Get("Kids"));
+        for (int32_t i = 0; i < kids->Count(); ++i) Walk(kids->Items(i), fullName, depth + 1, kidsShared);
         return;
     }
     if (fullName.empty()) return;
@@ -129,45 +186,44 @@ void FdfFieldWalk::Walk(const IPtr<IPdfObj>& node, const std::string& prefix, in
     const IPtr<IPdfObj> value = dict->Get("V");
     std::string text = PdfGetStr(value);
     if (text.empty()) text = PdfGetName(value);
-    if (const uint32_t handle = Lookup(fullName, partial)) Apply(handle, value, text);
+    if (const Target target = Lookup(fullName, partial); target.handle != 0) Apply(target, value, text);
 }
 
-IPtr<IPdfDict> FdfFieldWalk::ValueDict(uint32_t handle) {
+IPtr<IPdfDict> FdfFieldWalk::ValueDict(const Target& target) {
     FormFields& fields = doc_.Part<FormFields>();
-    if (const auto at = createdAt_.find(handle); at != createdAt_.end()) {
+    ++fields.nameIndex.recordsRead;
+    if (!target.imported) {
         // A widget of a group keeps its value in the group.
-        const AcroField& f = fields.createdFields[at->second];
+        const AcroField& f = fields.createdFields[target.pos];
         const int32_t g = f.groupIndex;
         if (g >= 0 && static_cast<size_t>(g) < fields.fieldRoots.size())
             return fields.fieldRoots[static_cast<size_t>(g)].groupDict;
         return f.fieldDict;
     }
     // Imported records in the index are never widget kids: each holds its own value.
-    const auto at = importedAt_.find(handle);
-    return at == importedAt_.end() ? nullptr : fields.importedFields[at->second].fieldDict;
+    return fields.importedFields[target.pos].fieldDict;
 }
 
-std::string FdfFieldWalk::FieldType(uint32_t handle) {
-    FormFields& fields = doc_.Part<FormFields>();
-    if (createdAt_.count(handle)) {
-        const IPtr<IPdfDict> dict = ValueDict(handle);
+std::string FdfFieldWalk::FieldType(const Target& target) {
+    if (!target.imported) {
+        const IPtr<IPdfDict> dict = ValueDict(target);
         return dict ? PdfGetName(dict->Get("FT")) : std::string();
     }
     // The type may sit on a parent field, as any inheritable entry may.
-    auto at = importedAt_.find(handle);
-    for (int step = 0; step < kMaxNameParts && at != importedAt_.end(); ++step) {
-        const AcroField& rec = fields.importedFields[at->second];
-        if (rec.fieldDict)
-            if (const IPtr<IPdfObj> ft = rec.fieldDict->Get("FT"))
-                return PdfGetName(fields.ImpDerefLocal(ft));
-        if (rec.parentHandle < 1) break;
-        at = importedAt_.find(static_cast<uint32_t>(rec.parentHandle));
+    FormFields& fields = doc_.Part<FormFields>();
+    const AcroField* rec = &fields.importedFields[target.pos];
+    for (int step = 0; step < kMaxNameParts && rec; ++step) {
+        if (rec->fieldDict)
+            if (const IPtr<IPdfObj> ft = rec->fieldDict->Get("FT")) return PdfGetName(fields.ImpDerefLocal(ft));
+        if (rec->parentHandle < 1) break;
+        ++fields.nameIndex.recordsRead;
+        rec = fields.FindImportedField(static_cast<uint32_t>(rec->parentHandle));
     }
     return {};
 }
 
-void FdfFieldWalk::Apply(uint32_t handle, const IPtr<IPdfObj>& value, const std::string& text) {
-    const IPtr<IPdfDict> dict = ValueDict(handle);
+void FdfFieldWalk::Apply(const Target& target, const IPtr<IPdfObj>& value, const std::string& text) {
+    const IPtr<IPdfDict> dict = ValueDict(target);
     if (!dict) return;
     if (const IPtr<IPdfArray> items = AsArray(value)) {
         IPtr<IPdfArray> strings = PdfArray();
@@ -176,46 +232,45 @@ void FdfFieldWalk::Apply(uint32_t handle, const IPtr<IPdfObj>& value, const std:
         dict->Put("V", strings);
         return;
     }
-    const std::string type = FieldType(handle);
+    const std::string type = FieldType(target);
     if (type == "Btn") {
-        ApplyButton(handle, text);
+        ApplyButton(target, text);
         return;
     }
     // Signature values are no text.
     if (type == "Sig") return;
     dict->Put("V", PdfLitStr(text));
     // A changed imported field gets new appearances at save, for each of its widgets.
-    if (const auto at = importedAt_.find(handle); at != importedAt_.end()) {
+    if (target.imported) {
         FormFields& fields = doc_.Part<FormFields>();
-        AcroField& rec = fields.importedFields[at->second];
-        rec.apDirty = true;
-        for (int32_t kid : rec.kidHandles)
-            if (const auto k = importedAt_.find(static_cast<uint32_t>(kid)); k != importedAt_.end())
-                fields.importedFields[k->second].apDirty = true;
+        fields.importedFields[target.pos].apDirty = true;
+        const std::vector<int32_t> kids = fields.importedFields[target.pos].kidHandles;
+        for (int32_t kid : kids)
+            if (AcroField* k = fields.FindImportedField(static_cast<uint32_t>(kid))) k->apDirty = true;
     }
 }
 
-void FdfFieldWalk::ApplyButton(uint32_t handle, const std::string& text) {
-    FormFields& fields = doc_.Part<FormFields>();
-    const auto at = importedAt_.find(handle);
-    if (at == importedAt_.end()) {
-        SetCreatedBtnValueH(doc_, handle, text);
+void FdfFieldWalk::ApplyButton(const Target& target, const std::string& text) {
+    if (!target.imported) {
+        SetCreatedBtnValueH(doc_, target.handle, text);
         return;
     }
-    const std::vector<int32_t> kids = fields.importedFields[at->second].kidHandles;
+    FormFields& fields = doc_.Part<FormFields>();
+    const std::vector<int32_t> kids = fields.importedFields[target.pos].kidHandles;
     if (kids.empty()) {
-        SetImportedBtnState(doc_, handle, !text.empty() && text != "Off");
+        SetImportedBtnState(doc_, target.handle, !text.empty() && text != "Off");
         return;
     }
     for (int32_t kid : kids) {
-        const auto k = importedAt_.find(static_cast<uint32_t>(kid));
-        if (k == importedAt_.end()) continue;
-        if (WidgetOnStateName(doc_, fields.importedFields[k->second].fieldDict) == text) {
+        const AcroField* k = fields.FindImportedField(static_cast<uint32_t>(kid));
+        if (!k) continue;
+        ++fields.nameIndex.recordsRead;
+        if (WidgetOnStateName(doc_, k->fieldDict) == text) {
             SetImportedBtnState(doc_, static_cast<uint32_t>(kid), true);
             return;
         }
     }
-    SetImportedBtnState(doc_, handle, false);
+    SetImportedBtnState(doc_, target.handle, false);
 }
 
 bool ImportFDFData(TRuzuvAduDoc& doc, const std::string& bytes, std::string& reason) {
@@ -247,8 +302,9 @@ bool ImportFDFData(TRuzuvAduDoc& doc, const std::string& bytes, std::string& rea
         reason = "The /FDF dictionary has no /Fields array!";
         return false;
     }
-    FdfFieldWalk walk(doc, source);
-    for (int32_t i = 0; i < list->Count(); ++i) walk.Walk(list->Items(i), std::string(), 0);
+    FdfFieldWalk walk(doc, source, static_cast<size_t>(std::max<int32_t>(list->Count(), 0)));
+    const bool listShared = IsRef(fdf->Get("Fields"));
+    for (int32_t i = 0; i < list->Count(); ++i) walk.Walk(list->Items(i), std::string(), 0, listShared);
     return true;
 }
 

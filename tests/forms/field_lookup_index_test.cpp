@@ -205,15 +205,21 @@ for f in json.loads(out)["acroform"]["fields"]:
     print(f["fullname"], f["fieldtype"])
 )PY";
 
+// Saves to out and compares the lines script prints for the saved file,
+// in any order, with expected.
+void ExpectSavedLines(void* pdf, const std::string& out, const char* script, std::vector<std::string> expected) {
+    ASSERT_EQ(pdfCloseFile(pdf), -1);
+    std::vector<std::string> seen = testsupport::SplitLines(testsupport::RunPython(script, {out}));
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+}
+
 // Ends the page, saves to out and compares the widgets qpdf reads there,
 // in any order, with expected.
 void ExpectSavedWidgets(void* pdf, const std::string& out, std::vector<std::string> expected) {
     ASSERT_EQ(pdfEndPage(pdf), -1);
-    ASSERT_EQ(pdfCloseFile(pdf), -1);
-    std::vector<std::string> seen = testsupport::SplitLines(testsupport::RunPython(kWidgetNames, {out}));
-    std::sort(expected.begin(), expected.end());
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, expected);
+    ExpectSavedLines(pdf, out, kWidgetNames, std::move(expected));
 }
 
 // Rounds of new fields that meet every rule of placing by name: siblings
@@ -382,6 +388,146 @@ TEST(FieldLookupIndex, FdfSwitchesEveryOneOfThousandsOfImportedCheckBoxes) {
     std::sort(expected.begin(), expected.end());
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, expected);
+}
+
+// "name value" of every field, as qpdf reads the form.
+constexpr const char* kFieldValues = R"PY(
+import json, subprocess, sys
+out = subprocess.run(["qpdf", "--json=2", "--json-key=acroform", sys.argv[1]], capture_output=True, check=True).stdout
+for f in json.loads(out)["acroform"]["fields"]:
+    print(f["fullname"], f["value"])
+)PY";
+
+// An FDF of the given field nodes.
+std::string Fdf(const std::string& nodes) {
+    return "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [\n" + nodes +
+           "] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+}
+
+// An FDF import reads each form record a fixed number of times, whatever
+// the form's size: once to index its name (and its parent's, for a kid)
+// and once to apply its value. Both shapes of values: imported check boxes
+// switched by state, and text values of root fields and of kids named
+// through their parent's /Kids.
+TEST(FieldLookupIndex, FdfImportReadsEachRecordAFixedNumberOfTimes) {
+    constexpr int kCount = 2000;
+    struct Case {
+        const char* what;
+        std::string form, fdf;
+        std::vector<std::string> expected;
+    } cases[2];
+    cases[0].what = "check boxes";
+    cases[0].form = CheckBoxForm(kCount);
+    cases[1].what = "text values";
+    cases[1].form = ManyFields(kCount);
+    std::string boxes, texts;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        boxes += "<< /T (c" + n + ") /V /Yes >>\n";
+        cases[0].expected.push_back("c" + n + " /Yes");
+        if (i % 4 == 0) {
+            texts += "<< /T (g" + n + ") /Kids [<< /T (k) /V (v" + n + ") >>] >>\n";
+            cases[1].expected.push_back("g" + n + ".k u:v" + n);
+        } else {
+            texts += "<< /T (f" + n + ") /V (v" + n + ") >>\n";
+            cases[1].expected.push_back("f" + n + " u:v" + n);
+        }
+    }
+    cases[0].fdf = Fdf(boxes);
+    cases[1].fdf = Fdf(texts);
+
+    testsupport::TempDir dir;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.form.empty());
+        const std::string out = dir.Path(std::string(c.what) + ".pdf");
+        PdfHandle doc(Start::kDocument, out);
+        ASSERT_EQ(pdfOpenImportBuffer(doc.h, c.form.data(), static_cast<uint32_t>(c.form.size())), 0);
+        ASSERT_GT(pdfImportPDFFile(doc.h), 0);
+        ASSERT_GE(pdfGetFieldCount(doc.h), kCount);  // the widgets are records now
+        FieldNameIndex& index = DocOf(doc.h).Part<FormFields>().nameIndex;
+        const uint64_t before = index.recordsRead;
+        ASSERT_EQ(pdfLoadFDFDataEx(doc.h, c.fdf.data(), static_cast<uint32_t>(c.fdf.size())), -1);
+        // A search of the records per value would read millions.
+        EXPECT_LE(index.recordsRead - before, 3u * kCount);
+        ExpectSavedLines(doc.h, out, kFieldValues, std::move(c.expected));
+    }
+}
+
+// A checked widget that joins a group switches off its siblings alone,
+// and switching a widget on reads only its own group, however many other
+// groups the form has; qpdf reads the value and states that follow.
+TEST(FieldLookupIndex, SwitchingGroupWidgetsReadsOnlyTheirGroup) {
+    constexpr int kGroups = 400;
+    const char* const kValues[] = {"a", "b", "c"};
+    testsupport::TempDir dir;
+    const std::string out = dir.Path("groups.pdf");
+    PdfHandle doc(Start::kPage, out);
+    void* pdf = doc.h;
+    FieldNameIndex& index = DocOf(pdf).Part<FormFields>().nameIndex;
+    uint64_t worst = 0;
+    std::vector<uint32_t> first;
+    for (int g = 0; g < kGroups; ++g) {
+        if (g > 0 && g % 20 == 0) {
+            ASSERT_EQ(pdfEndPage(pdf), -1);
+            ASSERT_EQ(pdfAppend(pdf), -1);
+        }
+        const std::string name = "r" + std::to_string(g);
+        for (int w = 0; w < 3; ++w) {
+            const uint64_t before = index.recordsRead;
+            const int32_t h = pdfCreateRadioButton(pdf, name.c_str(), kValues[w], 1, 0, 20 + 20 * w,
+                                                   20 + 30 * (g % 20), 12, 12);
+            ASSERT_GT(h, 0);
+            worst = std::max(worst, index.recordsRead - before);
+            if (w == 0) first.push_back(static_cast<uint32_t>(h));
+        }
+    }
+    // Placing by name reads a few records, switching the siblings off two.
+    EXPECT_LE(worst, 10u);
+    // Every other group goes back to its first widget.
+    for (int g = 0; g < kGroups; g += 2) {
+        const uint64_t before = index.recordsRead;
+        ASSERT_EQ(pdfSetCheckBoxState(pdf, first[static_cast<size_t>(g)], 1), -1);
+        EXPECT_LE(index.recordsRead - before, 3u);
+    }
+    std::vector<std::string> expected;
+    for (int g = 0; g < kGroups; ++g) {
+        const std::string on = g % 2 == 0 ? "a" : "c";
+        for (const char* v : kValues)
+            expected.push_back("r" + std::to_string(g) + " /" + on + " /" + (on == v ? on : "Off"));
+    }
+    ASSERT_EQ(pdfEndPage(pdf), -1);
+    ExpectSavedLines(pdf, out, kFieldStates, std::move(expected));
+}
+
+// Deleting by name, while the lookup index is current, reads the records
+// of that name; once a deletion left it behind, the next one still finds
+// the field by walking the records.
+TEST(FieldLookupIndex, DeletingByNameReadsTheRecordsOfTheName) {
+    constexpr int kCount = 3000;
+    testsupport::TempDir dir;
+    const std::string out = dir.Path("deleted.pdf");
+    PdfHandle doc(Start::kPage, out);
+    void* pdf = doc.h;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        ASSERT_GT(pdfCreateTextField(pdf, name.c_str(), 0, 0, 0, 10, 10 + (i % 50) * 14, 40, 12), 0);
+    }
+    ASSERT_GT(pdfFindFieldA(pdf, "t0"), 0u);  // the index covers every record now
+    FieldNameIndex& index = DocOf(pdf).Part<FormFields>().nameIndex;
+    const uint64_t before = index.recordsRead;
+    EXPECT_EQ(pdfDeleteFieldEx(pdf, "t2999"), 1);
+    EXPECT_LE(index.recordsRead - before, 2u);
+    EXPECT_EQ(pdfDeleteFieldEx(pdf, "t5"), 1);  // found by the walk
+    EXPECT_EQ(pdfDeleteFieldEx(pdf, "t5"), 0);
+    ASSERT_GT(pdfFindFieldA(pdf, "t8"), 0u);
+    const uint64_t again = index.recordsRead;
+    EXPECT_EQ(pdfDeleteFieldEx(pdf, "nothing"), 0);
+    EXPECT_EQ(index.recordsRead, again);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kCount - 1; ++i)
+        if (i != 5) expected.push_back("t" + std::to_string(i) + " /Tx");
+    ExpectSavedWidgets(pdf, out, std::move(expected));
 }
 
 }  // namespace

@@ -211,6 +211,13 @@ TEST(FdfImport, BadDataIsRefusedOrReadWithinBounds) {
         "<< /T (b) /Kids [2 0 R 4 0 R 3 0 R] >>",
         "<< /T (name) /V (cycled) >>",
     });
+    // A /Kids array that is an object of its own and lists a direct field
+    // that lists the array again.
+    const std::string sharedKids = testsupport::BuildPdf({
+        "<< /FDF << /Fields [2 0 R] >> >>",
+        "<< /T (a) /Kids 3 0 R >>",
+        "[<< /T (b) /Kids 3 0 R >> << /T (name) /V (shared) >>]",
+    });
     const struct {
         const char* what;
         std::string bytes;
@@ -236,6 +243,7 @@ TEST(FdfImport, BadDataIsRefusedOrReadWithinBounds) {
          "", ""},
         {"a value of 1 MB", Fdf("<< /T (name) /V (" + megabyte + ") >>"), -1, megabyte, ""},
         {"a /Kids cycle", cycle, -1, "cycled", ""},
+        {"a /Kids cycle through an array of its own", sharedKids, -1, "shared", ""},
         {"40 levels of /Kids: the deep field is not reached", Fdf(deep), -1, "before", ""},
         {"30 levels of /Kids are walked", Fdf(fine), -1, "deep", ""},
     };
