@@ -185,6 +185,7 @@ const Renderer::FontCacheEntry& Renderer::FontCache(const RFont* font) {
 void Renderer::ShowText(const std::string& s) {
     if (s.empty()) return;
     const RFont* font = CurrentFont();
+    if (ClipsText() && (font == nullptr || !font->IsType3)) textClipShown_ = true;
     // Filled text of an outline font with a usable program is drawn as
     // readers draw it, by the rasterizer; strokes need the outlines.
     if (font != nullptr && font->HasOutlines && !(font->FillsByIndex && EffectiveRenderMode() == 0)) {

@@ -183,6 +183,7 @@ void Renderer::BeginTextObject() {
     textClip_.clear();
     textClipPoints_ = 0;
     textClipPending_ = false;
+    textClipShown_ = false;
 }
 
 void Renderer::AddToTextClip(const DevPath& path) {
@@ -194,7 +195,7 @@ void Renderer::AddToTextClip(const DevPath& path) {
 
 void Renderer::EndTextObject() {
     // Glyphs shown in a clipping mode clip together, from ET on.
-    if (textClipPending_ && !textClip_.empty())
+    if (textClipPending_ && (!textClip_.empty() || textClipShown_))
         gs.clip = IntersectClip(gs.clip, textClip_, FillRule::kNonZero);
     BeginTextObject();
 }

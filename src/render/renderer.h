@@ -355,12 +355,15 @@ private:
     std::vector<std::vector<Pt>> outlineScratch_;  // a stroked glyph's outline in ems
     std::vector<TextCode> textCodes_;
     std::vector<uint32_t> charCodes_;
-    std::vector<char16_t> unitScratch_;
     // The glyph shapes of the clipping render modes shown since BT, in
     // device space, and whether any text was shown in such a mode.
     DevPath textClip_;
     size_t textClipPoints_ = 0;
     bool textClipPending_ = false;
+    // A glyph of an outline or bitmap font was shown in a clipping mode. Its
+    // shape counts even when it adds none (a space, or a glyph off the
+    // clip), so the text object clips away all it does not cover.
+    bool textClipShown_ = false;
     size_t type3Levels_ = 0;  // Type 3 glyph programs waiting on the program stack
     int64_t type3NestedBudget_ = kMaxNestedType3Glyphs;
 };

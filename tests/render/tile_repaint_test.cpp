@@ -88,6 +88,57 @@ TEST(TileRepaint, TextTilesSeenBeforeEqualTheWholePage) {
     }
 }
 
+size_t RedPixels(const std::vector<unsigned char>& rgb) {
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += rgb[i] > 200 && rgb[i + 1] < 80 && rgb[i + 2] < 80;
+    return n;
+}
+
+// Text shown in a clipping mode clips to its glyphs, also where they add no
+// shape: blanks only, a run off the page, and tiles the glyphs miss. A red
+// page fill after it must show as readers show it, and a tile grid as the
+// whole page.
+TEST(TileRepaint, ClippingTextClipsAwayWhatItDoesNotCover) {
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"blanks", "20 100 Td (   ) Tj"},
+        {"off the page", "500 100 Td (Hello) Tj"},
+        {"glyphs", "20 100 Td (Hello) Tj"},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = dir.Path(std::string(c.name) + ".pdf");
+        testsupport::WriteFile(pdf, testsupport::OnePagePdf(200, 200,
+                                                            "<< /Font << /F << /Type /Font /Subtype /Type1 "
+                                                            "/BaseFont /Helvetica >> >> >>",
+                                                            std::string("BT 7 Tr /F 24 Tf ") + c.text +
+                                                                " ET 1 0 0 rg 0 0 200 200 re f\n"));
+        testsupport::Picture mutool, poppler;
+        ASSERT_TRUE(testsupport::RenderPageMutool(pdf, 1, 72, mutool));
+        ASSERT_TRUE(testsupport::RenderPagePoppler(pdf, 1, 72, poppler));
+        PdfHandle doc;
+        ASSERT_EQ(pdfOpenImportFileA(doc.h, pdf.c_str(), 0, ""), 0);
+        pdfSetImportFlags(doc.h, pdfGetImportFlags(doc.h) | ZORVA_IMPORT_AS_PAGE);
+        ASSERT_EQ(pdfImportPDFFile(doc.h), 1) << pdfGetErrorMessage(doc.h);
+        void* cache = rasCreatePageCacheV3(doc.h, 0, 1.0f);
+        ASSERT_NE(cache, nullptr);
+        const std::vector<uint8_t> whole = Tiled(cache, 200, 200, 1.0f, 200, 200);
+        const std::vector<uint8_t> tiles = Tiled(cache, 200, 200, 1.0f, 40, 30);
+        rasDeletePageCache(&cache);
+        EXPECT_EQ(Differing(whole, tiles), 0u);
+        // Red only inside the glyphs: the readers' counts, within the edge
+        // pixels they disagree on between themselves.
+        const size_t ours = RedPixels(whole), mu = RedPixels(mutool.rgb), pp = RedPixels(poppler.rgb);
+        const size_t spread = (mu > pp ? mu - pp : pp - mu) + mu / 10;
+        EXPECT_LE(ours, mu + spread) << "mutool " << mu << ", pdftoppm " << pp;
+        EXPECT_GE(ours + spread, mu) << "mutool " << mu << ", pdftoppm " << pp;
+    }
+}
+
 TEST(BandedRender, BandsAreTheRowsOfTheWholePicture) {
     // Shapes on fractional edges, a stroke under a turned matrix, a clip, a
     // translucent fill and text without a font (drawn by the substitute).
