@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/number_text.h"
+#include "render/render_sample_row.h"
 #include "render/renderer.h"
 
 namespace zorva {
@@ -20,12 +21,6 @@ namespace {
 constexpr int64_t kMaxMeshTriangles = 8000000;
 constexpr int64_t kMeshVisitsPerSubPixel = 128;
 constexpr int32_t kMaxPatches = 100000;
-
-uint8_t Byte01(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<uint8_t>(RoundHalfEven(v * 255));
-}
 
 double Clamp01(double v) {
     if (!(v > 0)) return 0;
@@ -42,6 +37,27 @@ bool InClip(const ClipRegion& clip, int32_t x, int32_t y) {
     return false;
 }
 
+// RoundHalfEven for 0 <= v < 2^51 without a call: adding 1.5 * 2^52 leaves
+// the nearest integer, ties to even, in the low bits of the sum.
+inline int32_t RoundSmall(double v) {
+    constexpr double kMagic = 6755399441055744.0;
+    return static_cast<int32_t>((v + kMagic) - kMagic);
+}
+
+// A 0..255 channel value rounded half to even; NaN gives 0.
+inline uint8_t Chan255(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 255) return 255;
+    return static_cast<uint8_t>(RoundSmall(v));
+}
+
+// RoundHalfEven(clamp(v, 0, 1) * 255).
+inline uint8_t Byte01(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<uint8_t>(RoundSmall(v * 255));
+}
+
 // One axial or radial shading placed on the device. Sub-pixel centres are
 // taken back into the shading's own space, where the axis and the circles
 // are defined, so scaled, turned and skewed shadings keep their shape.
@@ -52,61 +68,50 @@ struct Ramp {
     double a = 0, len2 = 0;
     bool extendStart = true, extendEnd = true;
     std::array<double, 3> c0{0, 0, 0}, c1{0, 0, 0};
-    std::string table;
+    bool tabled = false;
+    std::array<uint32_t, 256> table{};  // packed samples of the colour table
 
     // Whether parameter s is painted: beyond an end only when that end
     // extends.
     bool Reaches(double s) const { return (s >= 0 || extendStart) && (s <= 1 || extendEnd); }
 
-    // The shading parameter at device point (px, py), clamped to [0, 1];
-    // false where nothing is painted: beyond an end that does not extend,
-    // or where no circle of a radial shading passes.
-    bool T(double px, double py, double& t) const {
-        const double x = inv[0] * px + inv[2] * py + inv[4] - x0;
-        const double y = inv[1] * px + inv[3] * py + inv[5] - y0;
-        t = 0;
-        if (!radial) {
-            if (len2 > 0) t = (x * dx + y * dy) / len2;
-            if (!Reaches(t)) return false;
+    // The parameter of a radial shading at shading-space point (x, y)
+    // relative to the first centre, clamped to [0, 1]; false where no
+    // circle passes or beyond an end that does not extend.
+    bool RadialT(double x, double y, double& t) const {
+        // The circle s through the point: |p - c0 - s*d| = r0 + s*dr,
+        // the greatest s whose radius is not negative.
+        const double b = x * dx + y * dy + r0 * dr;
+        const double c = x * x + y * y - r0 * r0;
+        double s = 0;
+        if (std::fabs(a) < 1e-12 * std::max(1.0, len2 + dr * dr)) {
+            if (b == 0) return false;
+            s = c / (2 * b);
+            if (r0 + s * dr < 0 || !Reaches(s)) return false;
         } else {
-            // The circle s through the point: |p - c0 - s*d| = r0 + s*dr,
-            // the greatest s whose radius is not negative.
-            const double b = x * dx + y * dy + r0 * dr;
-            const double c = x * x + y * y - r0 * r0;
-            double s = 0;
-            if (std::fabs(a) < 1e-12 * std::max(1.0, len2 + dr * dr)) {
-                if (b == 0) return false;
-                s = c / (2 * b);
-                if (r0 + s * dr < 0 || !Reaches(s)) return false;
+            const double disc = b * b - a * c;
+            if (!(disc >= 0)) return false;
+            const double root = std::sqrt(disc);
+            const double s1 = (b + root) / a, s2 = (b - root) / a;
+            const double hi = std::max(s1, s2), lo = std::min(s1, s2);
+            if (r0 + hi * dr >= 0 && Reaches(hi)) {
+                s = hi;
+            } else if (r0 + lo * dr >= 0 && Reaches(lo)) {
+                s = lo;
             } else {
-                const double disc = b * b - a * c;
-                if (!(disc >= 0)) return false;
-                const double root = std::sqrt(disc);
-                const double s1 = (b + root) / a, s2 = (b - root) / a;
-                const double hi = std::max(s1, s2), lo = std::min(s1, s2);
-                if (r0 + hi * dr >= 0 && Reaches(hi)) {
-                    s = hi;
-                } else if (r0 + lo * dr >= 0 && Reaches(lo)) {
-                    s = lo;
-                } else {
-                    return false;
-                }
+                return false;
             }
-            t = s;
         }
+        t = s;
         if (!(t > 0)) t = 0;
         if (t > 1) t = 1;
         return true;
     }
-    Rgb8 Colour(double t) const {
-        if (table.size() >= 768) {
-            const int64_t k = std::clamp<int64_t>(RoundHalfEven(t * 255), 0, 255);
-            const size_t i = static_cast<size_t>(k) * 3;
-            return Rgb8{static_cast<uint8_t>(table[i]), static_cast<uint8_t>(table[i + 1]),
-                        static_cast<uint8_t>(table[i + 2])};
-        }
-        return Rgb8{Byte01(c0[0] * (1 - t) + c1[0] * t), Byte01(c0[1] * (1 - t) + c1[1] * t),
-                    Byte01(c0[2] * (1 - t) + c1[2] * t)};
+    // The packed sample of parameter t in [0, 1].
+    uint32_t Colour(double t) const {
+        if (tabled) return table[static_cast<size_t>(RoundSmall(t * 255))];
+        return PackSample(Byte01(c0[0] * (1 - t) + c1[0] * t), Byte01(c0[1] * (1 - t) + c1[1] * t),
+                          Byte01(c0[2] * (1 - t) + c1[2] * t), 255);
     }
 };
 
@@ -154,27 +159,49 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
     out.extendEnd = s.ExtendEnd;
     out.c0 = s.Color0;
     out.c1 = s.Color1;
-    out.table = s.Ramp;
+    out.tabled = s.Ramp.size() >= 768;
+    if (out.tabled)
+        for (size_t k = 0; k < 256; ++k)
+            out.table[k] = PackSample(static_cast<uint8_t>(s.Ramp[k * 3]), static_cast<uint8_t>(s.Ramp[k * 3 + 1]),
+                                      static_cast<uint8_t>(s.Ramp[k * 3 + 2]), 255);
     return true;
 }
 
 // Paints the sub-pixels of a path's spans inside the clip, each in the
-// ramp's colour at its centre.
+// ramp's colour at its centre. Along a span the centre moves by one step of
+// the inverse matrix, so the shading-space point (and an axial parameter)
+// advance by constant amounts.
 class RampSink final : public SpanSink {
 public:
-    RampSink(Coverage& paint, const Ramp& ramp) : paint_(paint), ramp_(ramp) {}
+    RampSink(SampleRow& rows, const Ramp& ramp) : rows_(rows), ramp_(ramp) {}
     void Span(int32_t y, int32_t x0, int32_t x1) override {
-        const double cy = y + 0.5;
-        for (int32_t x = x0; x <= x1; ++x) {
+        if (!rows_.Clip(y, x0, x1)) return;
+        uint32_t* out = rows_.Slots(y, x0, x1);
+        const Ramp& g = ramp_;
+        const double cx = x0 + 0.5, cy = y + 0.5;
+        const double sx = g.inv[0] * cx + g.inv[2] * cy + g.inv[4] - g.x0;
+        const double sy = g.inv[1] * cx + g.inv[3] * cy + g.inv[5] - g.y0;
+        const int32_t n = x1 - x0 + 1;
+        if (!g.radial) {
+            const double t0 = g.len2 > 0 ? (sx * g.dx + sy * g.dy) / g.len2 : 0;
+            const double dt = g.len2 > 0 ? (g.inv[0] * g.dx + g.inv[1] * g.dy) / g.len2 : 0;
+            for (int32_t k = 0; k < n; ++k) {
+                double t = t0 + k * dt;
+                if (!g.Reaches(t)) continue;
+                if (!(t > 0)) t = 0;
+                if (t > 1) t = 1;
+                out[k] = g.Colour(t);
+            }
+            return;
+        }
+        for (int32_t k = 0; k < n; ++k) {
             double t = 0;
-            if (!ramp_.T(x + 0.5, cy, t)) continue;
-            const Rgb8 c = ramp_.Colour(t);
-            paint_.Sample(y, x, c.r, c.g, c.b, 255);
+            if (g.RadialT(sx + k * g.inv[0], sy + k * g.inv[1], t)) out[k] = g.Colour(t);
         }
     }
 
 private:
-    Coverage& paint_;
+    SampleRow& rows_;
     const Ramp& ramp_;
 };
 
@@ -518,15 +545,25 @@ private:
         }
     }
 
-    // Edge function of S->T at p, evaluated from the edge's lower end so
-    // that triangles sharing the edge get exactly opposite values.
-    static double Edge(const MeshVtx& S, const MeshVtx& T, double px, double py) {
-        const bool fromS = S.y < T.y || (S.y == T.y && S.x <= T.x);
-        const MeshVtx& A = fromS ? S : T;
-        const MeshVtx& B = fromS ? T : S;
-        const double e = (B.x - A.x) * (py - A.y) - (px - A.x) * (B.y - A.y);
-        return fromS ? e : -e;
-    }
+    // Edge function of S->T, evaluated from the edge's lower end so that
+    // triangles sharing the edge get exactly opposite values. Per row the
+    // part that depends on y alone is computed once; per pixel then
+    // sign * (rowTerm - (px - ax) * ey), the same value as in one piece.
+    struct EdgeFn {
+        double ax = 0, ay = 0, ex = 0, ey = 0, sign = 1;
+        EdgeFn(const MeshVtx& S, const MeshVtx& T) {
+            const bool fromS = S.y < T.y || (S.y == T.y && S.x <= T.x);
+            const MeshVtx& A = fromS ? S : T;
+            const MeshVtx& B = fromS ? T : S;
+            ax = A.x;
+            ay = A.y;
+            ex = B.x - A.x;
+            ey = B.y - A.y;
+            sign = fromS ? 1 : -1;
+        }
+        double Row(double py) const { return ex * (py - ay); }
+        double At(double rowTerm, double px) const { return sign * (rowTerm - (px - ax) * ey); }
+    };
     static bool TopLeft(const MeshVtx& S, const MeshVtx& T) { return T.y < S.y || (T.y == S.y && T.x > S.x); }
 
     void Tri(MeshVtx v0, MeshVtx v1, MeshVtx v2) {
@@ -552,22 +589,23 @@ private:
         if (work > budget_) return;
         const double af = std::fabs(f);
         const bool tl01 = TopLeft(v0, v1), tl12 = TopLeft(v1, v2), tl20 = TopLeft(v2, v0);
+        const EdgeFn f01(v0, v1), f12(v1, v2), f20(v2, v0);
+        const bool rect = clip_.IsRect();
         for (int64_t y = cy0; y <= cy1; ++y) {
             const double py = static_cast<double>(y) + 0.5;
+            const double r01 = f01.Row(py), r12 = f12.Row(py), r20 = f20.Row(py);
+            const int32_t iy = static_cast<int32_t>(y);
+            if (iy < clip_.y0 || iy >= clip_.y1) continue;
             for (int64_t x = cx0; x <= cx1; ++x) {
                 const double px = static_cast<double>(x) + 0.5;
-                const double e01 = Edge(v0, v1, px, py), e12 = Edge(v1, v2, px, py),
-                             e20 = Edge(v2, v0, px, py);
+                const double e01 = f01.At(r01, px), e12 = f12.At(r12, px), e20 = f20.At(r20, px);
                 if (e01 < 0 || e12 < 0 || e20 < 0) continue;
                 if ((e01 == 0 && !tl01) || (e12 == 0 && !tl12) || (e20 == 0 && !tl20)) continue;
-                const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
-                if (!InClip(clip_, ix, iy)) continue;
+                const int32_t ix = static_cast<int32_t>(x);
+                if (rect ? ix < clip_.x0 || ix >= clip_.x1 : !InClip(clip_, ix, iy)) continue;
                 const double w0 = e12 / af, w1 = e20 / af, w2 = e01 / af;
-                auto chan = [&](double a, double b, double c) {
-                    return static_cast<uint8_t>(
-                        RoundHalfEven(std::clamp(w0 * a + w1 * b + w2 * c, 0.0, 255.0)));
-                };
-                surf_.Put(ix, iy, chan(v0.r, v1.r, v2.r), chan(v0.g, v1.g, v2.g), chan(v0.b, v1.b, v2.b));
+                surf_.Put(ix, iy, Chan255(w0 * v0.r + w1 * v1.r + w2 * v2.r),
+                          Chan255(w0 * v0.g + w1 * v1.g + w2 * v2.g), Chan255(w0 * v0.b + w1 * v1.b + w2 * v2.b));
             }
         }
     }
@@ -632,7 +670,8 @@ void Renderer::PaintShading(int32_t index) {
     const ClipRegion& clip = *gs.clip;
     if (clip.Empty()) return;
     Coverage paint(surf, src, true);
-    RampSink sink(paint, ramp);
+    SampleRow rows(paint, surf);
+    RampSink sink(rows, ramp);
     ClippedSink clipped(clip, sink);
     for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
 }
@@ -664,7 +703,8 @@ void Renderer::PaintPattern(const DevPath& path, FillRule rule, bool fill) {
     Ramp ramp;
     if (!MakeRamp(s, m, *this, ramp)) return;
     Coverage paint(surf, src, true);
-    RampSink sink(paint, ramp);
+    SampleRow rows(paint, surf);
+    RampSink sink(rows, ramp);
     FillThroughClip(path, rule, *gs.clip, sink);
 }
 
