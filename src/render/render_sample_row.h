@@ -2,8 +2,8 @@
 
 // Sub-pixel samples of paints whose colour varies from sample to sample
 // (shadings, pattern cells) gathered per output row before they reach the
-// Coverage accumulator: the equal samples of one pixel go in as one, which
-// sums to the same totals as handing each sample in alone.
+// Coverage accumulator: runs of equal samples of one pixel go in as one,
+// which sums to the same totals as handing each sample in alone.
 
 #include <algorithm>
 #include <cstdint>
@@ -58,6 +58,11 @@ public:
     void Finish() { Flush(); }
 
 private:
+    void Emit(int32_t y, int32_t x, uint32_t v, uint32_t count) {
+        if (v == 0) return;
+        paint_.Sample(y, x, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                      (v >> 24) * count);
+    }
     size_t Width() const { return static_cast<size_t>(subX1_ - subX0_); }
 
     void Flush() {
@@ -65,28 +70,25 @@ private:
         const size_t w = Width();
         const int32_t y = static_cast<int32_t>(row_ * kSub);
         for (int64_t c = lo_ / kSub; c <= hi_ / kSub; ++c) {
-            // The pixel's kSub x kSub samples, equal ones merged.
-            uint32_t v[kSub * kSub];
-            int n = 0;
+            // The pixel's kSub x kSub samples; runs of equal ones go in as
+            // one sample of their summed weight.
+            const int32_t x = static_cast<int32_t>(subX0_ + c * kSub);
+            uint32_t run = 0, count = 0;
             for (int r = 0; r < kSub; ++r) {
                 uint32_t* s = slots_.data() + static_cast<size_t>(r) * w + static_cast<size_t>(c * kSub);
                 for (int k = 0; k < kSub; ++k) {
-                    if (s[k] != 0) v[n++] = s[k];
+                    const uint32_t v = s[k];
                     s[k] = 0;
+                    if (v == run) {
+                        ++count;
+                        continue;
+                    }
+                    Emit(y, x, run, count);
+                    run = v;
+                    count = 1;
                 }
             }
-            const int32_t x = static_cast<int32_t>(subX0_ + c * kSub);
-            for (int i = 0; i < n; ++i) {
-                if (v[i] == 0) continue;
-                uint32_t count = 1;
-                for (int j = i + 1; j < n; ++j)
-                    if (v[j] == v[i]) {
-                        ++count;
-                        v[j] = 0;
-                    }
-                paint_.Sample(y, x, static_cast<uint8_t>(v[i]), static_cast<uint8_t>(v[i] >> 8),
-                              static_cast<uint8_t>(v[i] >> 16), (v[i] >> 24) * count);
-            }
+            Emit(y, x, run, count);
         }
         lo_ = INT64_MAX;
         hi_ = INT64_MIN;

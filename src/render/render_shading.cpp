@@ -91,15 +91,15 @@ struct Ramp {
         } else {
             const double disc = b * b - a * c;
             if (!(disc >= 0)) return false;
+            // The greater root first; the other is needed only when it fails.
             const double root = std::sqrt(disc);
-            const double s1 = (b + root) / a, s2 = (b - root) / a;
-            const double hi = std::max(s1, s2), lo = std::min(s1, s2);
+            const double hi = a > 0 ? (b + root) / a : (b - root) / a;
             if (r0 + hi * dr >= 0 && Reaches(hi)) {
                 s = hi;
-            } else if (r0 + lo * dr >= 0 && Reaches(lo)) {
-                s = lo;
             } else {
-                return false;
+                const double lo = a > 0 ? (b - root) / a : (b + root) / a;
+                if (!(r0 + lo * dr >= 0 && Reaches(lo))) return false;
+                s = lo;
             }
         }
         t = s;
@@ -563,6 +563,21 @@ private:
         }
         double Row(double py) const { return ex * (py - ay); }
         double At(double rowTerm, double px) const { return sign * (rowTerm - (px - ax) * ey); }
+        // Narrows [lo, hi] to the sample points where the edge function of
+        // the row may be inside, with a margin of one pixel against
+        // rounding: the exact test still decides each pixel.
+        bool Narrow(double rowTerm, double& lo, double& hi) const {
+            const double q = sign * ey;
+            if (q == 0) return !(sign * rowTerm < 0);
+            const double at = ax + rowTerm / ey;
+            if (!std::isfinite(at)) return true;
+            if (q > 0) {
+                hi = std::min(hi, at + 1);
+            } else {
+                lo = std::max(lo, at - 1);
+            }
+            return true;
+        }
     };
     static bool TopLeft(const MeshVtx& S, const MeshVtx& T) { return T.y < S.y || (T.y == S.y && T.x > S.x); }
 
@@ -596,7 +611,13 @@ private:
             const double r01 = f01.Row(py), r12 = f12.Row(py), r20 = f20.Row(py);
             const int32_t iy = static_cast<int32_t>(y);
             if (iy < clip_.y0 || iy >= clip_.y1) continue;
-            for (int64_t x = cx0; x <= cx1; ++x) {
+            // Only the columns between the edges are tested.
+            double lo = static_cast<double>(cx0) + 0.5, hi = static_cast<double>(cx1) + 0.5;
+            if (!f01.Narrow(r01, lo, hi) || !f12.Narrow(r12, lo, hi) || !f20.Narrow(r20, lo, hi) || lo > hi)
+                continue;
+            const int64_t xa = std::max(cx0, static_cast<int64_t>(std::ceil(lo - 0.5)));
+            const int64_t xb = std::min(cx1, static_cast<int64_t>(std::floor(hi - 0.5)));
+            for (int64_t x = xa; x <= xb; ++x) {
                 const double px = static_cast<double>(x) + 0.5;
                 const double e01 = f01.At(r01, px), e12 = f12.At(r12, px), e20 = f20.At(r20, px);
                 if (e01 < 0 || e12 < 0 || e20 < 0) continue;
@@ -643,12 +664,19 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
     window.y1 = target.y0 + target.h;
     MeshPainter painter(s, target, window, static_cast<int64_t>(surf.Cells()), ctm, r, true);
     painter.Paint();
+    // Whole pixels go through the accumulator, which composites a fully
+    // covered pixel as ComposePx does, at less cost; the rest one by one.
+    Coverage whole(surf, src, true);
     ForEachCoveredPixel(clip, surf, [&](int32_t row, int32_t col, uint32_t count) {
         const int64_t tx = int64_t{col} + surf.x0 - target.x0, ty = int64_t{row} + surf.y0 - target.y0;
         if (tx < 0 || ty < 0 || tx >= target.w || ty >= target.h) return;
         const uint8_t* p =
             target.px.data() + (static_cast<size_t>(ty) * static_cast<size_t>(target.w) + static_cast<size_t>(tx)) * 4;
         if (p[3] == 0) return;
+        if (count == kSub * kSub) {
+            whole.Sample((row + surf.y0) * kSub, (col + surf.x0) * kSub, p[0], p[1], p[2], kFullWeight);
+            return;
+        }
         ComposePx(surf, static_cast<size_t>(row) * static_cast<size_t>(surf.w) + static_cast<size_t>(col), src, p[0],
                   p[1], p[2], count * 255);
     });
