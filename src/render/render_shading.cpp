@@ -210,16 +210,40 @@ private:
 // composited once. Window x0, y0, w, h in cells of the grid painted on.
 struct MeshTarget {
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
-    std::vector<uint8_t> px;  // red, green, blue, painted
+    // Per row red, green, blue, painted for each cell; a row is made when
+    // first painted, so a mesh over a part of the page costs that part.
+    std::vector<std::vector<uint8_t>> rows;
+    // The painted cells lie in columns minX..maxX and rows minY..maxY.
+    int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
 
-    MeshTarget(int32_t x, int32_t y, int32_t ww, int32_t hh)
-        : x0(x), y0(y), w(ww), h(hh), px(static_cast<size_t>(ww) * static_cast<size_t>(hh) * 4, 0) {}
-    void Put(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
-        uint8_t* p = px.data() + (static_cast<size_t>(y - y0) * static_cast<size_t>(w) + static_cast<size_t>(x - x0)) * 4;
+    MeshTarget(int32_t x, int32_t y, int32_t ww, int32_t hh) : x0(x), y0(y), w(ww), h(hh), rows(static_cast<size_t>(hh)) {}
+    // Widens the painted box to columns xa..xb and rows ya..yb.
+    void Mark(int32_t xa, int32_t xb, int32_t ya, int32_t yb) {
+        minX = std::min(minX, xa);
+        maxX = std::max(maxX, xb);
+        minY = std::min(minY, ya);
+        maxY = std::max(maxY, yb);
+    }
+    // The cells of window row y (device), made when first asked for.
+    uint8_t* Row(int32_t y) {
+        std::vector<uint8_t>& row = rows[static_cast<size_t>(y - y0)];
+        if (row.empty()) row.assign(static_cast<size_t>(w) * 4, 0);
+        return row.data();
+    }
+    static void Put(uint8_t* row, int32_t x, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t* p = row + static_cast<size_t>(x) * 4;
         p[0] = r;
         p[1] = g;
         p[2] = b;
         p[3] = 1;
+    }
+    // The cell at (x, y) from the window's corner; null when unpainted.
+    const uint8_t* At(int64_t x, int64_t y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h) return nullptr;
+        const std::vector<uint8_t>& row = rows[static_cast<size_t>(y)];
+        if (row.empty()) return nullptr;
+        const uint8_t* p = row.data() + static_cast<size_t>(x) * 4;
+        return p[3] != 0 ? p : nullptr;
     }
 };
 
@@ -593,30 +617,36 @@ private:
         const double maxX = std::clamp(std::max({v0.x, v1.x, v2.x}), lx, hx);
         const double minY = std::clamp(std::min({v0.y, v1.y, v2.y}), ly, hy);
         const double maxY = std::clamp(std::max({v0.y, v1.y, v2.y}), ly, hy);
-        const int64_t cx0 = std::max<int64_t>(static_cast<int64_t>(std::floor(minX)), surf_.x0);
-        const int64_t cx1 =
-            std::min<int64_t>(static_cast<int64_t>(std::ceil(maxX)), int64_t{surf_.x0} + surf_.w - 1);
-        const int64_t cy0 = std::max<int64_t>(static_cast<int64_t>(std::floor(minY)), surf_.y0);
-        const int64_t cy1 =
-            std::min<int64_t>(static_cast<int64_t>(std::ceil(maxY)), int64_t{surf_.y0} + surf_.h - 1);
+        const int64_t cx0 = std::max<int64_t>(FloorSmall(minX), surf_.x0);
+        const int64_t cx1 = std::min<int64_t>(CeilSmall(maxX), int64_t{surf_.x0} + surf_.w - 1);
+        const int64_t cy0 = std::max<int64_t>(FloorSmall(minY), surf_.y0);
+        const int64_t cy1 = std::min<int64_t>(CeilSmall(maxY), int64_t{surf_.y0} + surf_.h - 1);
         if (cx0 > cx1 || cy0 > cy1) return;
         work += (cx1 - cx0 + 1) * (cy1 - cy0 + 1);
         if (work > budget_) return;
+        surf_.Mark(static_cast<int32_t>(cx0), static_cast<int32_t>(cx1), static_cast<int32_t>(cy0),
+                   static_cast<int32_t>(cy1));
         const double af = std::fabs(f);
         const bool tl01 = TopLeft(v0, v1), tl12 = TopLeft(v1, v2), tl20 = TopLeft(v2, v0);
         const EdgeFn f01(v0, v1), f12(v1, v2), f20(v2, v0);
         const bool rect = clip_.IsRect();
+        const bool wide = cx1 - cx0 >= 8;
         for (int64_t y = cy0; y <= cy1; ++y) {
             const double py = static_cast<double>(y) + 0.5;
             const double r01 = f01.Row(py), r12 = f12.Row(py), r20 = f20.Row(py);
             const int32_t iy = static_cast<int32_t>(y);
             if (iy < clip_.y0 || iy >= clip_.y1) continue;
-            // Only the columns between the edges are tested.
-            double lo = static_cast<double>(cx0) + 0.5, hi = static_cast<double>(cx1) + 0.5;
-            if (!f01.Narrow(r01, lo, hi) || !f12.Narrow(r12, lo, hi) || !f20.Narrow(r20, lo, hi) || lo > hi)
-                continue;
-            const int64_t xa = std::max(cx0, static_cast<int64_t>(std::ceil(lo - 0.5)));
-            const int64_t xb = std::min(cx1, static_cast<int64_t>(std::floor(hi - 0.5)));
+            int64_t xa = cx0, xb = cx1;
+            if (wide) {
+                // Only the columns between the edges are tested (on rows
+                // wide enough to repay the divisions).
+                double lo = static_cast<double>(cx0) + 0.5, hi = static_cast<double>(cx1) + 0.5;
+                if (!f01.Narrow(r01, lo, hi) || !f12.Narrow(r12, lo, hi) || !f20.Narrow(r20, lo, hi) || lo > hi)
+                    continue;
+                xa = std::max(cx0, CeilSmall(lo - 0.5));
+                xb = std::min(cx1, FloorSmall(hi - 0.5));
+            }
+            uint8_t* row = nullptr;
             for (int64_t x = xa; x <= xb; ++x) {
                 const double px = static_cast<double>(x) + 0.5;
                 const double e01 = f01.At(r01, px), e12 = f12.At(r12, px), e20 = f20.At(r20, px);
@@ -625,10 +655,22 @@ private:
                 const int32_t ix = static_cast<int32_t>(x);
                 if (rect ? ix < clip_.x0 || ix >= clip_.x1 : !InClip(clip_, ix, iy)) continue;
                 const double w0 = e12 / af, w1 = e20 / af, w2 = e01 / af;
-                surf_.Put(ix, iy, Chan255(w0 * v0.r + w1 * v1.r + w2 * v2.r),
-                          Chan255(w0 * v0.g + w1 * v1.g + w2 * v2.g), Chan255(w0 * v0.b + w1 * v1.b + w2 * v2.b));
+                if (!row) row = surf_.Row(iy);
+                MeshTarget::Put(row, ix - surf_.x0, Chan255(w0 * v0.r + w1 * v1.r + w2 * v2.r),
+                                Chan255(w0 * v0.g + w1 * v1.g + w2 * v2.g),
+                                Chan255(w0 * v0.b + w1 * v1.b + w2 * v2.b));
             }
         }
+    }
+
+    // Floor and ceiling of values well inside the int64 range.
+    static int64_t FloorSmall(double v) {
+        const int64_t i = static_cast<int64_t>(v);
+        return i - (v < static_cast<double>(i) ? 1 : 0);
+    }
+    static int64_t CeilSmall(double v) {
+        const int64_t i = static_cast<int64_t>(v);
+        return i + (v > static_cast<double>(i) ? 1 : 0);
     }
 
     const RShading& s_;
@@ -667,12 +709,21 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
     // Whole pixels go through the accumulator, which composites a fully
     // covered pixel as ComposePx does, at less cost; the rest one by one.
     Coverage whole(surf, src, true);
-    ForEachCoveredPixel(clip, surf, [&](int32_t row, int32_t col, uint32_t count) {
-        const int64_t tx = int64_t{col} + surf.x0 - target.x0, ty = int64_t{row} + surf.y0 - target.y0;
-        if (tx < 0 || ty < 0 || tx >= target.w || ty >= target.h) return;
-        const uint8_t* p =
-            target.px.data() + (static_cast<size_t>(ty) * static_cast<size_t>(target.w) + static_cast<size_t>(tx)) * 4;
-        if (p[3] == 0) return;
+    if (target.minX > target.maxX) return;
+    // A rectangular clip shows the painted box less its edges.
+    ClipRegion box;
+    const ClipRegion* shown = &clip;
+    if (clip.IsRect()) {
+        box.x0 = static_cast<int32_t>(std::max<int64_t>(clip.x0, int64_t{target.minX} * kSub));
+        box.x1 = static_cast<int32_t>(std::min<int64_t>(clip.x1, (int64_t{target.maxX} + 1) * kSub));
+        box.y0 = static_cast<int32_t>(std::max<int64_t>(clip.y0, int64_t{target.minY} * kSub));
+        box.y1 = static_cast<int32_t>(std::min<int64_t>(clip.y1, (int64_t{target.maxY} + 1) * kSub));
+        if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+        shown = &box;
+    }
+    ForEachCoveredPixel(*shown, surf, [&](int32_t row, int32_t col, uint32_t count) {
+        const uint8_t* p = target.At(int64_t{col} + surf.x0 - target.x0, int64_t{row} + surf.y0 - target.y0);
+        if (!p) return;
         if (count == kSub * kSub) {
             whole.Sample((row + surf.y0) * kSub, (col + surf.x0) * kSub, p[0], p[1], p[2], kFullWeight);
             return;
