@@ -69,27 +69,37 @@ private:
         if (lo_ > hi_) return;
         const size_t w = Width();
         const int32_t y = static_cast<int32_t>(row_ * kSub);
+        uint32_t* s0 = slots_.data();
+        uint32_t* s1 = s0 + w;
+        uint32_t* s2 = s1 + w;
+        static_assert(kSub == 3, "a pixel's samples are read as three rows of three");
         for (int64_t c = lo_ / kSub; c <= hi_ / kSub; ++c) {
-            // The pixel's kSub x kSub samples; runs of equal ones go in as
-            // one sample of their summed weight.
+            const size_t i = static_cast<size_t>(c * kSub);
+            const uint32_t v[9] = {s0[i], s0[i + 1], s0[i + 2], s1[i], s1[i + 1], s1[i + 2], s2[i], s2[i + 1], s2[i + 2]};
             const int32_t x = static_cast<int32_t>(subX0_ + c * kSub);
-            uint32_t run = 0, count = 0;
-            for (int r = 0; r < kSub; ++r) {
-                uint32_t* s = slots_.data() + static_cast<size_t>(r) * w + static_cast<size_t>(c * kSub);
-                for (int k = 0; k < kSub; ++k) {
-                    const uint32_t v = s[k];
-                    s[k] = 0;
-                    if (v == run) {
-                        ++count;
-                        continue;
-                    }
-                    Emit(y, x, run, count);
-                    run = v;
-                    count = 1;
+            uint32_t diff = 0;
+            for (int k = 1; k < 9; ++k) diff |= v[k] ^ v[0];
+            if (diff == 0) {
+                Emit(y, x, v[0], 9);  // the common case: one colour over the pixel
+                continue;
+            }
+            // Runs of equal samples go in as one sample of their summed weight.
+            uint32_t run = v[0], count = 1;
+            for (int k = 1; k < 9; ++k) {
+                if (v[k] == run) {
+                    ++count;
+                    continue;
                 }
+                Emit(y, x, run, count);
+                run = v[k];
+                count = 1;
             }
             Emit(y, x, run, count);
         }
+        // Columns lo_..hi_ rounded out to whole pixels, within the width.
+        const size_t a = static_cast<size_t>(lo_ / kSub * kSub);
+        const size_t b = std::min(w, static_cast<size_t>((hi_ / kSub + 1) * kSub));
+        for (uint32_t* s : {s0, s1, s2}) std::fill(s + a, s + b, 0u);
         lo_ = INT64_MAX;
         hi_ = INT64_MIN;
     }
