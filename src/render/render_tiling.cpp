@@ -60,6 +60,24 @@ public:
         const bool incremental = std::fabs(du) < c.xStep && std::fabs(dv) < c.yStep;
         double u = 0, v = 0;
         bool fresh = true;
+        if (incremental && dv == 0) {
+            // The row stays in one line of the cell: only u moves.
+            const double cx = x0 + 0.5;
+            u = Wrap(inv_[0] * cx + inv_[2] * cy + inv_[4] - c.x0, c.xStep);
+            v = Wrap(inv_[1] * cx + inv_[3] * cy + inv_[5] - c.y0, c.yStep);
+            if (u >= 0 && v >= 0) {
+                const int32_t row = Index(c.h - v * rowScale_, c.h);
+                const uint32_t* line = c.px.data() + static_cast<size_t>(row) * static_cast<size_t>(c.w);
+                for (int32_t x = x0;; ++x) {
+                    const uint32_t p = line[Index(u * colScale_, c.w)];
+                    if (p != 0) out[x - x0] = (p & keep_) | colour_;
+                    if (x == x1) return;
+                    u += du;
+                    if (u >= c.xStep) u -= c.xStep;
+                    if (u < 0) u += c.xStep;
+                }
+            }
+        }
         for (int32_t x = x0; x <= x1; ++x) {
             if (fresh || !incremental) {
                 const double cx = x + 0.5;
