@@ -631,20 +631,31 @@ private:
         const EdgeFn f01(v0, v1), f12(v1, v2), f20(v2, v0);
         const bool rect = clip_.IsRect();
         const bool wide = cx1 - cx0 >= 8;
-        for (int64_t y = cy0; y <= cy1; ++y) {
+        // A centre outside the triangle's box is outside the triangle: only
+        // the columns and rows with centres in the box are tested, by a
+        // margin far above the rounding of coordinates of this size.
+        int64_t tx0 = cx0, tx1 = cx1, ty0 = cy0, ty1 = cy1;
+        if (std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)}) < 1e6) {
+            constexpr double kMargin = 1e-6;
+            tx0 = std::max(cx0, CeilSmall(minX - 0.5 - kMargin));
+            tx1 = std::min(cx1, FloorSmall(maxX - 0.5 + kMargin));
+            ty0 = std::max(cy0, CeilSmall(minY - 0.5 - kMargin));
+            ty1 = std::min(cy1, FloorSmall(maxY - 0.5 + kMargin));
+        }
+        for (int64_t y = ty0; y <= ty1; ++y) {
             const double py = static_cast<double>(y) + 0.5;
             const double r01 = f01.Row(py), r12 = f12.Row(py), r20 = f20.Row(py);
             const int32_t iy = static_cast<int32_t>(y);
             if (iy < clip_.y0 || iy >= clip_.y1) continue;
-            int64_t xa = cx0, xb = cx1;
+            int64_t xa = tx0, xb = tx1;
             if (wide) {
                 // Only the columns between the edges are tested (on rows
                 // wide enough to repay the divisions).
                 double lo = static_cast<double>(cx0) + 0.5, hi = static_cast<double>(cx1) + 0.5;
                 if (!f01.Narrow(r01, lo, hi) || !f12.Narrow(r12, lo, hi) || !f20.Narrow(r20, lo, hi) || lo > hi)
                     continue;
-                xa = std::max(cx0, CeilSmall(lo - 0.5));
-                xb = std::min(cx1, FloorSmall(hi - 0.5));
+                xa = std::max(tx0, CeilSmall(lo - 0.5));
+                xb = std::min(tx1, FloorSmall(hi - 0.5));
             }
             uint8_t* row = nullptr;
             for (int64_t x = xa; x <= xb; ++x) {
