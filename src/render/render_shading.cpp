@@ -46,8 +46,8 @@ inline int32_t RoundSmall(double v) {
 
 // A 0..255 channel value rounded half to even; NaN gives 0.
 inline uint8_t Chan255(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 255) return 255;
+    v = v > 0 ? v : 0;  // written so as to compile to min and max, without branches
+    v = v < 255 ? v : 255;
     return static_cast<uint8_t>(RoundSmall(v));
 }
 
@@ -168,9 +168,7 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
 }
 
 // Paints the sub-pixels of a path's spans inside the clip, each in the
-// ramp's colour at its centre. Along a span the centre moves by one step of
-// the inverse matrix, so the shading-space point (and an axial parameter)
-// advance by constant amounts.
+// ramp's colour at its centre.
 class RampSink final : public SpanSink {
 public:
     RampSink(SampleRow& rows, const Ramp& ramp) : rows_(rows), ramp_(ramp) {}
@@ -178,25 +176,26 @@ public:
         if (!rows_.Clip(y, x0, x1)) return;
         uint32_t* out = rows_.Slots(y, x0, x1);
         const Ramp& g = ramp_;
-        const double cx = x0 + 0.5, cy = y + 0.5;
-        const double sx = g.inv[0] * cx + g.inv[2] * cy + g.inv[4] - g.x0;
-        const double sy = g.inv[1] * cx + g.inv[3] * cy + g.inv[5] - g.y0;
+        // Each centre is taken back by itself, the terms of the row computed
+        // once: a sample's colour depends on its position alone, not on
+        // where its span starts, so tiles and bands paint as the whole page.
+        const double cy = y + 0.5;
+        const double rowX = g.inv[2] * cy, rowY = g.inv[3] * cy;
         const int32_t n = x1 - x0 + 1;
-        if (!g.radial) {
-            const double t0 = g.len2 > 0 ? (sx * g.dx + sy * g.dy) / g.len2 : 0;
-            const double dt = g.len2 > 0 ? (g.inv[0] * g.dx + g.inv[1] * g.dy) / g.len2 : 0;
-            for (int32_t k = 0; k < n; ++k) {
-                double t = t0 + k * dt;
+        for (int32_t k = 0; k < n; ++k) {
+            const double cx = x0 + k + 0.5;
+            const double sx = g.inv[0] * cx + rowX + g.inv[4] - g.x0;
+            const double sy = g.inv[1] * cx + rowY + g.inv[5] - g.y0;
+            double t = 0;
+            if (!g.radial) {
+                if (g.len2 > 0) t = (sx * g.dx + sy * g.dy) / g.len2;
                 if (!g.Reaches(t)) continue;
                 if (!(t > 0)) t = 0;
                 if (t > 1) t = 1;
-                out[k] = g.Colour(t);
+            } else if (!g.RadialT(sx, sy, t)) {
+                continue;
             }
-            return;
-        }
-        for (int32_t k = 0; k < n; ++k) {
-            double t = 0;
-            if (g.RadialT(sx + k * g.inv[0], sy + k * g.inv[1], t)) out[k] = g.Colour(t);
+            out[k] = g.Colour(t);
         }
     }
 
