@@ -180,22 +180,26 @@ public:
         // once: a sample's colour depends on its position alone, not on
         // where its span starts, so tiles and bands paint as the whole page.
         const double cy = y + 0.5;
-        const double rowX = g.inv[2] * cy, rowY = g.inv[3] * cy;
         const int32_t n = x1 - x0 + 1;
+        if (!g.radial) {
+            // The axial parameter is linear in the device: t = a * x + b.
+            const double a = g.len2 > 0 ? (g.inv[0] * g.dx + g.inv[1] * g.dy) / g.len2 : 0;
+            const double b = g.len2 > 0 ? ((g.inv[2] * cy + g.inv[4] - g.x0) * g.dx +
+                                           (g.inv[3] * cy + g.inv[5] - g.y0) * g.dy) /
+                                              g.len2
+                                        : 0;
+            for (int32_t k = 0; k < n; ++k) {
+                const double t = a * (x0 + k + 0.5) + b;
+                if (g.Reaches(t)) out[k] = g.Colour(Clamp01(t));
+            }
+            return;
+        }
+        const double rowX = g.inv[2] * cy, rowY = g.inv[3] * cy;
         for (int32_t k = 0; k < n; ++k) {
             const double cx = x0 + k + 0.5;
-            const double sx = g.inv[0] * cx + rowX + g.inv[4] - g.x0;
-            const double sy = g.inv[1] * cx + rowY + g.inv[5] - g.y0;
             double t = 0;
-            if (!g.radial) {
-                if (g.len2 > 0) t = (sx * g.dx + sy * g.dy) / g.len2;
-                if (!g.Reaches(t)) continue;
-                if (!(t > 0)) t = 0;
-                if (t > 1) t = 1;
-            } else if (!g.RadialT(sx, sy, t)) {
-                continue;
-            }
-            out[k] = g.Colour(t);
+            if (g.RadialT(g.inv[0] * cx + rowX + g.inv[4] - g.x0, g.inv[1] * cx + rowY + g.inv[5] - g.y0, t))
+                out[k] = g.Colour(t);
         }
     }
 
