@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/number_text.h"
@@ -213,13 +215,17 @@ private:
 // composited once. Window x0, y0, w, h in cells of the grid painted on.
 struct MeshTarget {
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
-    // Per row red, green, blue, painted for each cell; a row is made when
-    // first painted, so a mesh over a part of the page costs that part.
-    std::vector<std::vector<uint8_t>> rows;
+    // Red, green, blue, painted for each cell, rows from the top. The block
+    // is left unset and each row cleared when first painted, so only the
+    // rows a mesh reaches are ever touched.
+    std::unique_ptr<uint8_t[]> px;
+    std::vector<uint8_t> ready;  // per row: cleared
     // The painted cells lie in columns minX..maxX and rows minY..maxY.
     int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
 
-    MeshTarget(int32_t x, int32_t y, int32_t ww, int32_t hh) : x0(x), y0(y), w(ww), h(hh), rows(static_cast<size_t>(hh)) {}
+    MeshTarget(int32_t x, int32_t y, int32_t ww, int32_t hh)
+        : x0(x), y0(y), w(ww), h(hh), px(new uint8_t[static_cast<size_t>(ww) * static_cast<size_t>(hh) * 4]),
+          ready(static_cast<size_t>(hh), 0) {}
     // Widens the painted box to columns xa..xb and rows ya..yb.
     void Mark(int32_t xa, int32_t xb, int32_t ya, int32_t yb) {
         minX = std::min(minX, xa);
@@ -227,11 +233,15 @@ struct MeshTarget {
         minY = std::min(minY, ya);
         maxY = std::max(maxY, yb);
     }
-    // The cells of window row y (device), made when first asked for.
+    // The cells of window row y (device), cleared when first asked for.
     uint8_t* Row(int32_t y) {
-        std::vector<uint8_t>& row = rows[static_cast<size_t>(y - y0)];
-        if (row.empty()) row.assign(static_cast<size_t>(w) * 4, 0);
-        return row.data();
+        const size_t r = static_cast<size_t>(y - y0);
+        uint8_t* row = px.get() + r * static_cast<size_t>(w) * 4;
+        if (!ready[r]) {
+            std::memset(row, 0, static_cast<size_t>(w) * 4);
+            ready[r] = 1;
+        }
+        return row;
     }
     static void Put(uint8_t* row, int32_t x, uint8_t r, uint8_t g, uint8_t b) {
         uint8_t* p = row + static_cast<size_t>(x) * 4;
@@ -242,10 +252,8 @@ struct MeshTarget {
     }
     // The cell at (x, y) from the window's corner; null when unpainted.
     const uint8_t* At(int64_t x, int64_t y) const {
-        if (x < 0 || y < 0 || x >= w || y >= h) return nullptr;
-        const std::vector<uint8_t>& row = rows[static_cast<size_t>(y)];
-        if (row.empty()) return nullptr;
-        const uint8_t* p = row.data() + static_cast<size_t>(x) * 4;
+        if (x < 0 || y < 0 || x >= w || y >= h || !ready[static_cast<size_t>(y)]) return nullptr;
+        const uint8_t* p = px.get() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
         return p[3] != 0 ? p : nullptr;
     }
 };
