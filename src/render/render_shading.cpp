@@ -6,9 +6,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/number_text.h"
+#include "render/render_sample_row.h"
 #include "render/renderer.h"
 
 namespace zorva {
@@ -20,12 +23,6 @@ namespace {
 constexpr int64_t kMaxMeshTriangles = 8000000;
 constexpr int64_t kMeshVisitsPerSubPixel = 128;
 constexpr int32_t kMaxPatches = 100000;
-
-uint8_t Byte01(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<uint8_t>(RoundHalfEven(v * 255));
-}
 
 double Clamp01(double v) {
     if (!(v > 0)) return 0;
@@ -42,6 +39,27 @@ bool InClip(const ClipRegion& clip, int32_t x, int32_t y) {
     return false;
 }
 
+// RoundHalfEven for 0 <= v < 2^51 without a call: adding 1.5 * 2^52 leaves
+// the nearest integer, ties to even, in the low bits of the sum.
+inline int32_t RoundSmall(double v) {
+    constexpr double kMagic = 6755399441055744.0;
+    return static_cast<int32_t>((v + kMagic) - kMagic);
+}
+
+// A 0..255 channel value rounded half to even; NaN gives 0.
+inline uint8_t Chan255(double v) {
+    v = v > 0 ? v : 0;  // written so as to compile to min and max, without branches
+    v = v < 255 ? v : 255;
+    return static_cast<uint8_t>(RoundSmall(v));
+}
+
+// RoundHalfEven(clamp(v, 0, 1) * 255).
+inline uint8_t Byte01(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<uint8_t>(RoundSmall(v * 255));
+}
+
 // One axial or radial shading placed on the device. Sub-pixel centres are
 // taken back into the shading's own space, where the axis and the circles
 // are defined, so scaled, turned and skewed shadings keep their shape.
@@ -52,61 +70,50 @@ struct Ramp {
     double a = 0, len2 = 0;
     bool extendStart = true, extendEnd = true;
     std::array<double, 3> c0{0, 0, 0}, c1{0, 0, 0};
-    std::string table;
+    bool tabled = false;
+    std::array<uint32_t, 256> table{};  // packed samples of the colour table
 
     // Whether parameter s is painted: beyond an end only when that end
     // extends.
     bool Reaches(double s) const { return (s >= 0 || extendStart) && (s <= 1 || extendEnd); }
 
-    // The shading parameter at device point (px, py), clamped to [0, 1];
-    // false where nothing is painted: beyond an end that does not extend,
-    // or where no circle of a radial shading passes.
-    bool T(double px, double py, double& t) const {
-        const double x = inv[0] * px + inv[2] * py + inv[4] - x0;
-        const double y = inv[1] * px + inv[3] * py + inv[5] - y0;
-        t = 0;
-        if (!radial) {
-            if (len2 > 0) t = (x * dx + y * dy) / len2;
-            if (!Reaches(t)) return false;
+    // The parameter of a radial shading at shading-space point (x, y)
+    // relative to the first centre, clamped to [0, 1]; false where no
+    // circle passes or beyond an end that does not extend.
+    bool RadialT(double x, double y, double& t) const {
+        // The circle s through the point: |p - c0 - s*d| = r0 + s*dr,
+        // the greatest s whose radius is not negative.
+        const double b = x * dx + y * dy + r0 * dr;
+        const double c = x * x + y * y - r0 * r0;
+        double s = 0;
+        if (std::fabs(a) < 1e-12 * std::max(1.0, len2 + dr * dr)) {
+            if (b == 0) return false;
+            s = c / (2 * b);
+            if (r0 + s * dr < 0 || !Reaches(s)) return false;
         } else {
-            // The circle s through the point: |p - c0 - s*d| = r0 + s*dr,
-            // the greatest s whose radius is not negative.
-            const double b = x * dx + y * dy + r0 * dr;
-            const double c = x * x + y * y - r0 * r0;
-            double s = 0;
-            if (std::fabs(a) < 1e-12 * std::max(1.0, len2 + dr * dr)) {
-                if (b == 0) return false;
-                s = c / (2 * b);
-                if (r0 + s * dr < 0 || !Reaches(s)) return false;
+            const double disc = b * b - a * c;
+            if (!(disc >= 0)) return false;
+            // The greater root first; the other is needed only when it fails.
+            const double root = std::sqrt(disc);
+            const double hi = a > 0 ? (b + root) / a : (b - root) / a;
+            if (r0 + hi * dr >= 0 && Reaches(hi)) {
+                s = hi;
             } else {
-                const double disc = b * b - a * c;
-                if (!(disc >= 0)) return false;
-                const double root = std::sqrt(disc);
-                const double s1 = (b + root) / a, s2 = (b - root) / a;
-                const double hi = std::max(s1, s2), lo = std::min(s1, s2);
-                if (r0 + hi * dr >= 0 && Reaches(hi)) {
-                    s = hi;
-                } else if (r0 + lo * dr >= 0 && Reaches(lo)) {
-                    s = lo;
-                } else {
-                    return false;
-                }
+                const double lo = a > 0 ? (b - root) / a : (b + root) / a;
+                if (!(r0 + lo * dr >= 0 && Reaches(lo))) return false;
+                s = lo;
             }
-            t = s;
         }
+        t = s;
         if (!(t > 0)) t = 0;
         if (t > 1) t = 1;
         return true;
     }
-    Rgb8 Colour(double t) const {
-        if (table.size() >= 768) {
-            const int64_t k = std::clamp<int64_t>(RoundHalfEven(t * 255), 0, 255);
-            const size_t i = static_cast<size_t>(k) * 3;
-            return Rgb8{static_cast<uint8_t>(table[i]), static_cast<uint8_t>(table[i + 1]),
-                        static_cast<uint8_t>(table[i + 2])};
-        }
-        return Rgb8{Byte01(c0[0] * (1 - t) + c1[0] * t), Byte01(c0[1] * (1 - t) + c1[1] * t),
-                    Byte01(c0[2] * (1 - t) + c1[2] * t)};
+    // The packed sample of parameter t in [0, 1].
+    uint32_t Colour(double t) const {
+        if (tabled) return table[static_cast<size_t>(RoundSmall(t * 255))];
+        return PackSample(Byte01(c0[0] * (1 - t) + c1[0] * t), Byte01(c0[1] * (1 - t) + c1[1] * t),
+                          Byte01(c0[2] * (1 - t) + c1[2] * t), 255);
     }
 };
 
@@ -154,7 +161,11 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
     out.extendEnd = s.ExtendEnd;
     out.c0 = s.Color0;
     out.c1 = s.Color1;
-    out.table = s.Ramp;
+    out.tabled = s.Ramp.size() >= 768;
+    if (out.tabled)
+        for (size_t k = 0; k < 256; ++k)
+            out.table[k] = PackSample(static_cast<uint8_t>(s.Ramp[k * 3]), static_cast<uint8_t>(s.Ramp[k * 3 + 1]),
+                                      static_cast<uint8_t>(s.Ramp[k * 3 + 2]), 255);
     return true;
 }
 
@@ -162,19 +173,40 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
 // ramp's colour at its centre.
 class RampSink final : public SpanSink {
 public:
-    RampSink(Coverage& paint, const Ramp& ramp) : paint_(paint), ramp_(ramp) {}
+    RampSink(SampleRow& rows, const Ramp& ramp) : rows_(rows), ramp_(ramp) {}
     void Span(int32_t y, int32_t x0, int32_t x1) override {
+        if (!rows_.Clip(y, x0, x1)) return;
+        uint32_t* out = rows_.Slots(y, x0, x1);
+        const Ramp& g = ramp_;
+        // Each centre is taken back by itself, the terms of the row computed
+        // once: a sample's colour depends on its position alone, not on
+        // where its span starts, so tiles and bands paint as the whole page.
         const double cy = y + 0.5;
-        for (int32_t x = x0; x <= x1; ++x) {
+        const int32_t n = x1 - x0 + 1;
+        if (!g.radial) {
+            // The axial parameter is linear in the device: t = a * x + b.
+            const double a = g.len2 > 0 ? (g.inv[0] * g.dx + g.inv[1] * g.dy) / g.len2 : 0;
+            const double b = g.len2 > 0 ? ((g.inv[2] * cy + g.inv[4] - g.x0) * g.dx +
+                                           (g.inv[3] * cy + g.inv[5] - g.y0) * g.dy) /
+                                              g.len2
+                                        : 0;
+            for (int32_t k = 0; k < n; ++k) {
+                const double t = a * (x0 + k + 0.5) + b;
+                if (g.Reaches(t)) out[k] = g.Colour(Clamp01(t));
+            }
+            return;
+        }
+        const double rowX = g.inv[2] * cy, rowY = g.inv[3] * cy;
+        for (int32_t k = 0; k < n; ++k) {
+            const double cx = x0 + k + 0.5;
             double t = 0;
-            if (!ramp_.T(x + 0.5, cy, t)) continue;
-            const Rgb8 c = ramp_.Colour(t);
-            paint_.Sample(y, x, c.r, c.g, c.b, 255);
+            if (g.RadialT(g.inv[0] * cx + rowX + g.inv[4] - g.x0, g.inv[1] * cx + rowY + g.inv[5] - g.y0, t))
+                out[k] = g.Colour(t);
         }
     }
 
 private:
-    Coverage& paint_;
+    SampleRow& rows_;
     const Ramp& ramp_;
 };
 
@@ -183,16 +215,46 @@ private:
 // composited once. Window x0, y0, w, h in cells of the grid painted on.
 struct MeshTarget {
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
-    std::vector<uint8_t> px;  // red, green, blue, painted
+    // Red, green, blue, painted for each cell, rows from the top. The block
+    // is left unset and each row cleared when first painted, so only the
+    // rows a mesh reaches are ever touched.
+    std::unique_ptr<uint8_t[]> px;
+    std::vector<uint8_t> ready;  // per row: cleared
+    // The painted cells lie in columns minX..maxX and rows minY..maxY.
+    int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
 
     MeshTarget(int32_t x, int32_t y, int32_t ww, int32_t hh)
-        : x0(x), y0(y), w(ww), h(hh), px(static_cast<size_t>(ww) * static_cast<size_t>(hh) * 4, 0) {}
-    void Put(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
-        uint8_t* p = px.data() + (static_cast<size_t>(y - y0) * static_cast<size_t>(w) + static_cast<size_t>(x - x0)) * 4;
+        : x0(x), y0(y), w(ww), h(hh), px(new uint8_t[static_cast<size_t>(ww) * static_cast<size_t>(hh) * 4]),
+          ready(static_cast<size_t>(hh), 0) {}
+    // Widens the painted box to columns xa..xb and rows ya..yb.
+    void Mark(int32_t xa, int32_t xb, int32_t ya, int32_t yb) {
+        minX = std::min(minX, xa);
+        maxX = std::max(maxX, xb);
+        minY = std::min(minY, ya);
+        maxY = std::max(maxY, yb);
+    }
+    // The cells of window row y (device), cleared when first asked for.
+    uint8_t* Row(int32_t y) {
+        const size_t r = static_cast<size_t>(y - y0);
+        uint8_t* row = px.get() + r * static_cast<size_t>(w) * 4;
+        if (!ready[r]) {
+            std::memset(row, 0, static_cast<size_t>(w) * 4);
+            ready[r] = 1;
+        }
+        return row;
+    }
+    static void Put(uint8_t* row, int32_t x, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t* p = row + static_cast<size_t>(x) * 4;
         p[0] = r;
         p[1] = g;
         p[2] = b;
         p[3] = 1;
+    }
+    // The cell at (x, y) from the window's corner; null when unpainted.
+    const uint8_t* At(int64_t x, int64_t y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h || !ready[static_cast<size_t>(y)]) return nullptr;
+        const uint8_t* p = px.get() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        return p[3] != 0 ? p : nullptr;
     }
 };
 
@@ -518,15 +580,40 @@ private:
         }
     }
 
-    // Edge function of S->T at p, evaluated from the edge's lower end so
-    // that triangles sharing the edge get exactly opposite values.
-    static double Edge(const MeshVtx& S, const MeshVtx& T, double px, double py) {
-        const bool fromS = S.y < T.y || (S.y == T.y && S.x <= T.x);
-        const MeshVtx& A = fromS ? S : T;
-        const MeshVtx& B = fromS ? T : S;
-        const double e = (B.x - A.x) * (py - A.y) - (px - A.x) * (B.y - A.y);
-        return fromS ? e : -e;
-    }
+    // Edge function of S->T, evaluated from the edge's lower end so that
+    // triangles sharing the edge get exactly opposite values. Per row the
+    // part that depends on y alone is computed once; per pixel then
+    // sign * (rowTerm - (px - ax) * ey), the same value as in one piece.
+    struct EdgeFn {
+        double ax = 0, ay = 0, ex = 0, ey = 0, sign = 1;
+        EdgeFn(const MeshVtx& S, const MeshVtx& T) {
+            const bool fromS = S.y < T.y || (S.y == T.y && S.x <= T.x);
+            const MeshVtx& A = fromS ? S : T;
+            const MeshVtx& B = fromS ? T : S;
+            ax = A.x;
+            ay = A.y;
+            ex = B.x - A.x;
+            ey = B.y - A.y;
+            sign = fromS ? 1 : -1;
+        }
+        double Row(double py) const { return ex * (py - ay); }
+        double At(double rowTerm, double px) const { return sign * (rowTerm - (px - ax) * ey); }
+        // Narrows [lo, hi] to the sample points where the edge function of
+        // the row may be inside, with a margin of one pixel against
+        // rounding: the exact test still decides each pixel.
+        bool Narrow(double rowTerm, double& lo, double& hi) const {
+            const double q = sign * ey;
+            if (q == 0) return !(sign * rowTerm < 0);
+            const double at = ax + rowTerm / ey;
+            if (!std::isfinite(at)) return true;
+            if (q > 0) {
+                hi = std::min(hi, at + 1);
+            } else {
+                lo = std::max(lo, at - 1);
+            }
+            return true;
+        }
+    };
     static bool TopLeft(const MeshVtx& S, const MeshVtx& T) { return T.y < S.y || (T.y == S.y && T.x > S.x); }
 
     void Tri(MeshVtx v0, MeshVtx v1, MeshVtx v2) {
@@ -541,35 +628,71 @@ private:
         const double maxX = std::clamp(std::max({v0.x, v1.x, v2.x}), lx, hx);
         const double minY = std::clamp(std::min({v0.y, v1.y, v2.y}), ly, hy);
         const double maxY = std::clamp(std::max({v0.y, v1.y, v2.y}), ly, hy);
-        const int64_t cx0 = std::max<int64_t>(static_cast<int64_t>(std::floor(minX)), surf_.x0);
-        const int64_t cx1 =
-            std::min<int64_t>(static_cast<int64_t>(std::ceil(maxX)), int64_t{surf_.x0} + surf_.w - 1);
-        const int64_t cy0 = std::max<int64_t>(static_cast<int64_t>(std::floor(minY)), surf_.y0);
-        const int64_t cy1 =
-            std::min<int64_t>(static_cast<int64_t>(std::ceil(maxY)), int64_t{surf_.y0} + surf_.h - 1);
+        const int64_t cx0 = std::max<int64_t>(FloorSmall(minX), surf_.x0);
+        const int64_t cx1 = std::min<int64_t>(CeilSmall(maxX), int64_t{surf_.x0} + surf_.w - 1);
+        const int64_t cy0 = std::max<int64_t>(FloorSmall(minY), surf_.y0);
+        const int64_t cy1 = std::min<int64_t>(CeilSmall(maxY), int64_t{surf_.y0} + surf_.h - 1);
         if (cx0 > cx1 || cy0 > cy1) return;
         work += (cx1 - cx0 + 1) * (cy1 - cy0 + 1);
         if (work > budget_) return;
+        surf_.Mark(static_cast<int32_t>(cx0), static_cast<int32_t>(cx1), static_cast<int32_t>(cy0),
+                   static_cast<int32_t>(cy1));
         const double af = std::fabs(f);
         const bool tl01 = TopLeft(v0, v1), tl12 = TopLeft(v1, v2), tl20 = TopLeft(v2, v0);
-        for (int64_t y = cy0; y <= cy1; ++y) {
+        const EdgeFn f01(v0, v1), f12(v1, v2), f20(v2, v0);
+        const bool rect = clip_.IsRect();
+        const bool wide = cx1 - cx0 >= 8;
+        // A centre outside the triangle's box is outside the triangle: only
+        // the columns and rows with centres in the box are tested, by a
+        // margin far above the rounding of coordinates of this size.
+        int64_t tx0 = cx0, tx1 = cx1, ty0 = cy0, ty1 = cy1;
+        if (std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)}) < 1e6) {
+            constexpr double kMargin = 1e-6;
+            tx0 = std::max(cx0, CeilSmall(minX - 0.5 - kMargin));
+            tx1 = std::min(cx1, FloorSmall(maxX - 0.5 + kMargin));
+            ty0 = std::max(cy0, CeilSmall(minY - 0.5 - kMargin));
+            ty1 = std::min(cy1, FloorSmall(maxY - 0.5 + kMargin));
+        }
+        for (int64_t y = ty0; y <= ty1; ++y) {
             const double py = static_cast<double>(y) + 0.5;
-            for (int64_t x = cx0; x <= cx1; ++x) {
+            const double r01 = f01.Row(py), r12 = f12.Row(py), r20 = f20.Row(py);
+            const int32_t iy = static_cast<int32_t>(y);
+            if (iy < clip_.y0 || iy >= clip_.y1) continue;
+            int64_t xa = tx0, xb = tx1;
+            if (wide) {
+                // Only the columns between the edges are tested (on rows
+                // wide enough to repay the divisions).
+                double lo = static_cast<double>(cx0) + 0.5, hi = static_cast<double>(cx1) + 0.5;
+                if (!f01.Narrow(r01, lo, hi) || !f12.Narrow(r12, lo, hi) || !f20.Narrow(r20, lo, hi) || lo > hi)
+                    continue;
+                xa = std::max(tx0, CeilSmall(lo - 0.5));
+                xb = std::min(tx1, FloorSmall(hi - 0.5));
+            }
+            uint8_t* row = nullptr;
+            for (int64_t x = xa; x <= xb; ++x) {
                 const double px = static_cast<double>(x) + 0.5;
-                const double e01 = Edge(v0, v1, px, py), e12 = Edge(v1, v2, px, py),
-                             e20 = Edge(v2, v0, px, py);
+                const double e01 = f01.At(r01, px), e12 = f12.At(r12, px), e20 = f20.At(r20, px);
                 if (e01 < 0 || e12 < 0 || e20 < 0) continue;
                 if ((e01 == 0 && !tl01) || (e12 == 0 && !tl12) || (e20 == 0 && !tl20)) continue;
-                const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
-                if (!InClip(clip_, ix, iy)) continue;
+                const int32_t ix = static_cast<int32_t>(x);
+                if (rect ? ix < clip_.x0 || ix >= clip_.x1 : !InClip(clip_, ix, iy)) continue;
                 const double w0 = e12 / af, w1 = e20 / af, w2 = e01 / af;
-                auto chan = [&](double a, double b, double c) {
-                    return static_cast<uint8_t>(
-                        RoundHalfEven(std::clamp(w0 * a + w1 * b + w2 * c, 0.0, 255.0)));
-                };
-                surf_.Put(ix, iy, chan(v0.r, v1.r, v2.r), chan(v0.g, v1.g, v2.g), chan(v0.b, v1.b, v2.b));
+                if (!row) row = surf_.Row(iy);
+                MeshTarget::Put(row, ix - surf_.x0, Chan255(w0 * v0.r + w1 * v1.r + w2 * v2.r),
+                                Chan255(w0 * v0.g + w1 * v1.g + w2 * v2.g),
+                                Chan255(w0 * v0.b + w1 * v1.b + w2 * v2.b));
             }
         }
+    }
+
+    // Floor and ceiling of values well inside the int64 range.
+    static int64_t FloorSmall(double v) {
+        const int64_t i = static_cast<int64_t>(v);
+        return i - (v < static_cast<double>(i) ? 1 : 0);
+    }
+    static int64_t CeilSmall(double v) {
+        const int64_t i = static_cast<int64_t>(v);
+        return i + (v > static_cast<double>(i) ? 1 : 0);
     }
 
     const RShading& s_;
@@ -605,12 +728,28 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
     window.y1 = target.y0 + target.h;
     MeshPainter painter(s, target, window, static_cast<int64_t>(surf.Cells()), ctm, r, true);
     painter.Paint();
-    ForEachCoveredPixel(clip, surf, [&](int32_t row, int32_t col, uint32_t count) {
-        const int64_t tx = int64_t{col} + surf.x0 - target.x0, ty = int64_t{row} + surf.y0 - target.y0;
-        if (tx < 0 || ty < 0 || tx >= target.w || ty >= target.h) return;
-        const uint8_t* p =
-            target.px.data() + (static_cast<size_t>(ty) * static_cast<size_t>(target.w) + static_cast<size_t>(tx)) * 4;
-        if (p[3] == 0) return;
+    // Whole pixels go through the accumulator, which composites a fully
+    // covered pixel as ComposePx does, at less cost; the rest one by one.
+    Coverage whole(surf, src, true);
+    if (target.minX > target.maxX) return;
+    // A rectangular clip shows the painted box less its edges.
+    ClipRegion box;
+    const ClipRegion* shown = &clip;
+    if (clip.IsRect()) {
+        box.x0 = static_cast<int32_t>(std::max<int64_t>(clip.x0, int64_t{target.minX} * kSub));
+        box.x1 = static_cast<int32_t>(std::min<int64_t>(clip.x1, (int64_t{target.maxX} + 1) * kSub));
+        box.y0 = static_cast<int32_t>(std::max<int64_t>(clip.y0, int64_t{target.minY} * kSub));
+        box.y1 = static_cast<int32_t>(std::min<int64_t>(clip.y1, (int64_t{target.maxY} + 1) * kSub));
+        if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+        shown = &box;
+    }
+    ForEachCoveredPixel(*shown, surf, [&](int32_t row, int32_t col, uint32_t count) {
+        const uint8_t* p = target.At(int64_t{col} + surf.x0 - target.x0, int64_t{row} + surf.y0 - target.y0);
+        if (!p) return;
+        if (count == kSub * kSub) {
+            whole.Sample((row + surf.y0) * kSub, (col + surf.x0) * kSub, p[0], p[1], p[2], kFullWeight);
+            return;
+        }
         ComposePx(surf, static_cast<size_t>(row) * static_cast<size_t>(surf.w) + static_cast<size_t>(col), src, p[0],
                   p[1], p[2], count * 255);
     });
@@ -632,7 +771,8 @@ void Renderer::PaintShading(int32_t index) {
     const ClipRegion& clip = *gs.clip;
     if (clip.Empty()) return;
     Coverage paint(surf, src, true);
-    RampSink sink(paint, ramp);
+    SampleRow rows(paint, surf);
+    RampSink sink(rows, ramp);
     ClippedSink clipped(clip, sink);
     for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
 }
@@ -664,7 +804,8 @@ void Renderer::PaintPattern(const DevPath& path, FillRule rule, bool fill) {
     Ramp ramp;
     if (!MakeRamp(s, m, *this, ramp)) return;
     Coverage paint(surf, src, true);
-    RampSink sink(paint, ramp);
+    SampleRow rows(paint, surf);
+    RampSink sink(rows, ramp);
     FillThroughClip(path, rule, *gs.clip, sink);
 }
 

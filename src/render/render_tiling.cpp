@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "render/render_sample_row.h"
 #include "render/renderer.h"
 
 namespace zorva {
@@ -29,9 +30,9 @@ struct TileCell {
     int32_t w = 0, h = 0;
     double x0 = 0, y0 = 0;  // pattern-space corner the cell starts at
     double xStep = 0, yStep = 0;
-    // Per pixel red, green, blue (not premultiplied) and alpha, rows from
-    // the top of the cell.
-    std::vector<uint8_t> rgba;
+    // Per pixel red, green, blue (not premultiplied) and alpha as packed
+    // samples (PackSample), rows from the top of the cell.
+    std::vector<uint32_t> px;
 };
 
 namespace {
@@ -39,10 +40,18 @@ namespace {
 // Paints the spans of a path from a cell placed on the device.
 class TileSink final : public SpanSink {
 public:
-    TileSink(Coverage& paint, const TileCell& cell, const Mat6& inv, const PaintSource& src, bool stencil)
-        : paint_(paint), cell_(cell), inv_(inv), src_(src), stencil_(stencil) {}
+    TileSink(SampleRow& rows, const TileCell& cell, const Mat6& inv, const PaintSource& src, bool stencil)
+        : rows_(rows), cell_(cell), inv_(inv) {
+        colScale_ = cell.w / cell.xStep;
+        rowScale_ = cell.h / cell.yStep;
+        // An uncoloured cell paints the given colour through its alpha.
+        keep_ = stencil ? 0xFF000000u : 0xFFFFFFFFu;
+        colour_ = stencil ? PackSample(src.r, src.g, src.b, 255) & 0x00FFFFFFu : 0;
+    }
 
     void Span(int32_t y, int32_t x0, int32_t x1) override {
+        if (!rows_.Clip(y, x0, x1)) return;
+        uint32_t* out = rows_.Slots(y, x0, x1);
         const double cy = y + 0.5;
         const TileCell& c = cell_;
         // Pattern space moves linearly along the row; positions are wrapped
@@ -51,6 +60,24 @@ public:
         const bool incremental = std::fabs(du) < c.xStep && std::fabs(dv) < c.yStep;
         double u = 0, v = 0;
         bool fresh = true;
+        if (incremental && dv == 0) {
+            // The row stays in one line of the cell: only u moves.
+            const double cx = x0 + 0.5;
+            u = Wrap(inv_[0] * cx + inv_[2] * cy + inv_[4] - c.x0, c.xStep);
+            v = Wrap(inv_[1] * cx + inv_[3] * cy + inv_[5] - c.y0, c.yStep);
+            if (u >= 0 && v >= 0) {
+                const int32_t row = Index(c.h - v * rowScale_, c.h);
+                const uint32_t* line = c.px.data() + static_cast<size_t>(row) * static_cast<size_t>(c.w);
+                for (int32_t x = x0;; ++x) {
+                    const uint32_t p = line[Index(u * colScale_, c.w)];
+                    if (p != 0) out[x - x0] = (p & keep_) | colour_;
+                    if (x == x1) return;
+                    u += du;
+                    if (u >= c.xStep) u -= c.xStep;
+                    if (u < 0) u += c.xStep;
+                }
+            }
+        }
         for (int32_t x = x0; x <= x1; ++x) {
             if (fresh || !incremental) {
                 const double cx = x + 0.5;
@@ -69,16 +96,10 @@ public:
                 fresh = true;  // not a number: start afresh at the next column
                 continue;
             }
-            const int32_t col = Index(u / c.xStep * c.w, c.w);
-            const int32_t row = Index((1 - v / c.yStep) * c.h, c.h);
-            const uint8_t* p =
-                c.rgba.data() + (static_cast<size_t>(row) * c.w + static_cast<size_t>(col)) * 4;
-            if (p[3] == 0) continue;
-            if (stencil_) {
-                paint_.Sample(y, x, src_.r, src_.g, src_.b, p[3]);
-            } else {
-                paint_.Sample(y, x, p[0], p[1], p[2], p[3]);
-            }
+            const int32_t col = Index(u * colScale_, c.w);
+            const int32_t row = Index(c.h - v * rowScale_, c.h);
+            const uint32_t p = c.px[static_cast<size_t>(row) * static_cast<size_t>(c.w) + static_cast<size_t>(col)];
+            if (p != 0) out[x - x0] = (p & keep_) | colour_;
         }
     }
 
@@ -95,11 +116,11 @@ private:
         return static_cast<int32_t>(v);
     }
 
-    Coverage& paint_;
+    SampleRow& rows_;
     const TileCell& cell_;
     Mat6 inv_;
-    PaintSource src_;
-    bool stencil_;
+    double colScale_ = 0, rowScale_ = 0;  // cell pixels per pattern unit
+    uint32_t keep_ = 0, colour_ = 0;
 };
 
 // Pattern space to device space: p, then the pass's page-to-device map.
@@ -214,17 +235,17 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
 
         // The pass painted over transparent black: take the colour back out
         // of the coverage.
-        cell->rgba.resize(static_cast<size_t>(pixels) * 4);
+        cell->px.resize(static_cast<size_t>(pixels));
         const uint8_t* src = cs.px.data();
-        uint8_t* dst = cell->rgba.data();
-        for (int64_t i = 0; i < pixels; ++i, src += 4, dst += 4) {
+        for (int64_t i = 0; i < pixels; ++i, src += 4) {
             const uint8_t a = src[3];
-            dst[3] = a;
             if (a == 0) continue;
+            uint8_t rgb[3];
             for (int k = 0; k < 3; ++k) {
                 const unsigned v = (static_cast<unsigned>(src[2 - k]) * 255u + a / 2u) / a;
-                dst[k] = static_cast<uint8_t>(std::min(v, 255u));
+                rgb[k] = static_cast<uint8_t>(std::min(v, 255u));
             }
+            cell->px[static_cast<size_t>(i)] = PackSample(rgb[0], rgb[1], rgb[2], a);
         }
         slot = std::move(cell);
     } catch (const std::bad_alloc&) {
@@ -251,7 +272,8 @@ void Renderer::PaintTiling(int32_t index, const DevPath& path, FillRule rule, co
                    (d[1] * d[4] - d[0] * d[5]) / det};
     // An uncoloured pattern is painted in the colour given with its name.
     Coverage paint(surf, src, true);
-    TileSink sink(paint, *cell, inv, src, pat.PaintType == 2);
+    SampleRow rows(paint, surf);
+    TileSink sink(rows, *cell, inv, src, pat.PaintType == 2);
     FillThroughClip(path, rule, *gs.clip, sink);
 }
 

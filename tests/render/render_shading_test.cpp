@@ -334,6 +334,13 @@ std::string RenderSmall(const std::string& content, const RenderBundle& bundle) 
     return zorva::RenderPageToRGB(content, kSide, kSide, kSide, kSide, bundle);
 }
 
+// The small page with shading s painted by sh.
+std::string PaintedAlone(const RShading& s) {
+    RenderBundle bundle;
+    bundle.Shadings.push_back(s);
+    return RenderSmall("/Sh0 sh", bundle);
+}
+
 // A lattice of 2 x 2 vertices over the whole page, 8-bit, in the given
 // components (one value per component, the same at every vertex).
 RShading Lattice(const std::vector<int>& comps) {
@@ -534,6 +541,63 @@ TEST(RenderShading, SharedEdgesPaintOnce) {
     EXPECT_NE(first, (Rgb{255, 255, 255}));
     for (int row = 1; row < kSide - 1; ++row)
         for (int x = 1; x < kSide - 1; ++x) ASSERT_EQ(At(out, x, row), first) << x << "," << row;
+}
+
+TEST(RenderShading, WideTrianglesPaintExactlyTheCentresInside) {
+    // One free-form triangle over most of the page, its corners on pixel
+    // centres so that edges run through further centres. A pixel is black
+    // exactly when its centre is inside by the edge functions, or on an
+    // edge that goes up or horizontally to the right; the expectation is
+    // computed here in integers, in device half-pixels.
+    struct Corner {
+        int x, y;  // device, doubled: a centre (i + 0.5, j + 0.5) is (2i + 1, 2j + 1)
+    };
+    const Corner layouts[][3] = {{{5, 3}, {55, 21}, {17, 57}},
+                                 {{3, 3}, {57, 3}, {3, 57}},
+                                 {{57, 57}, {3, 31}, {41, 1}}};
+    for (const auto& v : layouts) {
+        // A grey free-form mesh, its coordinates in half points: a stored
+        // value v decodes to v / 2.
+        RShading s = Lattice({0});
+        s.ShadingType = 4;
+        s.BitsPerFlag = 8;
+        s.MeshDecode = {0, 127.5, 0, 127.5, 0, 1};
+        BitWriter w;
+        for (const Corner& c : v) {
+            w.Put(0, 8);
+            w.Put(static_cast<uint64_t>(c.x), 8);
+            w.Put(static_cast<uint64_t>(2 * kSide - c.y), 8);  // page y grows upward
+            w.Put(0, 8);
+        }
+        s.MeshData = w.bytes;
+        const std::string out = PaintedAlone(s);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3);
+
+        Corner a = v[0], b = v[1], c = v[2];
+        const int64_t f = int64_t{b.x - a.x} * (c.y - a.y) - int64_t{b.y - a.y} * (c.x - a.x);
+        if (f < 0) std::swap(b, c);
+        auto edge = [](const Corner& from, const Corner& to, int px, int py) {
+            return int64_t{to.x - from.x} * (py - from.y) - int64_t{px - from.x} * (to.y - from.y);
+        };
+        auto topLeft = [](const Corner& from, const Corner& to) {
+            return to.y < from.y || (to.y == from.y && to.x > from.x);
+        };
+        const Corner order[3][2] = {{a, b}, {b, c}, {c, a}};
+        int painted = 0;
+        for (int row = 0; row < kSide; ++row)
+            for (int x = 0; x < kSide; ++x) {
+                bool inside = true;
+                for (const auto& e : order) {
+                    const int64_t value = edge(e[0], e[1], 2 * x + 1, 2 * row + 1);
+                    if (value < 0 || (value == 0 && !topLeft(e[0], e[1]))) inside = false;
+                }
+                painted += inside ? 1 : 0;
+                const Rgb want = inside ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+                ASSERT_EQ(At(out, x, row), want) << "corner " << v[0].x << "," << v[0].y << " pixel " << x << ","
+                                                 << row;
+            }
+        EXPECT_GT(painted, 200);
+    }
 }
 
 TEST(RenderShading, PatternsThatPaintNothing) {
