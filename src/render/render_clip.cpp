@@ -33,9 +33,13 @@ bool RectOf(const SubPath& sub, double& rx0, double& ry0, double& rx1, double& r
     return true;
 }
 
-// A path of one such subpath.
+// A path of one such subpath whose four corners all differ: a subpath
+// that runs back along a side (four points on three corners) encloses no
+// area and is left to the scan.
 bool AsRect(const DevPath& path, double& rx0, double& ry0, double& rx1, double& ry1) {
-    return path.size() == 1 && RectOf(path[0], rx0, ry0, rx1, ry1);
+    if (path.size() != 1 || !RectOf(path[0], rx0, ry0, rx1, ry1)) return false;
+    const std::vector<Pt>& p = path[0].pts;
+    return p[0].x != p[2].x && p[0].y != p[2].y && p[1].x != p[3].x && p[1].y != p[3].y;
 }
 
 // First sub-pixel whose centre is at or past v.
@@ -184,6 +188,18 @@ bool WidenHairlineRects(const DevPath& path, DevPath& out) {
 void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink) {
     if (clip.Empty()) return;
     ClippedSink clipped(clip, sink);
+    double rx0, ry0, rx1, ry1;
+    if (AsRect(path, rx0, ry0, rx1, ry1)) {
+        // One axis-aligned rectangle: the same centres the scan would find,
+        // one span per row, without building edges.
+        const int32_t c0 = FirstCentreAtOrAfter(rx0, clip.x0, clip.x1);
+        const int32_t c1 = FirstCentreAtOrAfter(rx1, clip.x0, clip.x1);
+        const int32_t r0 = FirstCentreAtOrAfter(ry0, clip.y0, clip.y1);
+        const int32_t r1 = FirstCentreAtOrAfter(ry1, clip.y0, clip.y1);
+        if (c0 >= c1) return;
+        for (int32_t y = r0; y < r1; ++y) clipped.Span(y, c0, c1 - 1);
+        return;
+    }
     ScanPath(path, rule, clip.y0, clip.y1, clip.x0, clip.x1, clipped);
 }
 

@@ -225,15 +225,37 @@ Coverage::Coverage(Surface& surf, const PaintSource& src, bool varying)
     subX0_ = surf.SubX0();
     subW_ = int64_t{surf.w} * kSub;
     const bool plain = !HasMask(surf, src) && !HasBackdrop(surf, src) && src.blend <= 1;
-    if (plain && !(src.alpha > 0.001)) {
-        nothing_ = true;
-        return;
+    // An invisible paint still takes its buffers, so that every entry point
+    // may write into them; it composites nothing.
+    nothing_ = plain && !(src.alpha > 0.001);
+    simpleNormal_ = plain && !nothing_;
+    opaqueNormal_ = simpleNormal_ && src.alpha >= 0.999;
+    thread_local Rows kept;
+    if (!kept.busy) {
+        rows_ = &kept;
+    } else {
+        ownRows_ = std::make_unique<Rows>();
+        rows_ = ownRows_.get();
     }
-    simpleNormal_ = plain;
-    opaqueNormal_ = plain && src.alpha >= 0.999;
-    if (surf.w <= 0) return;
-    weight_.assign(static_cast<size_t>(surf.w), 0);
-    if (varying_) sums_.assign(static_cast<size_t>(surf.w) * 3, 0);
+    rows_->busy = true;
+    const size_t w = static_cast<size_t>(std::max(surf.w, 0)) + 1;
+    if (rows_->weight.size() < w) rows_->weight.resize(w, 0);
+    weight_ = rows_->weight.data();
+    if (varying_) {
+        if (rows_->sums.size() < w * 3) rows_->sums.resize(w * 3, 0);
+        sums_ = rows_->sums.data();
+    }
+}
+
+Coverage::~Coverage() {
+    Finish();
+    rows_->busy = false;
+    // A very wide surface's rows go back; ordinary pages keep theirs.
+    constexpr size_t kKeepColumns = size_t{1} << 16;
+    if (rows_->weight.size() > kKeepColumns) {
+        std::vector<uint32_t>().swap(rows_->weight);
+        std::vector<uint32_t>().swap(rows_->sums);
+    }
 }
 
 void Coverage::Span(int32_t y, int32_t x0, int32_t x1) {
@@ -241,7 +263,7 @@ void Coverage::Span(int32_t y, int32_t x0, int32_t x1) {
     const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, 0);
     const int64_t b = std::min<int64_t>(int64_t{x1} + 1 - subX0_, subW_);
     if (a >= b) return;
-    AddSubRun(weight_.data(), a, b, 255);
+    AddSubRun(weight_, a, b, 255);
     const int32_t c0 = static_cast<int32_t>(a / kSub), c1 = static_cast<int32_t>((b - 1) / kSub);
     lo_ = std::min(lo_, c0);
     hi_ = std::max(hi_, c1);
@@ -254,24 +276,52 @@ void Coverage::Span(int32_t y, int32_t x0, int32_t x1) {
     }
 }
 
+void Coverage::FlushOpaque(uint8_t* px, int32_t lo, int32_t hi) {
+    // One colour at full alpha: a pixel covered whole takes the colour, one
+    // covered in part the mean of its sub-pixels (truncated, as below).
+    const uint8_t full[4] = {src_.b, src_.g, src_.r, 255};
+    uint32_t packed;
+    std::memcpy(&packed, full, 4);
+    const uint32_t sr = src_.r, sg = src_.g, sb = src_.b;
+    for (int32_t c = lo; c <= hi; ++c) {
+        const uint32_t w = weight_[c];
+        if (w == 0) continue;
+        weight_[c] = 0;
+        uint8_t* p = px + static_cast<size_t>(c) * 4;
+        if (w >= kFullWeight) {
+            std::memcpy(p, &packed, 4);
+            continue;
+        }
+        const uint32_t rest = kFullWeight - w;
+        p[0] = static_cast<uint8_t>((sb * w + rest * p[0]) / kFullWeight);
+        p[1] = static_cast<uint8_t>((sg * w + rest * p[1]) / kFullWeight);
+        p[2] = static_cast<uint8_t>((sr * w + rest * p[2]) / kFullWeight);
+        p[3] = static_cast<uint8_t>((255 * w + rest * p[3]) / kFullWeight);
+    }
+}
+
 void Coverage::FlushRow() {
     if (lo_ > hi_) return;
     const int32_t lo = lo_, hi = hi_;
     lo_ = INT32_MAX;
     hi_ = INT32_MIN;
     if (nothing_ || row_ < 0 || row_ >= surf_.h) {
-        std::fill(weight_.begin() + lo, weight_.begin() + hi + 1, 0u);
-        if (varying_) std::fill(sums_.begin() + lo * 3, sums_.begin() + (hi + 1) * 3, 0u);
+        std::fill(weight_ + lo, weight_ + hi + 1, 0u);
+        if (varying_) std::fill(sums_ + lo * 3, sums_ + (hi + 1) * 3, 0u);
         return;
     }
     const size_t rowCell = static_cast<size_t>(row_) * static_cast<size_t>(surf_.w);
     uint8_t* px = surf_.px.data() + rowCell * 4;
+    if (opaqueNormal_ && !varying_) {
+        FlushOpaque(px, lo, hi);
+        return;
+    }
     for (int32_t c = lo; c <= hi; ++c) {
-        const uint32_t w = std::min(weight_[static_cast<size_t>(c)], kFullWeight);
-        weight_[static_cast<size_t>(c)] = 0;
+        const uint32_t w = std::min(weight_[c], kFullWeight);
+        weight_[c] = 0;
         uint32_t s[3] = {0, 0, 0};
         if (varying_) {
-            uint32_t* sum = sums_.data() + static_cast<size_t>(c) * 3;
+            uint32_t* sum = sums_ + static_cast<size_t>(c) * 3;
             for (int k = 0; k < 3; ++k) s[k] = sum[k];
             sum[0] = sum[1] = sum[2] = 0;
         }

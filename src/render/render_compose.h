@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "render/render_clip.h"
@@ -43,30 +44,38 @@ void ComposePx(Surface& surf, size_t cell, const PaintSource& src, uint8_t r, ui
 class Coverage final : public SpanSink {
 public:
     Coverage(Surface& surf, const PaintSource& src, bool varying = false);
-    ~Coverage() override { Finish(); }
+    ~Coverage() override;
     Coverage(const Coverage&) = delete;
     Coverage& operator=(const Coverage&) = delete;
 
     void Span(int32_t y, int32_t x0, int32_t x1) override;
     void Weighted(int32_t y, int32_t x, uint32_t weight) {
-        if (weight == 0 || !Row(y)) return;
+        if (weight == 0 || nothing_ || !Row(y)) return;
         const int64_t sx = int64_t{x} - subX0_;
         if (sx < 0 || sx >= subW_) return;
         Add(static_cast<int32_t>(sx / kSub), weight);
     }
     void Sample(int32_t y, int32_t x, uint8_t r, uint8_t g, uint8_t b, uint32_t weight) {
-        if (weight == 0 || !Row(y)) return;
+        if (weight == 0 || nothing_ || !Row(y)) return;
         const int64_t sx = int64_t{x} - subX0_;
         if (sx < 0 || sx >= subW_) return;
         const int32_t c = static_cast<int32_t>(sx / kSub);
         Add(c, weight);
-        uint32_t* s = sums_.data() + static_cast<size_t>(c) * 3;
+        uint32_t* s = sums_ + static_cast<size_t>(c) * 3;
         s[0] += r * weight;
         s[1] += g * weight;
         s[2] += b * weight;
     }
     // Composites the row in progress; later samples start afresh.
     void Finish() { FlushRow(); }
+
+    // Per-column sums of one paint, all zero between paints; a thread keeps
+    // one set so that paints do not allocate and clear a row each.
+    struct Rows {
+        std::vector<uint32_t> weight;  // per surface column
+        std::vector<uint32_t> sums;    // colour times weight, 3 per column
+        bool busy = false;
+    };
 
 private:
     // Moves to the output row of sub-row y; false when it is off the surface.
@@ -79,11 +88,12 @@ private:
         return r >= 0 && r < surf_.h;
     }
     void Add(int32_t c, uint32_t weight) {
-        weight_[static_cast<size_t>(c)] += weight;
+        weight_[c] += weight;
         lo_ = std::min(lo_, c);
         hi_ = std::max(hi_, c);
     }
     void FlushRow();
+    void FlushOpaque(uint8_t* px, int32_t lo, int32_t hi);
 
     Surface& surf_;
     PaintSource src_;
@@ -94,8 +104,10 @@ private:
     int64_t subX0_ = 0, subW_ = 0;
     int64_t row_ = INT64_MIN;
     int32_t lo_ = INT32_MAX, hi_ = INT32_MIN;
-    std::vector<uint32_t> weight_;  // per surface column
-    std::vector<uint32_t> sums_;    // colour times weight, 3 per column, when varying
+    Rows* rows_ = nullptr;
+    std::unique_ptr<Rows> ownRows_;  // when the thread's set is in use
+    uint32_t* weight_ = nullptr;
+    uint32_t* sums_ = nullptr;  // when varying
 };
 
 // Adds amount to counts[c] for every sub-pixel of columns a..b-1 (sub-pixel
