@@ -155,6 +155,18 @@ void ClippedSink::Span(int32_t y, int32_t x0, int32_t x1) {
     }
 }
 
+void ClippedSink::Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+    y0 = std::max(y0, clip_.y0);
+    y1 = std::min(y1, clip_.y1 - 1);
+    if (!clip_.IsRect()) {
+        for (int32_t y = y0; y <= y1; ++y) Span(y, x0, x1);
+        return;
+    }
+    x0 = std::max(x0, clip_.x0);
+    x1 = std::min(x1, clip_.x1 - 1);
+    if (y0 <= y1 && x0 <= x1) inner_.Block(y0, y1, x0, x1);
+}
+
 bool WidenHairlineRects(const DevPath& path, DevPath& out) {
     // Sub-pixel j has its centre at j + 0.5: a side of [v0, v1) that holds
     // no centre becomes [j, j + 1) around its middle. An empty side (zero
@@ -196,8 +208,7 @@ void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip,
         const int32_t c1 = FirstCentreAtOrAfter(rx1, clip.x0, clip.x1);
         const int32_t r0 = FirstCentreAtOrAfter(ry0, clip.y0, clip.y1);
         const int32_t r1 = FirstCentreAtOrAfter(ry1, clip.y0, clip.y1);
-        if (c0 >= c1) return;
-        for (int32_t y = r0; y < r1; ++y) clipped.Span(y, c0, c1 - 1);
+        if (c0 < c1 && r0 < r1) clipped.Block(r0, r1 - 1, c0, c1 - 1);
         return;
     }
     ScanPath(path, rule, clip.y0, clip.y1, clip.x0, clip.x1, clipped);

@@ -262,17 +262,50 @@ void Coverage::Span(int32_t y, int32_t x0, int32_t x1) {
     if (nothing_ || !Row(y)) return;
     const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, 0);
     const int64_t b = std::min<int64_t>(int64_t{x1} + 1 - subX0_, subW_);
+    AddRun(a, b, 1);
+}
+
+void Coverage::AddRun(int64_t a, int64_t b, uint32_t rows) {
     if (a >= b) return;
-    AddSubRun(weight_, a, b, 255);
+    AddSubRun(weight_, a, b, 255 * rows);
     const int32_t c0 = static_cast<int32_t>(a / kSub), c1 = static_cast<int32_t>((b - 1) / kSub);
     lo_ = std::min(lo_, c0);
     hi_ = std::max(hi_, c1);
     if (!varying_) return;
-    // The span's share of each pixel in the source's own colour.
+    // The run's share of each pixel in the source's own colour.
     const uint32_t colour[3] = {src_.r, src_.g, src_.b};
     for (int32_t c = c0; c <= c1; ++c) {
         const int64_t n = std::min<int64_t>(b, int64_t{c + 1} * kSub) - std::max<int64_t>(a, int64_t{c} * kSub);
-        for (int k = 0; k < 3; ++k) sums_[static_cast<size_t>(c) * 3 + k] += colour[k] * 255 * static_cast<uint32_t>(n);
+        for (int k = 0; k < 3; ++k)
+            sums_[static_cast<size_t>(c) * 3 + k] += colour[k] * 255 * rows * static_cast<uint32_t>(n);
+    }
+}
+
+void Coverage::Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+    if (nothing_) return;
+    const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, 0);
+    const int64_t b = std::min<int64_t>(int64_t{x1} + 1 - subX0_, subW_);
+    const int64_t ya = std::max<int64_t>(y0, surf_.SubY0()), yb = std::min<int64_t>(int64_t{y1} + 1, surf_.SubY1());
+    if (a >= b || ya >= yb) return;
+    // Columns every sub-pixel of which the block covers.
+    const int64_t full0 = (a + kSub - 1) / kSub, full1 = b / kSub;
+    const uint8_t colour[4] = {src_.b, src_.g, src_.r, 255};
+    uint32_t packed;
+    std::memcpy(&packed, colour, 4);
+    for (int64_t r = FloorDivSub(ya); r <= FloorDivSub(yb - 1); ++r) {
+        const int64_t from = std::max(ya, r * kSub), to = std::min(yb, (r + 1) * kSub);
+        Row(static_cast<int32_t>(from));
+        const bool whole = to - from == kSub && opaqueNormal_ && !varying_ && lo_ > hi_ && full0 < full1;
+        if (!whole) {
+            AddRun(a, b, static_cast<uint32_t>(to - from));
+            continue;
+        }
+        // Nothing else on this row yet: covered pixels take the colour, the
+        // ends go through the sums.
+        AddRun(a, full0 * kSub, kSub);
+        AddRun(full1 * kSub, b, kSub);
+        uint8_t* px = surf_.px.data() + (static_cast<size_t>(row_) * static_cast<size_t>(surf_.w)) * 4;
+        for (int64_t c = full0; c < full1; ++c) std::memcpy(px + static_cast<size_t>(c) * 4, &packed, 4);
     }
 }
 

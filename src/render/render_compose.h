@@ -49,6 +49,8 @@ public:
     Coverage& operator=(const Coverage&) = delete;
 
     void Span(int32_t y, int32_t x0, int32_t x1) override;
+    // Opaque paint writes the pixels a block covers whole at once.
+    void Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) override;
     void Weighted(int32_t y, int32_t x, uint32_t weight) {
         if (weight == 0 || nothing_ || !Row(y)) return;
         const int64_t sx = int64_t{x} - subX0_;
@@ -93,6 +95,9 @@ private:
         hi_ = std::max(hi_, c);
     }
     void FlushRow();
+    // Sub-pixel columns a..b-1 of the surface, painted on rows sub-rows of
+    // the current row.
+    void AddRun(int64_t a, int64_t b, uint32_t rows);
     void FlushOpaque(uint8_t* px, int32_t lo, int32_t hi);
 
     Surface& surf_;

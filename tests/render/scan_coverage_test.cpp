@@ -183,6 +183,50 @@ TEST(ScanCoverage, PartAndWholePixelsTakeTheMeanOfTheirSubPixels) {
     EXPECT_EQ(px(3, 1), (std::vector<int>{0, 0, 255, 255}));
 }
 
+TEST(ScanCoverage, OpaqueRectanglesPaintTheMeanOfTheCentresTheyCover) {
+    // Rectangles laid over each other on a surface that is not at the
+    // device origin (a tile), half of them through a clip of runs: each
+    // pixel becomes the mean of its nine sub-pixels, those whose centre is
+    // inside taking the colour and the rest keeping the pixel's, truncated.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> d(-6, 60);
+    Surface s = WhiteSurface(15, 13);
+    s.x0 = 2;
+    s.y0 = 3;
+    std::vector<int> want(s.Cells() * 4);
+    for (size_t i = 0; i < s.Cells(); ++i) std::copy(s.px.begin() + i * 4, s.px.begin() + i * 4 + 4, want.begin() + i * 4);
+    DevPath tri(1);
+    tri[0].pts = {{8.3, 7.1}, {57.7, 20.4}, {19.2, 52.9}};
+    const ClipRef whole = SurfaceClip(s);
+    const ClipRef runs = IntersectClip(whole, tri, FillRule::kNonZero);
+    for (int32_t k = 0; k < 24; ++k) {
+        const DevPath rect(1, Rect(d(rng), d(rng), d(rng), d(rng)));
+        const bool clipped = k % 2 == 1;
+        PaintSource src;
+        src.r = static_cast<uint8_t>(rng());
+        src.g = static_cast<uint8_t>(rng());
+        src.b = static_cast<uint8_t>(rng());
+        {
+            Coverage paint(s, src);
+            FillThroughClip(rect, FillRule::kNonZero, clipped ? *runs : *whole, paint);
+        }
+        for (int32_t py = 0; py < s.h; ++py)
+            for (int32_t px = 0; px < s.w; ++px) {
+                int n = 0;
+                for (int32_t j = 0; j < kSub; ++j)
+                    for (int32_t i = 0; i < kSub; ++i) {
+                        const int32_t y = (s.y0 + py) * kSub + j, x = (s.x0 + px) * kSub + i;
+                        n += Inside(rect, FillRule::kNonZero, y, x) && (!clipped || Inside(tri, FillRule::kNonZero, y, x));
+                    }
+                int* p = want.data() + (static_cast<size_t>(py) * s.w + px) * 4;
+                const int c[4] = {src.b, src.g, src.r, 255};
+                for (int ch = 0; ch < 4; ++ch) p[ch] = (c[ch] * n + p[ch] * (kSub * kSub - n)) / (kSub * kSub);
+            }
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(want[i], s.px[i]) << "paint " << k << " pixel " << i / 4 << " byte " << i % 4;
+    }
+}
+
 TEST(ScanCoverage, InvisiblePaintLeavesEveryPixel) {
     Surface s = WhiteSurface(8, 8);
     const SurfacePixels before = s.px;
