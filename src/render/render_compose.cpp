@@ -230,14 +230,6 @@ Coverage::Coverage(Surface& surf, const PaintSource& src, bool varying)
     nothing_ = plain && !(src.alpha > 0.001);
     simpleNormal_ = plain && !nothing_;
     opaqueNormal_ = simpleNormal_ && src.alpha >= 0.999;
-    thread_local Rows kept;
-    if (!kept.busy) {
-        rows_ = &kept;
-    } else {
-        ownRows_ = std::make_unique<Rows>();
-        rows_ = ownRows_.get();
-    }
-    rows_->busy = true;
     const size_t w = static_cast<size_t>(std::max(surf.w, 0)) + 1;
     if (rows_->weight.size() < w) rows_->weight.resize(w, 0);
     weight_ = rows_->weight.data();
@@ -247,16 +239,7 @@ Coverage::Coverage(Surface& surf, const PaintSource& src, bool varying)
     }
 }
 
-Coverage::~Coverage() {
-    Finish();
-    rows_->busy = false;
-    // A very wide surface's rows go back; ordinary pages keep theirs.
-    constexpr size_t kKeepColumns = size_t{1} << 16;
-    if (rows_->weight.size() > kKeepColumns) {
-        std::vector<uint32_t>().swap(rows_->weight);
-        std::vector<uint32_t>().swap(rows_->sums);
-    }
-}
+Coverage::~Coverage() { Finish(); }
 
 void Coverage::Span(int32_t y, int32_t x0, int32_t x1) {
     if (nothing_ || !Row(y)) return;

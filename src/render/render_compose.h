@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "render/render_clip.h"
 #include "render/render_path.h"
+#include "render/render_scratch.h"
 #include "render/render_surface.h"
 
 namespace zorva {
@@ -71,12 +71,16 @@ public:
     // Composites the row in progress; later samples start afresh.
     void Finish() { FlushRow(); }
 
-    // Per-column sums of one paint, all zero between paints; a thread keeps
-    // one set so that paints do not allocate and clear a row each.
+    // Per-column sums of one paint, all zero between paints.
     struct Rows {
         std::vector<uint32_t> weight;  // per surface column
         std::vector<uint32_t> sums;    // colour times weight, 3 per column
-        bool busy = false;
+        // A very wide surface's rows go back; ordinary pages keep theirs.
+        void Trim() {
+            if (weight.size() <= (size_t{1} << 16)) return;
+            std::vector<uint32_t>().swap(weight);
+            std::vector<uint32_t>().swap(sums);
+        }
     };
 
 private:
@@ -109,8 +113,7 @@ private:
     int64_t subX0_ = 0, subW_ = 0;
     int64_t row_ = INT64_MIN;
     int32_t lo_ = INT32_MAX, hi_ = INT32_MIN;
-    Rows* rows_ = nullptr;
-    std::unique_ptr<Rows> ownRows_;  // when the thread's set is in use
+    ScratchLease<Rows> rows_;
     uint32_t* weight_ = nullptr;
     uint32_t* sums_ = nullptr;  // when varying
 };

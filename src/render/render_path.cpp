@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/render_scratch.h"
+
 namespace zorva {
 
 namespace {
@@ -170,47 +172,21 @@ void PiecesOf(const View& v, std::vector<Piece>& pieces) {
     }
 }
 
-// Buffers of one scan, kept by the thread between paths so that a page of
-// many small fills does not allocate for each.
+// Buffers of one scan, kept by the thread between paths.
 struct ScanScratch {
     std::vector<Edge> edges;
     std::vector<Piece> pieces;
     std::vector<size_t> active;
     std::vector<double> xs;
-    bool busy = false;
-};
-
-// Lends the thread's scratch, or a fresh one when a scan runs inside
-// another (a sink that scans).
-class ScratchLease {
-public:
-    ScratchLease() {
-        thread_local ScanScratch kept;
-        if (!kept.busy) {
-            s_ = &kept;
-        } else {
-            own_ = std::make_unique<ScanScratch>();
-            s_ = own_.get();
-        }
-        s_->busy = true;
+    // A long path's buffers go back, so a thread keeps only what ordinary
+    // paths need.
+    void Trim() {
+        constexpr size_t kKeep = size_t{1} << 14;
+        if (edges.capacity() > kKeep) std::vector<Edge>().swap(edges);
+        if (active.capacity() > kKeep) std::vector<size_t>().swap(active);
+        if (xs.capacity() > kKeep) std::vector<double>().swap(xs);
+        if (pieces.capacity() > kKeep) std::vector<Piece>().swap(pieces);
     }
-    ~ScratchLease() {
-        s_->busy = false;
-        // A long path's buffers go back, so a thread keeps only what
-        // ordinary paths need.
-        constexpr size_t kKeepEdges = size_t{1} << 14;
-        if (s_->edges.capacity() > kKeepEdges) std::vector<Edge>().swap(s_->edges);
-        if (s_->active.capacity() > kKeepEdges) std::vector<size_t>().swap(s_->active);
-        if (s_->xs.capacity() > kKeepEdges) std::vector<double>().swap(s_->xs);
-        if (s_->pieces.capacity() > kKeepEdges) std::vector<Piece>().swap(s_->pieces);
-    }
-    ScratchLease(const ScratchLease&) = delete;
-    ScratchLease& operator=(const ScratchLease&) = delete;
-    ScanScratch& operator*() const { return *s_; }
-
-private:
-    ScanScratch* s_ = nullptr;
-    std::unique_ptr<ScanScratch> own_;
 };
 
 // Scans rows [rowLo, rowHi) of the edges, which all lie within them.
@@ -288,7 +264,7 @@ template <class View>
 void ScanView(const View& v, FillRule rule, int32_t rowLo, int32_t rowHi, int32_t colLo, int32_t colHi,
               SpanSink& sink) {
     if (rowLo >= rowHi || colLo >= colHi) return;
-    const ScratchLease lease;
+    const ScratchLease<ScanScratch> lease;
     ScanScratch& sc = *lease;
     std::vector<Piece>& pieces = sc.pieces;
     PiecesOf(v, pieces);
