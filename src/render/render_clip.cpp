@@ -33,9 +33,13 @@ bool RectOf(const SubPath& sub, double& rx0, double& ry0, double& rx1, double& r
     return true;
 }
 
-// A path of one such subpath.
+// A path of one such subpath whose four corners all differ: a subpath
+// that runs back along a side (four points on three corners) encloses no
+// area and is left to the scan.
 bool AsRect(const DevPath& path, double& rx0, double& ry0, double& rx1, double& ry1) {
-    return path.size() == 1 && RectOf(path[0], rx0, ry0, rx1, ry1);
+    if (path.size() != 1 || !RectOf(path[0], rx0, ry0, rx1, ry1)) return false;
+    const std::vector<Pt>& p = path[0].pts;
+    return p[0].x != p[2].x && p[0].y != p[2].y && p[1].x != p[3].x && p[1].y != p[3].y;
 }
 
 // First sub-pixel whose centre is at or past v.
@@ -151,6 +155,18 @@ void ClippedSink::Span(int32_t y, int32_t x0, int32_t x1) {
     }
 }
 
+void ClippedSink::Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+    y0 = std::max(y0, clip_.y0);
+    y1 = std::min(y1, clip_.y1 - 1);
+    if (!clip_.IsRect()) {
+        for (int32_t y = y0; y <= y1; ++y) Span(y, x0, x1);
+        return;
+    }
+    x0 = std::max(x0, clip_.x0);
+    x1 = std::min(x1, clip_.x1 - 1);
+    if (y0 <= y1 && x0 <= x1) inner_.Block(y0, y1, x0, x1);
+}
+
 bool WidenHairlineRects(const DevPath& path, DevPath& out) {
     // Sub-pixel j has its centre at j + 0.5: a side of [v0, v1) that holds
     // no centre becomes [j, j + 1) around its middle. An empty side (zero
@@ -184,6 +200,17 @@ bool WidenHairlineRects(const DevPath& path, DevPath& out) {
 void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink) {
     if (clip.Empty()) return;
     ClippedSink clipped(clip, sink);
+    double rx0, ry0, rx1, ry1;
+    if (AsRect(path, rx0, ry0, rx1, ry1)) {
+        // One axis-aligned rectangle: the same centres the scan would find,
+        // one span per row, without building edges.
+        const int32_t c0 = FirstCentreAtOrAfter(rx0, clip.x0, clip.x1);
+        const int32_t c1 = FirstCentreAtOrAfter(rx1, clip.x0, clip.x1);
+        const int32_t r0 = FirstCentreAtOrAfter(ry0, clip.y0, clip.y1);
+        const int32_t r1 = FirstCentreAtOrAfter(ry1, clip.y0, clip.y1);
+        if (c0 < c1 && r0 < r1) clipped.Block(r0, r1 - 1, c0, c1 - 1);
+        return;
+    }
     ScanPath(path, rule, clip.y0, clip.y1, clip.x0, clip.x1, clipped);
 }
 

@@ -43,6 +43,7 @@ class ClippedSink final : public SpanSink {
 public:
     ClippedSink(const ClipRegion& clip, SpanSink& inner) : clip_(clip), inner_(inner) {}
     void Span(int32_t y, int32_t x0, int32_t x1) override;
+    void Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) override;
 
 private:
     const ClipRegion& clip_;

@@ -225,32 +225,94 @@ Coverage::Coverage(Surface& surf, const PaintSource& src, bool varying)
     subX0_ = surf.SubX0();
     subW_ = int64_t{surf.w} * kSub;
     const bool plain = !HasMask(surf, src) && !HasBackdrop(surf, src) && src.blend <= 1;
-    if (plain && !(src.alpha > 0.001)) {
-        nothing_ = true;
-        return;
+    // An invisible paint still takes its buffers, so that every entry point
+    // may write into them; it composites nothing.
+    nothing_ = plain && !(src.alpha > 0.001);
+    simpleNormal_ = plain && !nothing_;
+    opaqueNormal_ = simpleNormal_ && src.alpha >= 0.999;
+    const size_t w = static_cast<size_t>(std::max(surf.w, 0)) + 1;
+    if (rows_->weight.size() < w) rows_->weight.resize(w, 0);
+    weight_ = rows_->weight.data();
+    if (varying_) {
+        if (rows_->sums.size() < w * 3) rows_->sums.resize(w * 3, 0);
+        sums_ = rows_->sums.data();
     }
-    simpleNormal_ = plain;
-    opaqueNormal_ = plain && src.alpha >= 0.999;
-    if (surf.w <= 0) return;
-    weight_.assign(static_cast<size_t>(surf.w), 0);
-    if (varying_) sums_.assign(static_cast<size_t>(surf.w) * 3, 0);
 }
+
+Coverage::~Coverage() { Finish(); }
 
 void Coverage::Span(int32_t y, int32_t x0, int32_t x1) {
     if (nothing_ || !Row(y)) return;
     const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, 0);
     const int64_t b = std::min<int64_t>(int64_t{x1} + 1 - subX0_, subW_);
+    AddRun(a, b, 1);
+}
+
+void Coverage::AddRun(int64_t a, int64_t b, uint32_t rows) {
     if (a >= b) return;
-    AddSubRun(weight_.data(), a, b, 255);
+    AddSubRun(weight_, a, b, 255 * rows);
     const int32_t c0 = static_cast<int32_t>(a / kSub), c1 = static_cast<int32_t>((b - 1) / kSub);
     lo_ = std::min(lo_, c0);
     hi_ = std::max(hi_, c1);
     if (!varying_) return;
-    // The span's share of each pixel in the source's own colour.
+    // The run's share of each pixel in the source's own colour.
     const uint32_t colour[3] = {src_.r, src_.g, src_.b};
     for (int32_t c = c0; c <= c1; ++c) {
         const int64_t n = std::min<int64_t>(b, int64_t{c + 1} * kSub) - std::max<int64_t>(a, int64_t{c} * kSub);
-        for (int k = 0; k < 3; ++k) sums_[static_cast<size_t>(c) * 3 + k] += colour[k] * 255 * static_cast<uint32_t>(n);
+        for (int k = 0; k < 3; ++k)
+            sums_[static_cast<size_t>(c) * 3 + k] += colour[k] * 255 * rows * static_cast<uint32_t>(n);
+    }
+}
+
+void Coverage::Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+    if (nothing_) return;
+    const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, 0);
+    const int64_t b = std::min<int64_t>(int64_t{x1} + 1 - subX0_, subW_);
+    const int64_t ya = std::max<int64_t>(y0, surf_.SubY0()), yb = std::min<int64_t>(int64_t{y1} + 1, surf_.SubY1());
+    if (a >= b || ya >= yb) return;
+    // Columns every sub-pixel of which the block covers.
+    const int64_t full0 = (a + kSub - 1) / kSub, full1 = b / kSub;
+    const uint8_t colour[4] = {src_.b, src_.g, src_.r, 255};
+    uint32_t packed;
+    std::memcpy(&packed, colour, 4);
+    for (int64_t r = FloorDivSub(ya); r <= FloorDivSub(yb - 1); ++r) {
+        const int64_t from = std::max(ya, r * kSub), to = std::min(yb, (r + 1) * kSub);
+        Row(static_cast<int32_t>(from));
+        const bool whole = to - from == kSub && opaqueNormal_ && !varying_ && lo_ > hi_ && full0 < full1;
+        if (!whole) {
+            AddRun(a, b, static_cast<uint32_t>(to - from));
+            continue;
+        }
+        // Nothing else on this row yet: covered pixels take the colour, the
+        // ends go through the sums.
+        AddRun(a, full0 * kSub, kSub);
+        AddRun(full1 * kSub, b, kSub);
+        uint8_t* px = surf_.px.data() + (static_cast<size_t>(row_) * static_cast<size_t>(surf_.w)) * 4;
+        for (int64_t c = full0; c < full1; ++c) std::memcpy(px + static_cast<size_t>(c) * 4, &packed, 4);
+    }
+}
+
+void Coverage::FlushOpaque(uint8_t* px, int32_t lo, int32_t hi) {
+    // One colour at full alpha: a pixel covered whole takes the colour, one
+    // covered in part the mean of its sub-pixels (truncated, as below).
+    const uint8_t full[4] = {src_.b, src_.g, src_.r, 255};
+    uint32_t packed;
+    std::memcpy(&packed, full, 4);
+    const uint32_t sr = src_.r, sg = src_.g, sb = src_.b;
+    for (int32_t c = lo; c <= hi; ++c) {
+        const uint32_t w = weight_[c];
+        if (w == 0) continue;
+        weight_[c] = 0;
+        uint8_t* p = px + static_cast<size_t>(c) * 4;
+        if (w >= kFullWeight) {
+            std::memcpy(p, &packed, 4);
+            continue;
+        }
+        const uint32_t rest = kFullWeight - w;
+        p[0] = static_cast<uint8_t>((sb * w + rest * p[0]) / kFullWeight);
+        p[1] = static_cast<uint8_t>((sg * w + rest * p[1]) / kFullWeight);
+        p[2] = static_cast<uint8_t>((sr * w + rest * p[2]) / kFullWeight);
+        p[3] = static_cast<uint8_t>((255 * w + rest * p[3]) / kFullWeight);
     }
 }
 
@@ -260,18 +322,22 @@ void Coverage::FlushRow() {
     lo_ = INT32_MAX;
     hi_ = INT32_MIN;
     if (nothing_ || row_ < 0 || row_ >= surf_.h) {
-        std::fill(weight_.begin() + lo, weight_.begin() + hi + 1, 0u);
-        if (varying_) std::fill(sums_.begin() + lo * 3, sums_.begin() + (hi + 1) * 3, 0u);
+        std::fill(weight_ + lo, weight_ + hi + 1, 0u);
+        if (varying_) std::fill(sums_ + lo * 3, sums_ + (hi + 1) * 3, 0u);
         return;
     }
     const size_t rowCell = static_cast<size_t>(row_) * static_cast<size_t>(surf_.w);
     uint8_t* px = surf_.px.data() + rowCell * 4;
+    if (opaqueNormal_ && !varying_) {
+        FlushOpaque(px, lo, hi);
+        return;
+    }
     for (int32_t c = lo; c <= hi; ++c) {
-        const uint32_t w = std::min(weight_[static_cast<size_t>(c)], kFullWeight);
-        weight_[static_cast<size_t>(c)] = 0;
+        const uint32_t w = std::min(weight_[c], kFullWeight);
+        weight_[c] = 0;
         uint32_t s[3] = {0, 0, 0};
         if (varying_) {
-            uint32_t* sum = sums_.data() + static_cast<size_t>(c) * 3;
+            uint32_t* sum = sums_ + static_cast<size_t>(c) * 3;
             for (int k = 0; k < 3; ++k) s[k] = sum[k];
             sum[0] = sum[1] = sum[2] = 0;
         }

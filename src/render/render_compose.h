@@ -11,6 +11,7 @@
 
 #include "render/render_clip.h"
 #include "render/render_path.h"
+#include "render/render_scratch.h"
 #include "render/render_surface.h"
 
 namespace zorva {
@@ -43,30 +44,44 @@ void ComposePx(Surface& surf, size_t cell, const PaintSource& src, uint8_t r, ui
 class Coverage final : public SpanSink {
 public:
     Coverage(Surface& surf, const PaintSource& src, bool varying = false);
-    ~Coverage() override { Finish(); }
+    ~Coverage() override;
     Coverage(const Coverage&) = delete;
     Coverage& operator=(const Coverage&) = delete;
 
     void Span(int32_t y, int32_t x0, int32_t x1) override;
+    // Opaque paint writes the pixels a block covers whole at once.
+    void Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) override;
     void Weighted(int32_t y, int32_t x, uint32_t weight) {
-        if (weight == 0 || !Row(y)) return;
+        if (weight == 0 || nothing_ || !Row(y)) return;
         const int64_t sx = int64_t{x} - subX0_;
         if (sx < 0 || sx >= subW_) return;
         Add(static_cast<int32_t>(sx / kSub), weight);
     }
     void Sample(int32_t y, int32_t x, uint8_t r, uint8_t g, uint8_t b, uint32_t weight) {
-        if (weight == 0 || !Row(y)) return;
+        if (weight == 0 || nothing_ || !Row(y)) return;
         const int64_t sx = int64_t{x} - subX0_;
         if (sx < 0 || sx >= subW_) return;
         const int32_t c = static_cast<int32_t>(sx / kSub);
         Add(c, weight);
-        uint32_t* s = sums_.data() + static_cast<size_t>(c) * 3;
+        uint32_t* s = sums_ + static_cast<size_t>(c) * 3;
         s[0] += r * weight;
         s[1] += g * weight;
         s[2] += b * weight;
     }
     // Composites the row in progress; later samples start afresh.
     void Finish() { FlushRow(); }
+
+    // Per-column sums of one paint, all zero between paints.
+    struct Rows {
+        std::vector<uint32_t> weight;  // per surface column
+        std::vector<uint32_t> sums;    // colour times weight, 3 per column
+        // A very wide surface's rows go back; ordinary pages keep theirs.
+        void Trim() {
+            if (weight.size() <= (size_t{1} << 16)) return;
+            std::vector<uint32_t>().swap(weight);
+            std::vector<uint32_t>().swap(sums);
+        }
+    };
 
 private:
     // Moves to the output row of sub-row y; false when it is off the surface.
@@ -79,11 +94,15 @@ private:
         return r >= 0 && r < surf_.h;
     }
     void Add(int32_t c, uint32_t weight) {
-        weight_[static_cast<size_t>(c)] += weight;
+        weight_[c] += weight;
         lo_ = std::min(lo_, c);
         hi_ = std::max(hi_, c);
     }
     void FlushRow();
+    // Sub-pixel columns a..b-1 of the surface, painted on rows sub-rows of
+    // the current row.
+    void AddRun(int64_t a, int64_t b, uint32_t rows);
+    void FlushOpaque(uint8_t* px, int32_t lo, int32_t hi);
 
     Surface& surf_;
     PaintSource src_;
@@ -94,8 +113,9 @@ private:
     int64_t subX0_ = 0, subW_ = 0;
     int64_t row_ = INT64_MIN;
     int32_t lo_ = INT32_MAX, hi_ = INT32_MIN;
-    std::vector<uint32_t> weight_;  // per surface column
-    std::vector<uint32_t> sums_;    // colour times weight, 3 per column, when varying
+    ScratchLease<Rows> rows_;
+    uint32_t* weight_ = nullptr;
+    uint32_t* sums_ = nullptr;  // when varying
 };
 
 // Adds amount to counts[c] for every sub-pixel of columns a..b-1 (sub-pixel

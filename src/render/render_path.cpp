@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/render_scratch.h"
+
 namespace zorva {
 
 namespace {
@@ -12,11 +14,6 @@ struct Edge {
     double slope;           // dx per dy
     int32_t first, last;    // rows whose sample line crosses the edge
     int32_t dir;            // +1 downward, -1 upward
-};
-
-struct Crossing {
-    double x;
-    int32_t dir;
 };
 
 // A double row or column position clamped into int range before narrowing.
@@ -156,8 +153,8 @@ struct Piece {
 };
 
 template <class View>
-std::vector<Piece> PiecesOf(const View& v) {
-    std::vector<Piece> pieces;
+void PiecesOf(const View& v, std::vector<Piece>& pieces) {
+    pieces.clear();
     for (size_t s = 0; s < v.Subs(); ++s) {
         const size_t n = v.Count(s);
         if (n < 2) continue;
@@ -173,17 +170,38 @@ std::vector<Piece> PiecesOf(const View& v) {
             pieces.push_back(p);
         }
     }
-    return pieces;
 }
 
+// Buffers of one scan, kept by the thread between paths.
+struct ScanScratch {
+    std::vector<Edge> edges;
+    std::vector<Piece> pieces;
+    std::vector<size_t> active;
+    std::vector<double> xs;
+    // A long path's buffers go back, so a thread keeps only what ordinary
+    // paths need.
+    void Trim() {
+        constexpr size_t kKeep = size_t{1} << 14;
+        if (edges.capacity() > kKeep) std::vector<Edge>().swap(edges);
+        if (active.capacity() > kKeep) std::vector<size_t>().swap(active);
+        if (xs.capacity() > kKeep) std::vector<double>().swap(xs);
+        if (pieces.capacity() > kKeep) std::vector<Piece>().swap(pieces);
+    }
+};
+
 // Scans rows [rowLo, rowHi) of the edges, which all lie within them.
-void ScanEdges(std::vector<Edge>& edges, FillRule rule, int32_t rowHi, int32_t colLo, int32_t colHi,
-               SpanSink& sink) {
+// The active edges stay ordered by their crossing of the previous row, so
+// each row's crossings come nearly sorted and an insertion sort puts them
+// in order in about one pass.
+void ScanEdges(ScanScratch& sc, FillRule rule, int32_t rowHi, int32_t colLo, int32_t colHi, SpanSink& sink) {
+    std::vector<Edge>& edges = sc.edges;
     if (edges.empty()) return;
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
 
-    std::vector<size_t> active;
-    std::vector<Crossing> xs;
+    std::vector<size_t>& active = sc.active;
+    std::vector<double>& xs = sc.xs;
+    active.clear();
+    xs.clear();
     size_t next = 0;
     int32_t row = edges.front().first;
     while (row < rowHi) {
@@ -193,32 +211,43 @@ void ScanEdges(std::vector<Edge>& edges, FillRule rule, int32_t rowHi, int32_t c
         }
         while (next < edges.size() && edges[next].first <= row) active.push_back(next++);
         const double yc = row + 0.5;
-        xs.clear();
         size_t keep = 0;
-        for (size_t idx : active) {
+        xs.resize(active.size());
+        for (size_t k = 0; k < active.size(); ++k) {
+            const size_t idx = active[k];
             const Edge& e = edges[idx];
             if (e.last < row) continue;
-            active[keep++] = idx;
-            xs.push_back({e.x0 + (yc - e.y0) * e.slope, e.dir});
+            const double x = e.x0 + (yc - e.y0) * e.slope;
+            // Insertion into the kept prefix, in order of x.
+            size_t at = keep++;
+            while (at > 0 && xs[at - 1] > x) {
+                xs[at] = xs[at - 1];
+                active[at] = active[at - 1];
+                --at;
+            }
+            xs[at] = x;
+            active[at] = idx;
         }
         active.resize(keep);
-        if (xs.size() >= 2) {
-            std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        xs.resize(keep);
+        if (keep >= 2) {
             int32_t wind = 0;
             double start = 0;
             // Spans of one row never share a column, so no sub-pixel is painted twice.
             double lastEnd = static_cast<double>(colLo) - 1;
-            for (const Crossing& c : xs) {
+            for (size_t k = 0; k < keep; ++k) {
+                const double cx = xs[k];
+                const int32_t dir = edges[active[k]].dir;
                 const bool wasIn = rule == FillRule::kNonZero ? wind != 0 : (wind & 1) != 0;
-                wind += rule == FillRule::kNonZero ? c.dir : 1;
+                wind += rule == FillRule::kNonZero ? dir : 1;
                 const bool isIn = rule == FillRule::kNonZero ? wind != 0 : (wind & 1) != 0;
                 if (!wasIn && isIn) {
-                    start = c.x;
+                    start = cx;
                 } else if (wasIn && !isIn) {
-                    // Columns whose centre i + 0.5 lies in [start, c.x): a
+                    // Columns whose centre i + 0.5 lies in [start, cx): a
                     // span without width paints nothing.
                     const double a = std::max(std::ceil(start - 0.5), lastEnd + 1);
-                    const double b = std::min(std::ceil(c.x - 0.5) - 1, static_cast<double>(colHi - 1));
+                    const double b = std::min(std::ceil(cx - 0.5) - 1, static_cast<double>(colHi - 1));
                     if (a <= b) {
                         sink.Span(row, static_cast<int32_t>(a), static_cast<int32_t>(b));
                         lastEnd = b;
@@ -235,10 +264,13 @@ template <class View>
 void ScanView(const View& v, FillRule rule, int32_t rowLo, int32_t rowHi, int32_t colLo, int32_t colHi,
               SpanSink& sink) {
     if (rowLo >= rowHi || colLo >= colHi) return;
-    const std::vector<Piece> pieces = PiecesOf(v);
+    const ScratchLease<ScanScratch> lease;
+    ScanScratch& sc = *lease;
+    std::vector<Piece>& pieces = sc.pieces;
+    PiecesOf(v, pieces);
     size_t segments = 0;
     for (const Piece& p : pieces) segments += p.to - p.from;
-    std::vector<Edge> edges;
+    std::vector<Edge>& edges = sc.edges;
     const auto scanBand = [&](int32_t lo, int32_t hi) {
         edges.clear();
         for (const Piece& p : pieces) {
@@ -249,7 +281,7 @@ void ScanView(const View& v, FillRule rule, int32_t rowLo, int32_t rowHi, int32_
                 if (MakeEdge(a, b, lo, hi, e)) edges.push_back(e);
             });
         }
-        ScanEdges(edges, rule, hi, colLo, colHi, sink);
+        ScanEdges(sc, rule, hi, colLo, colHi, sink);
     };
     if (segments <= kBandEdges) {
         scanBand(rowLo, rowHi);

@@ -30,6 +30,14 @@ class SpanSink {
 public:
     virtual ~SpanSink() = default;
     virtual void Span(int32_t y, int32_t x0, int32_t x1) = 0;
+    // Every row y0 to y1 painted from column x0 to x1 (all inclusive), as
+    // that many spans; sinks that can take a block whole override it.
+    virtual void Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+        for (int32_t y = y0; y <= y1; ++y) {
+            Span(y, x0, x1);
+            if (y == INT32_MAX) break;
+        }
+    }
 };
 
 // Appends points approximating the cubic after p0 (p0 itself is not

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,15 +63,59 @@ void FreeSurfaceBytes(void* p, size_t bytes) noexcept {
     munmap(p, MappedLength(bytes));
 }
 
-void SurfaceToRGB(const Surface& surf, uint8_t* rgbOut, uint8_t* alphaOut) {
-    const size_t cells = surf.Cells();
-    const uint8_t* p = surf.px.data();
-    for (size_t c = 0; c < cells; ++c, p += 4) {
-        rgbOut[c * 3] = p[2];
-        rgbOut[c * 3 + 1] = p[1];
-        rgbOut[c * 3 + 2] = p[0];
-        if (alphaOut != nullptr) alphaOut[c] = p[3];
+namespace {
+
+// Cells of one row from BGRA to RGB, and their alpha when asked.
+void RowToRGB(const uint8_t* p, size_t n, uint8_t* rgb, uint8_t* alpha) {
+    size_t c = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four cells at a time, as four 32-bit words in and three out:
+        // about twice as fast as byte by byte.
+        for (; c + 4 <= n; c += 4) {
+            uint32_t q[4];
+            std::memcpy(q, p + c * 4, 16);
+            for (uint32_t& v : q) v = (v >> 16 & 0xff) | (v & 0xff00) | (v & 0xff) << 16;
+            const uint32_t w[3] = {q[0] | q[1] << 24, q[1] >> 8 | q[2] << 16, q[2] >> 16 | q[3] << 8};
+            std::memcpy(rgb + c * 3, w, 12);
+        }
     }
+    for (; c < n; ++c) {
+        rgb[c * 3] = p[c * 4 + 2];
+        rgb[c * 3 + 1] = p[c * 4 + 1];
+        rgb[c * 3 + 2] = p[c * 4];
+    }
+    if (alpha == nullptr) return;
+    for (size_t i = 0; i < n; ++i) alpha[i] = p[i * 4 + 3];
+}
+
+}  // namespace
+
+void SurfaceToRGB(const Surface& surf, uint8_t* rgbOut, uint8_t* alphaOut) {
+    RowToRGB(surf.px.data(), surf.Cells(), rgbOut, alphaOut);
+}
+
+void SurfaceIntoRGB(Surface& surf, std::string& out, uint8_t* alphaOut) {
+    const size_t w = static_cast<size_t>(std::max(surf.w, 0));
+    const size_t h = static_cast<size_t>(std::max(surf.h, 0));
+    if (surf.px.size() < w * h * 4) return;  // no pixels to give
+    out.reserve(out.size() + w * h * 3);
+    uint8_t* base = surf.px.data();
+    // Only a mapped block starts on a huge page and can hand pages back
+    // while the rest of it is still read.
+    const bool mapped = Mapped(surf.px.capacity());
+    size_t released = 0;
+    for (size_t y = 0; y < h; ++y) {
+        const size_t at = out.size();
+        out.resize(at + w * 3);
+        RowToRGB(base + y * w * 4, w, reinterpret_cast<uint8_t*>(out.data() + at),
+                 alphaOut != nullptr ? alphaOut + y * w : nullptr);
+        const size_t done = (y + 1) * w * 4 / kHugePage * kHugePage;
+        if (mapped && done > released) {
+            madvise(base + released, done - released, MADV_DONTNEED);
+            released = done;
+        }
+    }
+    SurfacePixels().swap(surf.px);
 }
 
 }  // namespace zorva

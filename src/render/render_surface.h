@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,10 @@ using SharedMask = std::shared_ptr<const SoftMaskBytes>;
 // The surface as packed red, green, blue; alphaOut, when not null,
 // receives its w * h alpha bytes.
 void SurfaceToRGB(const Surface& surf, uint8_t* rgbOut, uint8_t* alphaOut);
+// The same, appended to out row by row while the surface's own memory goes
+// back as its rows are read, so a page's picture and its surface are never
+// both held whole; afterwards the surface has no pixels.
+void SurfaceIntoRGB(Surface& surf, std::string& out, uint8_t* alphaOut);
 
 // Floor and ceiling of v / kSub for any sign.
 inline int64_t FloorDivSub(int64_t v) { return v >= 0 ? v / kSub : -((-v + kSub - 1) / kSub); }
