@@ -1205,10 +1205,11 @@ bool RenderBody(const std::string& content, double pageW, double pageH, int32_t 
 
     if (deliver != nullptr) return (*deliver)(s.px.data(), s.w, s.h);
     if (into == nullptr) {
-        result.resize(outBytes);
-        into = reinterpret_cast<uint8_t*>(result.data());
+        // The surface's memory goes back row by row as the picture grows.
+        SurfaceIntoRGB(s, result, o.alphaOut);
+    } else {
+        SurfaceToRGB(s, into, o.alphaOut);
     }
-    SurfaceToRGB(s, into, o.alphaOut);
     // A plain page is laid over opaque white.
     if (o.alphaOut != nullptr && s.overWhite && o.backdropImage == nullptr)
         std::fill(o.alphaOut, o.alphaOut + static_cast<size_t>(outW) * static_cast<size_t>(outH), 255);
