@@ -8,7 +8,9 @@
  *
  * The transport speaks plain HTTP (RFC 3161 section 3.4) to the one URL the
  * host passes, "http://host[:port]/path", with no proxy and no redirects;
- * 10 seconds to connect and for each read, answers up to 1 MiB.
+ * 10 seconds to connect and for each read, 30 seconds for the whole
+ * exchange, answers up to 1 MiB. Signing and document time stamps with a
+ * time-stamp URL keep to the same bounds.
  */
 #ifndef ZORVA_TSA_H
 #define ZORVA_TSA_H
