@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "render/render_scratch.h"
 
@@ -178,6 +180,7 @@ struct ScanScratch {
     std::vector<Piece> pieces;
     std::vector<size_t> active;
     std::vector<double> xs;
+    std::vector<std::pair<double, size_t>> order;  // a row sorted outright
     // A long path's buffers go back, so a thread keeps only what ordinary
     // paths need.
     void Trim() {
@@ -186,6 +189,7 @@ struct ScanScratch {
         if (active.capacity() > kKeep) std::vector<size_t>().swap(active);
         if (xs.capacity() > kKeep) std::vector<double>().swap(xs);
         if (pieces.capacity() > kKeep) std::vector<Piece>().swap(pieces);
+        if (order.capacity() > kKeep) std::vector<std::pair<double, size_t>>().swap(order);
     }
 };
 
@@ -217,10 +221,21 @@ void ScanEdges(ScanScratch& sc, FillRule rule, int32_t rowHi, int32_t colLo, int
             const size_t idx = active[k];
             const Edge& e = edges[idx];
             if (e.last < row) continue;
-            const double x = e.x0 + (yc - e.y0) * e.slope;
-            // Insertion into the kept prefix, in order of x.
-            size_t at = keep++;
-            while (at > 0 && xs[at - 1] > x) {
+            xs[keep] = e.x0 + (yc - e.y0) * e.slope;
+            active[keep++] = idx;
+        }
+        active.resize(keep);
+        xs.resize(keep);
+        // An insertion sort while the row's order is close to the last
+        // one's; a row that moved much (many new edges, many crossings) is
+        // sorted outright, so no row costs more than n log n.
+        const size_t budget = 4 * keep + 64;
+        size_t moves = 0;
+        for (size_t i = 1; i < keep && moves <= budget; ++i) {
+            const double x = xs[i];
+            const size_t idx = active[i];
+            size_t at = i;
+            while (at > 0 && xs[at - 1] > x && moves++ <= budget) {
                 xs[at] = xs[at - 1];
                 active[at] = active[at - 1];
                 --at;
@@ -228,8 +243,19 @@ void ScanEdges(ScanScratch& sc, FillRule rule, int32_t rowHi, int32_t colLo, int
             xs[at] = x;
             active[at] = idx;
         }
-        active.resize(keep);
-        xs.resize(keep);
+        if (moves > budget) {
+            std::vector<std::pair<double, size_t>>& order = sc.order;
+            order.resize(keep);
+            for (size_t k = 0; k < keep; ++k) order[k] = {xs[k], active[k]};
+            std::sort(order.begin(), order.end(),
+                      [](const std::pair<double, size_t>& a, const std::pair<double, size_t>& b) {
+                          return a.first < b.first;
+                      });
+            for (size_t k = 0; k < keep; ++k) {
+                xs[k] = order[k].first;
+                active[k] = order[k].second;
+            }
+        }
         if (keep >= 2) {
             int32_t wind = 0;
             double start = 0;
