@@ -308,11 +308,7 @@ void Coverage::FlushOpaque(uint8_t* px, int32_t lo, int32_t hi) {
             std::memcpy(p, &packed, 4);
             continue;
         }
-        const uint32_t rest = kFullWeight - w;
-        p[0] = static_cast<uint8_t>((sb * w + rest * p[0]) / kFullWeight);
-        p[1] = static_cast<uint8_t>((sg * w + rest * p[1]) / kFullWeight);
-        p[2] = static_cast<uint8_t>((sr * w + rest * p[2]) / kFullWeight);
-        p[3] = static_cast<uint8_t>((255 * w + rest * p[3]) / kFullWeight);
+        CoverOpaque(p, sr * w, sg * w, sb * w, w);
     }
 }
 
@@ -349,27 +345,14 @@ void Coverage::FlushRow() {
         }
         uint8_t* p = px + static_cast<size_t>(c) * 4;
         if (opaqueNormal_) {
-            // The mean of the pixel's sub-pixels, each painted one taking the
-            // sample's colour and the rest keeping the pixel's: truncated,
-            // so a pixel covered alike over a plain backdrop comes out as the
-            // mean of its nine sub-pixels would.
-            const uint32_t rest = kFullWeight - w;
-            p[0] = static_cast<uint8_t>((s[2] + rest * p[0]) / kFullWeight);
-            p[1] = static_cast<uint8_t>((s[1] + rest * p[1]) / kFullWeight);
-            p[2] = static_cast<uint8_t>((s[0] + rest * p[2]) / kFullWeight);
-            p[3] = static_cast<uint8_t>((255 * w + rest * p[3]) / kFullWeight);
+            CoverOpaque(p, s[0], s[1], s[2], w);
             continue;
         }
         // The samples' mean colour over the covered part.
         const auto mean = [w](uint32_t v) { return static_cast<uint8_t>(std::min<uint32_t>((v + w / 2) / w, 255)); };
         const uint8_t r = mean(s[0]), g = mean(s[1]), b = mean(s[2]);
         if (simpleNormal_) {
-            const double a = src_.alpha * w / kFullWeight;
-            p[0] = static_cast<uint8_t>(RoundHalfEven(b * a + p[0] * (1 - a)));
-            p[1] = static_cast<uint8_t>(RoundHalfEven(g * a + p[1] * (1 - a)));
-            p[2] = static_cast<uint8_t>(RoundHalfEven(r * a + p[2] * (1 - a)));
-            p[3] = static_cast<uint8_t>(
-                std::clamp<int64_t>(RoundHalfEven((p[3] / 255.0 * (1 - a) + a) * 255.0), 0, 255));
+            CoverTranslucent(p, r, g, b, src_.alpha * w / kFullWeight);
             continue;
         }
         ComposePx(surf_, rowCell + static_cast<size_t>(c), src_, r, g, b, w);

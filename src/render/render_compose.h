@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/number_text.h"
 #include "render/render_clip.h"
 #include "render/render_path.h"
 #include "render/render_scratch.h"
@@ -35,6 +36,27 @@ void NS_SetLum(double colour[3], double l);
 // untouched pixels the result is the source colour.
 void ComposePx(Surface& surf, size_t cell, const PaintSource& src, uint8_t r, uint8_t g, uint8_t b,
                uint32_t weight);
+
+// Opaque Normal paint over the part w / kFullWeight of pixel p (blue, green,
+// red, alpha), the colour given as its sums over that part: each painted
+// sub-pixel takes the colour and the rest keep the pixel's, truncated, so a
+// pixel covered alike over a plain backdrop comes out as the mean of its
+// nine sub-pixels would.
+inline void CoverOpaque(uint8_t* p, uint32_t sumR, uint32_t sumG, uint32_t sumB, uint32_t w) {
+    const uint32_t rest = kFullWeight - w;
+    p[0] = static_cast<uint8_t>((sumB + rest * p[0]) / kFullWeight);
+    p[1] = static_cast<uint8_t>((sumG + rest * p[1]) / kFullWeight);
+    p[2] = static_cast<uint8_t>((sumR + rest * p[2]) / kFullWeight);
+    p[3] = static_cast<uint8_t>((255 * w + rest * p[3]) / kFullWeight);
+}
+
+// Normal paint in colour (r, g, b) at alpha a over pixel p.
+inline void CoverTranslucent(uint8_t* p, uint8_t r, uint8_t g, uint8_t b, double a) {
+    p[0] = static_cast<uint8_t>(RoundHalfEven(b * a + p[0] * (1 - a)));
+    p[1] = static_cast<uint8_t>(RoundHalfEven(g * a + p[1] * (1 - a)));
+    p[2] = static_cast<uint8_t>(RoundHalfEven(r * a + p[2] * (1 - a)));
+    p[3] = static_cast<uint8_t>(std::clamp<int64_t>(RoundHalfEven((p[3] / 255.0 * (1 - a) + a) * 255.0), 0, 255));
+}
 
 // Collects the sub-pixel samples of one paint (device sub-pixel positions,
 // rows in ascending order) and composites each output pixel once when its

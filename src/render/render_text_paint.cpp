@@ -100,18 +100,9 @@ void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& cli
                 p[2] = src.r;
                 p[3] = 255;
             } else if (opaque) {
-                const uint32_t rest = kFullWeight - w;
-                p[0] = static_cast<uint8_t>((src.b * w + rest * p[0]) / kFullWeight);
-                p[1] = static_cast<uint8_t>((src.g * w + rest * p[1]) / kFullWeight);
-                p[2] = static_cast<uint8_t>((src.r * w + rest * p[2]) / kFullWeight);
-                p[3] = static_cast<uint8_t>((255 * w + rest * p[3]) / kFullWeight);
+                CoverOpaque(p, src.r * w, src.g * w, src.b * w, w);
             } else if (plain) {
-                const double alpha = src.alpha * w / kFullWeight;
-                p[0] = static_cast<uint8_t>(RoundHalfEven(src.b * alpha + p[0] * (1 - alpha)));
-                p[1] = static_cast<uint8_t>(RoundHalfEven(src.g * alpha + p[1] * (1 - alpha)));
-                p[2] = static_cast<uint8_t>(RoundHalfEven(src.r * alpha + p[2] * (1 - alpha)));
-                p[3] = static_cast<uint8_t>(
-                    std::clamp<int64_t>(RoundHalfEven((p[3] / 255.0 * (1 - alpha) + alpha) * 255.0), 0, 255));
+                CoverTranslucent(p, src.r, src.g, src.b, src.alpha * w / kFullWeight);
             } else {
                 ComposePx(surf, cell, src, src.r, src.g, src.b, w);
             }
