@@ -67,10 +67,6 @@ struct CellAxis {
         if (v < 0) v += WideInt(mod);
         return static_cast<uint64_t>(v);
     }
-    uint64_t Step(uint64_t v) const {
-        v += perX;
-        return v >= mod ? v - mod : v;
-    }
 
 private:
     bool Fixed(double v, uint64_t& out) const {
@@ -93,6 +89,22 @@ struct PixelSums {
         g += (v >> 8 & 0xFF) * a;
         b += (v >> 16 & 0xFF) * a;
         w += a;
+    }
+};
+
+// A pixel all of whose samples are painted; covered opaquely, it takes
+// the same bytes whatever lay beneath.
+struct WholePixel {
+    PixelSums sums;
+    uint32_t bgra = 0;  // the pixel's bytes when the samples are opaque
+    static WholePixel Of(const PixelSums& s) {
+        WholePixel whole{s, 0};
+        if (s.w == kFullWeight) {
+            uint8_t px[4] = {0, 0, 0, 0};
+            CoverOpaque(px, s.r, s.g, s.b, s.w);
+            std::memcpy(&whole.bgra, px, 4);
+        }
+        return whole;
     }
 };
 
@@ -182,35 +194,67 @@ public:
             StartRow(row);
         }
         const int32_t s = static_cast<int32_t>(y - row * kSub);
-        const int32_t ca = static_cast<int32_t>(a / kSub), cb = static_cast<int32_t>(b / kSub);
-        const uint32_t ja = static_cast<uint32_t>(a % kSub), jb = static_cast<uint32_t>(b % kSub);
-        const int shift = s * kSub;
-        if (ca == cb) {
-            mask_[ca] |= static_cast<uint16_t>(((7u >> (2 - (jb - ja))) << ja) << shift);
-        } else {
-            mask_[ca] |= static_cast<uint16_t>(((7u << ja) & 7u) << shift);
-            for (int32_t c = ca + 1; c < cb; ++c) mask_[c] |= static_cast<uint16_t>(7u << shift);
-            mask_[cb] |= static_cast<uint16_t>((7u >> (2 - jb)) << shift);
-        }
-        lo_ = std::min(lo_, ca);
-        hi_ = std::max(hi_, cb);
+        Mark(a, b, 1u << (s * kSub));
         if (values_ == nullptr) return;
         // A turned cell: step through it along the sub-row.
         uint32_t* out = values_ + static_cast<size_t>(s) * static_cast<size_t>(surf_.w) * kSub;
         uint64_t pu = u_.At(subX0_ + a, y), pv = v_.At(subX0_ + a, y);
-        const TileCell& c = cell_;
-        const uint32_t* px = c.px.data();
+        // Locals: the stores into out could otherwise alias them.
+        const uint32_t* px = cell_.px.data();
+        const size_t w = static_cast<size_t>(cell_.w), top = static_cast<size_t>(cell_.h - 1);
+        const uint32_t keep = keep_, colour = colour_;
+        const uint64_t stepU = u_.perX, modU = u_.mod, stepV = v_.perX, modV = v_.mod;
         for (int64_t i = a;; ++i) {
-            const size_t k = static_cast<size_t>(pu >> kFrac) +
-                             static_cast<size_t>(c.h - 1 - static_cast<int32_t>(pv >> kFrac)) * static_cast<size_t>(c.w);
-            out[i] = Shade(px[k]);
+            const uint32_t p = px[static_cast<size_t>(pu >> kFrac) + (top - static_cast<size_t>(pv >> kFrac)) * w];
+            out[i] = p == 0 ? 0 : (p & keep) | colour;
             if (i == b) break;
-            pu = u_.Step(pu);
-            pv = v_.Step(pv);
+            pu += stepU;
+            pu = pu >= modU ? pu - modU : pu;
+            pv += stepV;
+            pv = pv >= modV ? pv - modV : pv;
+        }
+    }
+
+    // Rows of a block that cover an output row whole mark it at once.
+    void Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) override {
+        const int64_t ya = std::max<int64_t>(y0, surf_.SubY0()), yb = std::min<int64_t>(int64_t{y1} + 1, surf_.SubY1());
+        const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, 0);
+        const int64_t b = std::min<int64_t>(int64_t{x1} - subX0_, int64_t{surf_.w} * kSub - 1);
+        if (a > b) return;
+        for (int64_t y = ya; y < yb;) {
+            const int64_t row = FloorDivSub(y), to = std::min(yb, (row + 1) * kSub);
+            if (to - y < kSub || values_ != nullptr) {
+                for (; y < to; ++y) Span(static_cast<int32_t>(y), x0, x1);
+                continue;
+            }
+            if (row != row_) {
+                FlushRow();
+                StartRow(row);
+            }
+            Mark(a, b, 0x49u);  // the same columns on all three sub-rows
+            y = to;
         }
     }
 
 private:
+    // Marks sub-pixel columns a..b (from the surface's first) of the current
+    // row painted; spread places a pixel's three bits of one sub-row on the
+    // sub-rows painted.
+    void Mark(int64_t a, int64_t b, uint32_t spread) {
+        const int32_t ca = static_cast<int32_t>(a / kSub), cb = static_cast<int32_t>(b / kSub);
+        const uint32_t ja = static_cast<uint32_t>(a % kSub), jb = static_cast<uint32_t>(b % kSub);
+        if (ca == cb) {
+            mask_[ca] |= static_cast<uint16_t>(((7u >> (2 - (jb - ja))) << ja) * spread);
+        } else {
+            mask_[ca] |= static_cast<uint16_t>(((7u << ja) & 7u) * spread);
+            const uint16_t whole = static_cast<uint16_t>(7u * spread);
+            for (int32_t c = ca + 1; c < cb; ++c) mask_[c] |= whole;
+            mask_[cb] |= static_cast<uint16_t>((7u >> (2 - jb)) * spread);
+        }
+        lo_ = std::min(lo_, ca);
+        hi_ = std::max(hi_, cb);
+    }
+
     // The cell index share of device sub-pixel column (along x) or row.
     uint32_t PartOf(int64_t at, bool alongX) const {
         const TileCell& c = cell_;
@@ -258,30 +302,37 @@ private:
     }
     PixelSums SumOf(int32_t c, uint32_t m) const {
         PixelSums sums;
+        if (m == 0x1FF && values_ != nullptr) {
+            const size_t stride = static_cast<size_t>(surf_.w) * kSub;
+            const uint32_t* vals = values_ + static_cast<size_t>(c) * kSub;
+            for (int s = 0; s < kSub; ++s, vals += stride)
+                for (int j = 0; j < kSub; ++j) sums.Add(vals[j]);
+            return sums;
+        }
         ForSamples(c, m, [&](int, int, uint32_t p) { sums.Add(p); });
         return sums;
     }
-    // The sums of a whole pixel of column c, from the table where it has
-    // them: the table keeps at most kMaxClassPixels of them.
-    PixelSums WholeSums(int32_t c) {
-        if (rowClass_ < 0) return SumOf(c, 0x1FF);
+    // A whole pixel of column c, from the table where it has it: the table
+    // keeps at most kMaxClassPixels of them.
+    WholePixel Whole(int32_t c) {
+        if (rowClass_ < 0) return WholePixel::Of(SumOf(c, 0x1FF));
         int32_t& cc = colClass_[c];
         if (cc < 0) {
             const size_t x = static_cast<size_t>(c) * kSub;
             const Triple t{{colPart_[x], colPart_[x + 1], colPart_[x + 2]}};
             cc = colClasses_.emplace(t, static_cast<int32_t>(colClasses_.size())).first->second;
         }
-        std::vector<PixelSums>& table = tables_[static_cast<size_t>(rowClass_)];
+        std::vector<WholePixel>& table = tables_[static_cast<size_t>(rowClass_)];
         const size_t k = static_cast<size_t>(cc);
-        if (k < table.size() && table[k].w != kUnset) return table[k];
-        const PixelSums sums = SumOf(c, 0x1FF);
+        if (k < table.size() && table[k].sums.w != kUnset) return table[k];
+        const WholePixel whole = WholePixel::Of(SumOf(c, 0x1FF));
         if (k >= table.size()) {
-            if (stored_ + (k + 1 - table.size()) > kMaxClassPixels) return sums;
+            if (stored_ + (k + 1 - table.size()) > kMaxClassPixels) return whole;
             stored_ += k + 1 - table.size();
-            table.resize(k + 1, PixelSums{0, 0, 0, kUnset});
+            table.resize(k + 1, WholePixel{{0, 0, 0, kUnset}, 0});
         }
-        table[k] = sums;
-        return sums;
+        table[k] = whole;
+        return whole;
     }
     static constexpr uint32_t kUnset = UINT32_MAX;
 
@@ -305,8 +356,18 @@ private:
                 });
                 continue;
             }
-            const PixelSums s = m == 0x1FF && colClass_ != nullptr ? WholeSums(c) : SumOf(c, m);
-            if (s.w != 0) CoverOpaque(line + static_cast<size_t>(c) * 4, s.r, s.g, s.b, s.w);
+            uint8_t* p = line + static_cast<size_t>(c) * 4;
+            if (m == 0x1FF && colClass_ != nullptr) {
+                const WholePixel whole = Whole(c);
+                if (whole.sums.w == kFullWeight) {
+                    std::memcpy(p, &whole.bgra, 4);
+                } else if (whole.sums.w != 0) {
+                    CoverOpaque(p, whole.sums.r, whole.sums.g, whole.sums.b, whole.sums.w);
+                }
+                continue;
+            }
+            const PixelSums s = SumOf(c, m);
+            if (s.w != 0) CoverOpaque(p, s.r, s.g, s.b, s.w);
         }
     }
 
@@ -328,7 +389,7 @@ private:
     uint32_t rowPart_[kSub] = {0, 0, 0};
     int32_t rowClass_ = -1;
     std::unordered_map<Triple, int32_t, TripleHash> rowClasses_, colClasses_;
-    std::vector<std::vector<PixelSums>> tables_;  // per class of rows, per class of columns
+    std::vector<std::vector<WholePixel>> tables_;  // per class of rows, per class of columns
     size_t stored_ = 0;
 };
 
