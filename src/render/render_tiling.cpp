@@ -167,8 +167,15 @@ public:
         if (scratch_->mask.size() < w) scratch_->mask.resize(w, 0);
         mask_ = scratch_->mask.data();
         if (square_ || turned_) {
+            // Along the row by exact steps: the same as At for each column.
             scratch_->colPart.resize(w * kSub);
-            for (size_t i = 0; i < w * kSub; ++i) scratch_->colPart[i] = PartOf(subX0_ + int64_t(i), true);
+            const CellAxis& axis = square_ ? u_ : v_;
+            uint64_t at = axis.At(subX0_, 0);
+            for (size_t i = 0; i < w * kSub; ++i) {
+                scratch_->colPart[i] = Part(at, square_);
+                at += axis.perX;
+                if (at >= axis.mod) at -= axis.mod;
+            }
             colPart_ = scratch_->colPart.data();
             if (direct_) {
                 scratch_->colClass.assign(w, -1);
@@ -255,21 +262,21 @@ private:
         hi_ = std::max(hi_, cb);
     }
 
-    // The cell index share of device sub-pixel column (along x) or row.
-    uint32_t PartOf(int64_t at, bool alongX) const {
-        const TileCell& c = cell_;
-        const int64_t x = alongX ? at : 0, y = alongX ? 0 : at;
-        const bool col = alongX == square_;  // this coordinate picks the cell column
-        if (col) return static_cast<uint32_t>(u_.At(x, y) >> kFrac);
-        const uint32_t r = static_cast<uint32_t>(c.h - 1) - static_cast<uint32_t>(v_.At(x, y) >> kFrac);
-        return r * static_cast<uint32_t>(c.w);
+    // The share of device sub-pixel row y, read from the cell column (u) or
+    // the cell row (v) as the cell lies.
+    uint32_t RowPart(int64_t y) const { return square_ ? Part(v_.At(0, y), false) : Part(u_.At(0, y), true); }
+    // The cell index share of position at along the cell's columns or rows.
+    uint32_t Part(uint64_t at, bool column) const {
+        if (column) return static_cast<uint32_t>(at >> kFrac);
+        const uint32_t r = static_cast<uint32_t>(cell_.h - 1) - static_cast<uint32_t>(at >> kFrac);
+        return r * static_cast<uint32_t>(cell_.w);
     }
     uint32_t Shade(uint32_t p) const { return p == 0 ? 0 : (p & keep_) | colour_; }
 
     void StartRow(int64_t row) {
         row_ = row;
         if (values_ != nullptr) return;
-        for (int s = 0; s < kSub; ++s) rowPart_[s] = PartOf(row * kSub + s, false);
+        for (int s = 0; s < kSub; ++s) rowPart_[s] = RowPart(row * kSub + s);
         rowClass_ = -1;
         if (colClass_ == nullptr) return;
         const Triple t{{rowPart_[0], rowPart_[1], rowPart_[2]}};
