@@ -147,9 +147,12 @@ constexpr size_t kMaxClassPixels = size_t{1} << 18;
 // arrive in ascending order; each output row is composited once when done.
 class TilePainter final : public SpanSink {
 public:
+    // Only surface columns first..last (within the surface) are painted.
     TilePainter(Surface& surf, const TileCell& cell, const CellAxis& u, const CellAxis& v, const PaintSource& src,
-                bool stencil)
+                bool stencil, int32_t first, int32_t last)
         : surf_(surf), cell_(cell), u_(u), v_(v), src_(src) {
+        subA_ = int64_t{first} * kSub;
+        subB_ = int64_t{last} * kSub + kSub - 1;
         // An uncoloured cell paints the given colour through its alpha.
         keep_ = stencil ? 0xFF000000u : 0xFFFFFFFFu;
         colour_ = stencil ? PackSample(src.r, src.g, src.b, 255) & 0x00FFFFFFu : 0;
@@ -168,17 +171,18 @@ public:
         mask_ = scratch_->mask.data();
         if (square_ || turned_) {
             // Along the row by exact steps: the same as At for each column.
-            scratch_->colPart.resize(w * kSub);
+            if (scratch_->colPart.size() < w * kSub) scratch_->colPart.resize(w * kSub);
             const CellAxis& axis = square_ ? u_ : v_;
-            uint64_t at = axis.At(subX0_, 0);
-            for (size_t i = 0; i < w * kSub; ++i) {
-                scratch_->colPart[i] = Part(at, square_);
+            uint64_t at = axis.At(subX0_ + subA_, 0);
+            for (int64_t i = subA_; i <= subB_; ++i) {
+                scratch_->colPart[static_cast<size_t>(i)] = Part(at, square_);
                 at += axis.perX;
                 if (at >= axis.mod) at -= axis.mod;
             }
             colPart_ = scratch_->colPart.data();
             if (direct_) {
-                scratch_->colClass.assign(w, -1);
+                if (scratch_->colClass.size() < w) scratch_->colClass.resize(w);
+                if (first <= last) std::fill(scratch_->colClass.begin() + first, scratch_->colClass.begin() + last + 1, -1);
                 colClass_ = scratch_->colClass.data();
             }
         } else {
@@ -192,8 +196,8 @@ public:
 
     void Span(int32_t y, int32_t x0, int32_t x1) override {
         if (y < surf_.SubY0() || y >= surf_.SubY1()) return;
-        const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, 0);
-        const int64_t b = std::min<int64_t>(int64_t{x1} - subX0_, int64_t{surf_.w} * kSub - 1);
+        const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, subA_);
+        const int64_t b = std::min<int64_t>(int64_t{x1} - subX0_, subB_);
         if (a > b) return;
         const int64_t row = FloorDivSub(y);
         if (row != row_) {
@@ -225,8 +229,8 @@ public:
     // Rows of a block that cover an output row whole mark it at once.
     void Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) override {
         const int64_t ya = std::max<int64_t>(y0, surf_.SubY0()), yb = std::min<int64_t>(int64_t{y1} + 1, surf_.SubY1());
-        const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, 0);
-        const int64_t b = std::min<int64_t>(int64_t{x1} - subX0_, int64_t{surf_.w} * kSub - 1);
+        const int64_t a = std::max<int64_t>(int64_t{x0} - subX0_, subA_);
+        const int64_t b = std::min<int64_t>(int64_t{x1} - subX0_, subB_);
         if (a > b) return;
         for (int64_t y = ya; y < yb;) {
             const int64_t row = FloorDivSub(y), to = std::min(yb, (row + 1) * kSub);
@@ -386,6 +390,7 @@ private:
     uint32_t keep_ = 0, colour_ = 0;
     bool direct_ = false, square_ = false, turned_ = false;
     int64_t subX0_ = 0;
+    int64_t subA_ = 0, subB_ = -1;  // the sub-pixel columns painted, from the surface's first
     int64_t row_ = INT64_MIN;
     int32_t lo_ = INT32_MAX, hi_ = INT32_MIN;
     ScratchLease<TileScratch> scratch_;
@@ -560,8 +565,15 @@ void Renderer::PaintTiling(int32_t index, const DevPath& path, FillRule rule, co
         !v.Set(cell->h, rowScale * (inv[1] * 0.5 + inv[3] * 0.5 + inv[5] - cell->y0), rowScale * inv[1],
                rowScale * inv[3]))
         return;
+    // The surface columns the path can reach (a sub-pixel of margin each
+    // side), so that a small paint prepares no more than its width.
+    const PathBounds bounds = BoundsOf(path);
+    if (!(bounds.x0 <= bounds.x1) || surf.w <= 0) return;
+    const double first = std::floor(bounds.x0 / kSub) - 1 - surf.x0, last = std::floor(bounds.x1 / kSub) + 1 - surf.x0;
+    if (!(last >= 0) || !(first < surf.w)) return;
     // An uncoloured pattern is painted in the colour given with its name.
-    TilePainter painter(surf, *cell, u, v, src, pat.PaintType == 2);
+    TilePainter painter(surf, *cell, u, v, src, pat.PaintType == 2, static_cast<int32_t>(std::max(first, 0.0)),
+                        static_cast<int32_t>(std::min<double>(last, surf.w - 1)));
     FillThroughClip(path, rule, *gs.clip, painter);
 }
 
