@@ -80,6 +80,14 @@ private:
     }
 };
 
+// The cell row (from the top, the last one top) of position v up the cell:
+// a position on the line between two rows takes the row above it, and the
+// bottom line the bottom row.
+inline size_t RowOf(uint64_t v, size_t top) {
+    const size_t up = static_cast<size_t>((v + ((uint64_t{1} << kFrac) - 1)) >> kFrac);
+    return up == 0 ? top : top + 1 - up;
+}
+
 // Sums of the samples of one pixel: colour times weight, and weight.
 struct PixelSums {
     uint32_t r = 0, g = 0, b = 0, w = 0;
@@ -216,7 +224,7 @@ public:
         const uint32_t keep = keep_, colour = colour_;
         const uint64_t stepU = u_.perX, modU = u_.mod, stepV = v_.perX, modV = v_.mod;
         for (int64_t i = a;; ++i) {
-            const uint32_t p = px[static_cast<size_t>(pu >> kFrac) + (top - static_cast<size_t>(pv >> kFrac)) * w];
+            const uint32_t p = px[static_cast<size_t>(pu >> kFrac) + RowOf(pv, top) * w];
             out[i] = p == 0 ? 0 : (p & keep) | colour;
             if (i == b) break;
             pu += stepU;
@@ -272,8 +280,7 @@ private:
     // The cell index share of position at along the cell's columns or rows.
     uint32_t Part(uint64_t at, bool column) const {
         if (column) return static_cast<uint32_t>(at >> kFrac);
-        const uint32_t r = static_cast<uint32_t>(cell_.h - 1) - static_cast<uint32_t>(at >> kFrac);
-        return r * static_cast<uint32_t>(cell_.w);
+        return static_cast<uint32_t>(RowOf(at, static_cast<size_t>(cell_.h - 1)) * static_cast<size_t>(cell_.w));
     }
     uint32_t Shade(uint32_t p) const { return p == 0 ? 0 : (p & keep_) | colour_; }
 
