@@ -116,21 +116,6 @@ struct WholePixel {
     }
 };
 
-// Per-thread buffers of the painter, kept between paints.
-struct TileScratch {
-    std::vector<uint16_t> mask;        // per surface column: which of its 9 samples are painted
-    std::vector<uint32_t> values;      // kSub sub-rows of samples (turned cells)
-    std::vector<uint32_t> colPart;     // per surface sub-pixel column: its share of the cell index
-    std::vector<int32_t> colClass;     // per surface column: its class, -1 not known yet
-    void Trim() {
-        if (mask.size() <= (size_t{1} << 16)) return;
-        std::vector<uint16_t>().swap(mask);
-        std::vector<uint32_t>().swap(values);
-        std::vector<uint32_t>().swap(colPart);
-        std::vector<int32_t>().swap(colClass);
-    }
-};
-
 // Three cell indices a pixel's columns (or rows) of samples read.
 struct Triple {
     uint32_t v[kSub];
@@ -142,6 +127,32 @@ struct TripleHash {
         h ^= (h >> 29) + t.v[1] * 0xBF58476D1CE4E5B9ULL;
         h ^= (h >> 31) + t.v[2] * 0x94D049BB133111EBULL;
         return static_cast<size_t>(h ^ (h >> 32));
+    }
+};
+
+// Per-thread buffers of the painter, kept between paints.
+struct TileScratch {
+    std::vector<uint16_t> mask;        // per surface column: which of its 9 samples are painted
+    std::vector<uint32_t> values;      // kSub sub-rows of samples (cells at other angles)
+    std::vector<uint32_t> colPart;     // per surface sub-pixel column: its share of the cell index
+    std::vector<int32_t> colClass;     // per surface column: its class, -1 not known yet
+    std::unordered_map<Triple, int32_t, TripleHash> rowClasses, colClasses;
+    std::vector<std::vector<WholePixel>> tables;  // per class of rows, per class of columns
+    size_t stored = 0;                             // whole pixels in the tables
+    // A very wide surface's buffers, or tables of a cell that did not
+    // repeat within the page, go back; ordinary paints keep theirs.
+    void Trim() {
+        if (mask.size() > (size_t{1} << 16)) {
+            std::vector<uint16_t>().swap(mask);
+            std::vector<uint32_t>().swap(values);
+            std::vector<uint32_t>().swap(colPart);
+            std::vector<int32_t>().swap(colClass);
+        }
+        if (stored > (size_t{1} << 14)) {
+            std::unordered_map<Triple, int32_t, TripleHash>().swap(rowClasses);
+            std::unordered_map<Triple, int32_t, TripleHash>().swap(colClasses);
+            std::vector<std::vector<WholePixel>>().swap(tables);
+        }
     }
 };
 
@@ -189,6 +200,9 @@ public:
             }
             colPart_ = scratch_->colPart.data();
             if (direct_) {
+                scratch_->rowClasses.clear();
+                scratch_->colClasses.clear();
+                scratch_->stored = 0;
                 if (scratch_->colClass.size() < w) scratch_->colClass.resize(w);
                 if (first <= last) std::fill(scratch_->colClass.begin() + first, scratch_->colClass.begin() + last + 1, -1);
                 colClass_ = scratch_->colClass.data();
@@ -215,7 +229,7 @@ public:
         const int32_t s = static_cast<int32_t>(y - row * kSub);
         Mark(a, b, 1u << (s * kSub));
         if (values_ == nullptr) return;
-        // A turned cell: step through it along the sub-row.
+        // A cell at another angle: step through it along the sub-row.
         uint32_t* out = values_ + static_cast<size_t>(s) * static_cast<size_t>(surf_.w) * kSub;
         uint64_t pu = u_.At(subX0_ + a, y), pv = v_.At(subX0_ + a, y);
         // Locals: the stores into out could otherwise alias them.
@@ -291,14 +305,17 @@ private:
         rowClass_ = -1;
         if (colClass_ == nullptr) return;
         const Triple t{{rowPart_[0], rowPart_[1], rowPart_[2]}};
-        const auto found = rowClasses_.find(t);
-        if (found != rowClasses_.end()) {
+        TileScratch& k = *scratch_;
+        const auto found = k.rowClasses.find(t);
+        if (found != k.rowClasses.end()) {
             rowClass_ = found->second;
             return;
         }
-        rowClass_ = static_cast<int32_t>(tables_.size());
-        rowClasses_.emplace(t, rowClass_);
-        tables_.emplace_back();
+        // A new class of rows: a table row left by an earlier paint serves.
+        rowClass_ = static_cast<int32_t>(k.rowClasses.size());
+        k.rowClasses.emplace(t, rowClass_);
+        if (k.tables.size() <= static_cast<size_t>(rowClass_)) k.tables.emplace_back();
+        k.tables[static_cast<size_t>(rowClass_)].clear();
     }
 
     // Calls fn(sub-row, sub-column, sample) for the painted samples of
@@ -338,15 +355,16 @@ private:
         if (cc < 0) {
             const size_t x = static_cast<size_t>(c) * kSub;
             const Triple t{{colPart_[x], colPart_[x + 1], colPart_[x + 2]}};
-            cc = colClasses_.emplace(t, static_cast<int32_t>(colClasses_.size())).first->second;
+            cc = scratch_->colClasses.emplace(t, static_cast<int32_t>(scratch_->colClasses.size())).first->second;
         }
-        std::vector<WholePixel>& table = tables_[static_cast<size_t>(rowClass_)];
+        std::vector<WholePixel>& table = scratch_->tables[static_cast<size_t>(rowClass_)];
         const size_t k = static_cast<size_t>(cc);
         if (k < table.size() && table[k].sums.w != kUnset) return table[k];
         const WholePixel whole = WholePixel::Of(SumOf(c, 0x1FF));
         if (k >= table.size()) {
-            if (stored_ + (k + 1 - table.size()) > kMaxClassPixels) return whole;
-            stored_ += k + 1 - table.size();
+            size_t& stored = scratch_->stored;
+            if (stored + (k + 1 - table.size()) > kMaxClassPixels) return whole;
+            stored += k + 1 - table.size();
             table.resize(k + 1, WholePixel{{0, 0, 0, kUnset}, 0});
         }
         table[k] = whole;
@@ -407,9 +425,6 @@ private:
     int32_t* colClass_ = nullptr;
     uint32_t rowPart_[kSub] = {0, 0, 0};
     int32_t rowClass_ = -1;
-    std::unordered_map<Triple, int32_t, TripleHash> rowClasses_, colClasses_;
-    std::vector<std::vector<WholePixel>> tables_;  // per class of rows, per class of columns
-    size_t stored_ = 0;
 };
 
 }  // namespace
