@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -22,6 +21,7 @@
 #include "render/page_fidelity.h"
 #include "render/page_renderer.h"
 #include "render/render_resources.h"
+#include "render/tile_grid.h"
 #include "support/doc_fixture.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
@@ -332,24 +332,9 @@ TEST(RenderTiling, TilesOfAPageOfPatternsEqualTheWholePage) {
     void* cache = rasCreatePageCacheV3(doc.h, 0, 1.25f);
     ASSERT_NE(cache, nullptr);
     std::vector<uint8_t> whole(size_t(W) * H * 3, 0), tiled(size_t(W) * H * 3, 7);
-    const auto render = [&](std::vector<uint8_t>& buf, int tw, int th) {
-        ASSERT_EQ(rasInitMainTile(cache, buf.data(), W, H, W * 3, ZORVA_RAS_RGB), -1);
-        for (int ty = 0; ty < H; ty += th)
-            for (int tx = 0; tx < W; tx += tw) {
-                ZorvaRasTile tile{};
-                tile.destX = float(tx);
-                tile.destY = float(ty);
-                tile.scale = 1.25f;
-                tile.tileWidth = std::min(tw, W - tx);
-                tile.tileHeight = std::min(th, H - ty);
-                tile.originX = float(tx / 1.25);
-                tile.originY = float((H - ty - tile.tileHeight) / 1.25);
-                ASSERT_EQ(rasRenderTile(cache, 1, 0, 0, 0, 0, &tile), -1) << tx << "," << ty;
-            }
-    };
-    render(whole, W, H);
+    tilegrid::RenderInTiles(cache, 1.25f, W, H, W, H, whole);
     // Tiles of odd sizes start spans and rows at every phase of the cells.
-    render(tiled, 97, 61);
+    tilegrid::RenderInTiles(cache, 1.25f, W, H, 97, 61, tiled);
     rasDeletePageCache(&cache);
     size_t differing = 0;
     for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != tiled[i];
