@@ -5,22 +5,32 @@
 // geometry: a cell of XStep 10 repeats every 10 pixels, and a cell that
 // paints [0, 5) x [0, 20) leaves columns 5 to 9 of each repeat unpainted.
 // Hostile cells (huge, self-using, singular) must end with a picture.
+// Cells at every placement on the device (square to it, a quarter turn,
+// mirrored, turned freely; translucent and blended paint; a cell whose
+// pixels do not repeat within the page): tiles of a page of them assemble
+// the whole page byte for byte, and turned cells meet the readers.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "render/page_fidelity.h"
 #include "render/page_renderer.h"
 #include "render/render_resources.h"
+#include "render/tile_grid.h"
+#include "support/doc_fixture.h"
+#include "support/pdf_bytes.h"
+#include "zorva.h"
 
 namespace {
 
 using zorva::RenderBundle;
 using zorva::RPattern;
+using testsupport::PdfHandle;
 
 constexpr int kDpi = 150;
 
@@ -266,6 +276,143 @@ TEST(RenderTiling, HostileCellsEndWithAPicture) {
             const size_t i = (static_cast<size_t>(kOutH / 2) * kOutW + 2) * 3;
             EXPECT_EQ(static_cast<uint8_t>(out[i]), 255) << c.label;
             EXPECT_EQ(static_cast<uint8_t>(out[i + 1]), 0) << c.label;
+        }
+    }
+}
+
+// A cell of two colours, some of it transparent, with edges off the grid.
+const char* const kCell = "0.9 0.2 0.1 rg 1.1 1.3 6.2 4.1 re f 0.1 0.3 0.8 rg 6 2 m 12.5 9 l 3 8.4 l h f";
+
+TEST(RenderTiling, TilesOfAPageOfPatternsEqualTheWholePage) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("page.pdf");
+    // 450 x 450 points at 1.25 pixels per point: the large cell's pixels
+    // do not repeat within the page.
+    const std::string content =
+        "/Pattern cs /P5 scn 0 0 450 450 re f\n"
+        "/Pattern cs /P0 scn 20 20 200 150 re f\n"
+        "q /GS0 gs /Pattern cs /P0 scn " + Disc(300, 120, 90) + "Q\n"
+        "/Pattern cs /P1 scn " + Disc(120, 300, 80) +
+        "/Pattern CS /P1 SCN 9 w 240 240 m 430 430 l 240 430 l S\n"
+        "/Pattern cs /P2 scn 240 240 190 60 re f\n"
+        "q /GS1 gs /Pattern cs /P3 scn " + Disc(330, 350, 70) + "Q\n"
+        "/Pattern cs /P3 scn 30 200 m 200 260 l 60 420 l h f\n"
+        "/CS0 cs 0.1 0.6 0.3 /P4 scn 200 20 m 440 60 l 300 200 l h f\n";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 450 450] /Contents 4 0 R /Resources << "
+        "/ColorSpace << /CS0 [/Pattern /DeviceRGB] >> "
+        "/ExtGState << /GS0 11 0 R /GS1 12 0 R >> "
+        "/Pattern << /P0 5 0 R /P1 6 0 R /P2 7 0 R /P3 8 0 R /P4 9 0 R /P5 10 0 R >> >> >>",
+        testsupport::StreamObj("", content),
+        // Square to the device, steps that are no whole number of pixels.
+        Pattern("/PaintType 1 /BBox [0 0 13.3 9.7] /XStep 13.3 /YStep 9.7", kCell),
+        // A quarter turn.
+        Pattern("/PaintType 1 /BBox [0 0 13.3 9.7] /XStep 13.3 /YStep 9.7 /Matrix [0 1.5 -1.5 0 7 3]", kCell),
+        // Mirrored left to right.
+        Pattern("/PaintType 1 /BBox [0 0 13.3 9.7] /XStep 13.3 /YStep 9.7 /Matrix [-1 0 0 1 5 0]", kCell),
+        // Turned freely.
+        Pattern("/PaintType 1 /BBox [0 0 13.3 9.7] /XStep 13.3 /YStep 9.7 /Matrix [1.6 1.2 -1.2 1.6 2 9]", kCell),
+        // Uncoloured.
+        Pattern("/PaintType 2 /BBox [0 0 12 12] /XStep 12 /YStep 12", Disc(6, 6, 4.3)),
+        // A cell larger than the page's view of it.
+        Pattern("/PaintType 1 /BBox [0 0 440 430] /XStep 440 /YStep 430",
+                "0.95 0.85 0.3 rg " + Disc(220, 215, 200) + "0.3 0.7 0.9 rg 10.3 10.7 m 430 40 l 200 420 l h f"),
+        "<< /Type /ExtGState /ca 0.6 /CA 0.6 >>",
+        "<< /Type /ExtGState /BM /Multiply >>",
+    };
+    testsupport::WriteFile(path, testsupport::BuildPdf(objects));
+
+    const int W = 562, H = 562;
+    PdfHandle doc;
+    ASSERT_EQ(pdfOpenImportFileA(doc.h, path.c_str(), 0, ""), 0);
+    pdfSetImportFlags(doc.h, pdfGetImportFlags(doc.h) | ZORVA_IMPORT_AS_PAGE);
+    ASSERT_EQ(pdfImportPDFFile(doc.h), 1) << pdfGetErrorMessage(doc.h);
+    void* cache = rasCreatePageCacheV3(doc.h, 0, 1.25f);
+    ASSERT_NE(cache, nullptr);
+    std::vector<uint8_t> whole(size_t(W) * H * 3, 0), tiled(size_t(W) * H * 3, 7);
+    tilegrid::RenderInTiles(cache, 1.25f, W, H, W, H, whole);
+    // Tiles of odd sizes start spans and rows at every phase of the cells.
+    tilegrid::RenderInTiles(cache, 1.25f, W, H, 97, 61, tiled);
+    rasDeletePageCache(&cache);
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != tiled[i];
+    EXPECT_EQ(differing, 0u);
+    // The patterns are really drawn: many colours of their mixes show.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 2 < whole.size(); i += 3)
+        colours.insert(uint32_t{whole[i]} << 16 | uint32_t{whole[i + 1]} << 8 | whole[i + 2]);
+    EXPECT_GT(colours.size(), 200u);
+}
+
+TEST(RenderTiling, TurnedAndMirroredCellsMeetTheReaders) {
+    // Large shapes in the cell, as the readers place cells a pixel apart.
+    const std::string cell = "1 0 0 rg 3 3 16 16 re f 0 0.5 1 rg " + Disc(26, 26, 8);
+    const char* const matrices[][2] = {
+        {"a quarter turn", "[0 1 -1 0 10 5]"},
+        {"three quarter turns, scaled", "[0 -0.8 0.8 0 4 2]"},
+        {"mirrored", "[-1 0 0 1 6 0]"},
+        {"upside down", "[1 0 0 -1 0 3]"},
+        {"a half turn", "[-1.2 0 0 -1.2 0 0]"},
+    };
+    for (const auto& m : matrices) {
+        const std::string pattern =
+            Pattern(std::string("/PaintType 1 /BBox [0 0 36 36] /XStep 36 /YStep 36 /Matrix ") + m[1], cell);
+        pagefidelity::JudgeFile(m[0],
+                                pagefidelity::OnePage(144, 96, "/Pattern cs /P0 scn 8 8 128 80 re f",
+                                                      "/Pattern << /P0 5 0 R >>", {pattern}),
+                                kDpi);
+    }
+}
+
+// Probes on the 30 x 30 page (x and row from the top) under turned and
+// mirrored placements of the stripes cell.
+TEST(RenderTiling, TurnedStripesFollowTheCell) {
+    struct Probe {
+        int x, row;
+        Px want;
+    };
+    struct Case {
+        const char* label;
+        zorva::RMatrix matrix;
+        const char* content;
+        std::vector<Probe> probes;
+    };
+    const Px white{255, 255, 255}, red{255, 0, 0};
+    const Case cases[] = {
+        // A quarter turn maps pattern x to page y: red where y mod 10 < 5.
+        {"a quarter turn",
+         {0, 1, -1, 0, 0, 0},
+         "/Pattern cs /P scn 0 0 30 30 re f",
+         {{15, 27, red}, {15, 22, white}, {15, 17, red}, {15, 12, white}}},
+        // Mirrored: pattern x is minus page x.
+        {"mirrored",
+         {-1, 0, 0, 1, 0, 0},
+         "/Pattern cs /P scn 0 0 30 30 re f",
+         {{2, 15, white}, {7, 15, red}, {12, 15, white}, {17, 15, red}}},
+        // Paint at alpha one half over white, under a quarter turn.
+        {"translucent, a quarter turn",
+         {0, 1, -1, 0, 0, 0},
+         "/Half gs /Pattern cs /P scn 0 0 30 30 re f",
+         {{15, 27, {255, 128, 128}}, {15, 22, white}}},
+    };
+    for (const Case& c : cases) {
+        RenderBundle bundle;
+        RPattern p = Stripes();
+        p.Matrix = c.matrix;
+        bundle.Patterns.push_back(p);
+        zorva::RGState half;
+        half.Name = "Half";
+        half.FillAlpha = 0.5;
+        bundle.GStates.push_back(half);
+        const std::string out = zorva::RenderPageToRGB(c.content, kSide, kSide, kSide, kSide, bundle);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3) << c.label;
+        for (const Probe& pr : c.probes) {
+            const Px got = At(out, pr.x, pr.row);
+            EXPECT_NEAR(got.r, pr.want.r, 1) << c.label << " at " << pr.x << "," << pr.row;
+            EXPECT_NEAR(got.g, pr.want.g, 1) << c.label << " at " << pr.x << "," << pr.row;
+            EXPECT_NEAR(got.b, pr.want.b, 1) << c.label << " at " << pr.x << "," << pr.row;
         }
     }
 }
