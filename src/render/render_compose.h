@@ -104,6 +104,10 @@ public:
         s[1] += sumG;
         s[2] += sumB;
     }
+    // Whether a pixel this paint covers whole comes out as the paint's
+    // colour itself, opaque (Normal paint at full alpha, no soft mask, no
+    // knockout): such pixels may be written directly.
+    bool WholeIsColour() const { return opaqueNormal_; }
     // Composites the row in progress; later samples start afresh.
     void Finish() { FlushRow(); }
 

@@ -196,8 +196,8 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
 // from one colour, found without visiting its samples.
 class RampPixels final : public SpanSink {
 public:
-    RampPixels(Coverage& paint, const Surface& surf, const Ramp& ramp)
-        : paint_(paint), g_(ramp), x0_(surf.x0), subX0_(surf.SubX0()), subX1_(surf.SubX1()),
+    RampPixels(Coverage& paint, Surface& surf, const Ramp& ramp)
+        : paint_(paint), surf_(surf), direct_(paint.WholeIsColour()), g_(ramp), x0_(surf.x0), subX0_(surf.SubX0()), subX1_(surf.SubX1()),
           subY0_(surf.SubY0()), subY1_(surf.SubY1()) {
         masks_.assign(static_cast<size_t>(std::max(surf.w, 0)), 0);
         // The axial parameter is linear in the device: t = a * x + b per row.
@@ -346,6 +346,16 @@ private:
             if (key != g_.Key(hi)) return false;
             v = key;
         }
+        if (direct_) {
+            uint8_t* out = surf_.px.data() + (static_cast<size_t>(row_ - surf_.y0) * static_cast<size_t>(surf_.w) +
+                                              static_cast<size_t>(col - surf_.x0)) *
+                                                 4;
+            out[0] = static_cast<uint8_t>(v >> 16);
+            out[1] = static_cast<uint8_t>(v >> 8);
+            out[2] = static_cast<uint8_t>(v);
+            out[3] = 255;
+            return true;
+        }
         paint_.Sums(static_cast<int32_t>(row_), col, kFullWeight, (v & 255) * kFullWeight,
                     (v >> 8 & 255) * kFullWeight, (v >> 16 & 255) * kFullWeight);
         return true;
@@ -400,6 +410,8 @@ private:
     }
 
     Coverage& paint_;
+    Surface& surf_;
+    bool direct_ = false;  // whole pixels written as their colour
     const Ramp& g_;
     int64_t x0_, subX0_, subX1_, subY0_, subY1_;
     int64_t row_ = INT64_MIN;
@@ -1063,7 +1075,17 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
     // covered pixel as ComposePx does, at less cost; the rest one by one.
     Coverage whole(surf, src, true);
     if (target.minX > target.maxX) return;
+    const bool direct = whole.WholeIsColour();
     auto put = [&](int32_t row, int32_t col, const uint8_t* p, uint32_t count) {
+        if (count == kSub * kSub && direct) {
+            uint8_t* out = surf.px.data() +
+                           (static_cast<size_t>(row) * static_cast<size_t>(surf.w) + static_cast<size_t>(col)) * 4;
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            out[3] = 255;
+            return;
+        }
         if (count == kSub * kSub) {
             whole.Sums(row + surf.y0, col + surf.x0, kFullWeight, p[0] * kFullWeight, p[1] * kFullWeight,
                        p[2] * kFullWeight);
