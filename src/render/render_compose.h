@@ -90,6 +90,24 @@ public:
         s[1] += g * weight;
         s[2] += b * weight;
     }
+    // A whole output pixel (row, col) of the device at once, for paints
+    // whose colour varies: weight is the sum of its samples' weights and
+    // sumR, sumG, sumB their colours times their weights, as the samples
+    // would have summed one by one.
+    void Sums(int32_t row, int32_t col, uint32_t weight, uint32_t sumR, uint32_t sumG, uint32_t sumB) {
+        if (weight == 0 || nothing_ || !Row(static_cast<int32_t>(int64_t{row} * kSub))) return;
+        const int64_t c = int64_t{col} - surf_.x0;
+        if (c < 0 || c * kSub >= subW_) return;
+        Add(static_cast<int32_t>(c), weight);
+        uint32_t* s = sums_ + static_cast<size_t>(c) * 3;
+        s[0] += sumR;
+        s[1] += sumG;
+        s[2] += sumB;
+    }
+    // Whether a pixel this paint covers whole comes out as the paint's
+    // colour itself, opaque (Normal paint at full alpha, no soft mask, no
+    // knockout): such pixels may be written directly.
+    bool WholeIsColour() const { return opaqueNormal_; }
     // Composites the row in progress; later samples start afresh.
     void Finish() { FlushRow(); }
 

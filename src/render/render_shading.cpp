@@ -68,6 +68,7 @@ struct Ramp {
     Mat6 inv{1, 0, 0, 1, 0, 0};  // device to shading space
     double x0 = 0, y0 = 0, dx = 0, dy = 0, r0 = 0, dr = 0;
     double a = 0, len2 = 0;
+    double spread = 0;  // shading-space distance from a pixel's centre to its farthest sample
     bool extendStart = true, extendEnd = true;
     std::array<double, 3> c0{0, 0, 0}, c1{0, 0, 0};
     bool tabled = false;
@@ -77,38 +78,51 @@ struct Ramp {
     // extends.
     bool Reaches(double s) const { return (s >= 0 || extendStart) && (s <= 1 || extendEnd); }
 
+    // How the parameter of a radial shading at shading-space point (x, y),
+    // relative to the first centre, was found.
+    enum class Root { kNone, kGreater, kLesser, kLinear };
+    // The circle s through the point: |p - c0 - s*d| = r0 + s*dr, the
+    // greatest s whose radius is not negative and that is painted; root is
+    // the square root of the discriminant where there is one.
+    Root RadialS(double x, double y, double& s, double& root, double& b) const {
+        b = x * dx + y * dy + r0 * dr;
+        const double c = x * x + y * y - r0 * r0;
+        root = 0;
+        if (std::fabs(a) < 1e-12 * std::max(1.0, len2 + dr * dr)) {
+            if (b == 0) return Root::kNone;
+            s = c / (2 * b);
+            if (r0 + s * dr < 0 || !Reaches(s)) return Root::kNone;
+            return Root::kLinear;
+        }
+        const double disc = b * b - a * c;
+        if (!(disc >= 0)) return Root::kNone;
+        // The greater root first; the other is needed only when it fails.
+        root = std::sqrt(disc);
+        const double hi = a > 0 ? (b + root) / a : (b - root) / a;
+        if (r0 + hi * dr >= 0 && Reaches(hi)) {
+            s = hi;
+            return Root::kGreater;
+        }
+        const double lo = a > 0 ? (b - root) / a : (b + root) / a;
+        if (!(r0 + lo * dr >= 0 && Reaches(lo))) return Root::kNone;
+        s = lo;
+        return Root::kLesser;
+    }
     // The parameter of a radial shading at shading-space point (x, y)
     // relative to the first centre, clamped to [0, 1]; false where no
     // circle passes or beyond an end that does not extend.
     bool RadialT(double x, double y, double& t) const {
-        // The circle s through the point: |p - c0 - s*d| = r0 + s*dr,
-        // the greatest s whose radius is not negative.
-        const double b = x * dx + y * dy + r0 * dr;
-        const double c = x * x + y * y - r0 * r0;
-        double s = 0;
-        if (std::fabs(a) < 1e-12 * std::max(1.0, len2 + dr * dr)) {
-            if (b == 0) return false;
-            s = c / (2 * b);
-            if (r0 + s * dr < 0 || !Reaches(s)) return false;
-        } else {
-            const double disc = b * b - a * c;
-            if (!(disc >= 0)) return false;
-            // The greater root first; the other is needed only when it fails.
-            const double root = std::sqrt(disc);
-            const double hi = a > 0 ? (b + root) / a : (b - root) / a;
-            if (r0 + hi * dr >= 0 && Reaches(hi)) {
-                s = hi;
-            } else {
-                const double lo = a > 0 ? (b - root) / a : (b + root) / a;
-                if (!(r0 + lo * dr >= 0 && Reaches(lo))) return false;
-                s = lo;
-            }
-        }
+        double s = 0, root = 0, b = 0;
+        if (RadialS(x, y, s, root, b) == Root::kNone) return false;
         t = s;
         if (!(t > 0)) t = 0;
         if (t > 1) t = 1;
         return true;
     }
+    // The mixed colour of unclamped parameter s where it is painted: equal
+    // for two painted parameters exactly when every parameter between them
+    // paints the same colour, each channel growing or falling with s.
+    uint32_t Key(double s) const { return Colour(Clamp01(s)); }
     // The packed sample of parameter t in [0, 1].
     uint32_t Colour(double t) const {
         if (tabled) return table[static_cast<size_t>(RoundSmall(t * 255))];
@@ -155,6 +169,9 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
         out.dx = c[2] - c[0];
         out.dy = c[3] - c[1];
     }
+    // Samples lie within sqrt(2) sub-pixels of their pixel's centre.
+    out.spread = std::sqrt(2 * (out.inv[0] * out.inv[0] + out.inv[1] * out.inv[1] + out.inv[2] * out.inv[2] +
+                                out.inv[3] * out.inv[3]));
     out.len2 = out.dx * out.dx + out.dy * out.dy;
     out.a = out.len2 - out.dr * out.dr;
     out.extendStart = s.ExtendStart;
@@ -169,45 +186,240 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
     return true;
 }
 
-// Paints the sub-pixels of a path's spans inside the clip, each in the
-// ramp's colour at its centre.
-class RampSink final : public SpanSink {
+// Paints a ramp through the spans of a path or clip an output row at a
+// time. The spans of the row's sub-rows mark which samples of each pixel are
+// painted; the pixel then takes the sum of its samples' colours, each the
+// ramp's colour at the sample's centre, exactly as if they had been painted
+// one by one. A sample's colour depends on its position alone, not on where
+// its span starts, so tiles and bands paint as the whole page. A pixel
+// painted whole whose samples all fall in one step of the ramp is summed
+// from one colour, found without visiting its samples.
+class RampPixels final : public SpanSink {
 public:
-    RampSink(SampleRow& rows, const Ramp& ramp) : rows_(rows), ramp_(ramp) {}
+    RampPixels(Coverage& paint, Surface& surf, const Ramp& ramp)
+        : paint_(paint), surf_(surf), direct_(paint.WholeIsColour()), g_(ramp), x0_(surf.x0), subX0_(surf.SubX0()), subX1_(surf.SubX1()),
+          subY0_(surf.SubY0()), subY1_(surf.SubY1()) {
+        masks_.assign(static_cast<size_t>(std::max(surf.w, 0)), 0);
+        // The axial parameter is linear in the device: t = a * x + b per row.
+        if (!g_.radial && g_.len2 > 0) slope_ = (g_.inv[0] * g_.dx + g_.inv[1] * g_.dy) / g_.len2;
+    }
+    ~RampPixels() override { Flush(); }
+    RampPixels(const RampPixels&) = delete;
+    RampPixels& operator=(const RampPixels&) = delete;
+
     void Span(int32_t y, int32_t x0, int32_t x1) override {
-        if (!rows_.Clip(y, x0, x1)) return;
-        uint32_t* out = rows_.Slots(y, x0, x1);
-        const Ramp& g = ramp_;
-        // Each centre is taken back by itself, the terms of the row computed
-        // once: a sample's colour depends on its position alone, not on
-        // where its span starts, so tiles and bands paint as the whole page.
-        const double cy = y + 0.5;
-        const int32_t n = x1 - x0 + 1;
-        if (!g.radial) {
-            // The axial parameter is linear in the device: t = a * x + b.
-            const double a = g.len2 > 0 ? (g.inv[0] * g.dx + g.inv[1] * g.dy) / g.len2 : 0;
-            const double b = g.len2 > 0 ? ((g.inv[2] * cy + g.inv[4] - g.x0) * g.dx +
-                                           (g.inv[3] * cy + g.inv[5] - g.y0) * g.dy) /
-                                              g.len2
-                                        : 0;
-            for (int32_t k = 0; k < n; ++k) {
-                const double t = a * (x0 + k + 0.5) + b;
-                if (g.Reaches(t)) out[k] = g.Colour(Clamp01(t));
-            }
+        if (y < subY0_ || y >= subY1_) return;
+        const int64_t a = std::max<int64_t>(x0, subX0_) - subX0_, b = std::min<int64_t>(x1, subX1_ - 1) - subX0_;
+        if (a > b) return;
+        const int64_t row = FloorDivSub(int64_t{y});
+        if (row != row_) {
+            Flush();
+            row_ = row;
+        }
+        const int32_t shift = static_cast<int32_t>(int64_t{y} - row * kSub) * kSub;
+        const int64_t ca = a / kSub, cb = b / kSub;
+        lo_ = std::min(lo_, ca);
+        hi_ = std::max(hi_, cb);
+        // Bits j of sub-row k stand for sample (j, k) of a pixel.
+        auto bits = [shift](int64_t from, int64_t to) {
+            return static_cast<uint16_t>(((1u << (to - from + 1)) - 1u) << (from + shift));
+        };
+        uint16_t* m = masks_.data();
+        if (ca == cb) {
+            m[ca] |= bits(a - ca * kSub, b - cb * kSub);
             return;
         }
-        const double rowX = g.inv[2] * cy, rowY = g.inv[3] * cy;
-        for (int32_t k = 0; k < n; ++k) {
-            const double cx = x0 + k + 0.5;
-            double t = 0;
-            if (g.RadialT(g.inv[0] * cx + rowX + g.inv[4] - g.x0, g.inv[1] * cx + rowY + g.inv[5] - g.y0, t))
-                out[k] = g.Colour(t);
-        }
+        m[ca] |= bits(a - ca * kSub, kSub - 1);
+        const uint16_t full = bits(0, kSub - 1);
+        for (int64_t c = ca + 1; c < cb; ++c) m[c] |= full;
+        m[cb] |= bits(0, b - cb * kSub);
     }
 
 private:
-    SampleRow& rows_;
-    const Ramp& ramp_;
+    static constexpr uint16_t kWhole = (1u << (kSub * kSub)) - 1u;
+
+    // The packed sample of sub-pixel column x in sub-row k of the row.
+    uint32_t SampleAt(int64_t x, int32_t k) const {
+        const double cx = static_cast<double>(x) + 0.5;
+        if (!g_.radial) {
+            const double t = slope_ * cx + rowB_[k];
+            return g_.Reaches(t) ? g_.Colour(Clamp01(t)) : 0;
+        }
+        double t = 0;
+        if (!g_.RadialT(g_.inv[0] * cx + rowX_[k] + g_.inv[4] - g_.x0, g_.inv[1] * cx + rowY_[k] + g_.inv[5] - g_.y0,
+                        t))
+            return 0;
+        return g_.Colour(t);
+    }
+
+    // The parameter at the centre sample of the pixel whose first sub-pixel
+    // column is x, and bounds lo..hi on the parameters of all its samples;
+    // false when no bound is known. An axial parameter moves from the
+    // centre by at most the slope along the row and the change of the row
+    // term between sub-rows, and by the rounding of its two operations.
+    bool AxialBounds(int64_t x, double& centre, double& lo, double& hi) const {
+        const double step = slope_ * (static_cast<double>(x + 1) + 0.5);
+        centre = step + rowB_[1];
+        const double move = rowMove_ + 1e-9 * (1 + std::fabs(step) + std::fabs(rowB_[1]));
+        lo = centre - move;
+        hi = centre + move;
+        return true;
+    }
+
+    // The bounds lo..hi of one root s of a radial ramp at a pixel's centre
+    // over its samples (see RadialBounds): 1 when every sample's root is
+    // painted, -1 when none is, 0 when that is not known.
+    [[gnu::always_inline]] int RootBounds(double s, double root, double perRoot, double slack, double& l,
+                                          double& u) const {
+        const double h = g_.spread;
+        const double r = g_.r0 + s * g_.dr;
+        if (!(r != 0)) return 0;
+        const double grad = std::fabs(r) * perRoot;
+        const double rootMin = root - (2 * std::fabs(g_.a) * grad + dLen_) * h;
+        const double rMax = std::fabs(r) + 2 * std::fabs(g_.dr) * grad * h;
+        if (!(rootMin > 0 && rMax <= 1.9 * grad * rootMin)) return 0;
+        const double move = 2 * grad * h + slack + 1e-7 * (1 + std::fabs(s));
+        l = s - move;
+        u = s + move;
+        const bool rl = g_.r0 + l * g_.dr >= 0, ru = g_.r0 + u * g_.dr >= 0;
+        if (rl && ru && g_.Reaches(l) && g_.Reaches(u)) return 1;
+        if ((!rl && !ru) || (u < 0 && !g_.extendStart) || (l > 1 && !g_.extendEnd)) return -1;
+        return 0;
+    }
+
+    // As AxialBounds, for a radial ramp, from the roots at the pixel's
+    // centre and bounds on how far they move out to the samples. Along
+    // either root the parameter's gradient is |r| / root (the circle's
+    // radius over the square root of the discriminant), root changes by at
+    // most |a| * gradient + |d| and |r| by |dr| * gradient per unit of
+    // distance, which bounds the gradient over the pixel once it is shown to
+    // stay below twice its value at the centre. A sample takes the greater
+    // root where its radius is not negative and the ramp reaches it, else
+    // the lesser one on the same terms: bounds that decide this alike for
+    // every sample give the root they all take (the greater, the lesser or,
+    // with none set, none at all).
+    bool RadialBounds(int64_t x, double& centre, double& lo, double& hi, bool& none) const {
+        if (std::fabs(g_.a) < 1e-12 * std::max(1.0, g_.len2 + g_.dr * g_.dr)) return false;
+        const double cx = static_cast<double>(x + 1) + 0.5;
+        const double px = g_.inv[0] * cx + rowX_[1] + g_.inv[4] - g_.x0;
+        const double py = g_.inv[1] * cx + rowY_[1] + g_.inv[5] - g_.y0;
+        const double b = px * g_.dx + py * g_.dy + g_.r0 * g_.dr;
+        const double c = px * px + py * py - g_.r0 * g_.r0;
+        const double disc = b * b - g_.a * c;
+        if (!(disc > 0)) return false;
+        const double root = std::sqrt(disc), perRoot = 1 / root;
+        // Room for the rounding of each sample's own computation.
+        const double slack = 1e-10 * (std::fabs(b) + root) * std::fabs(perA_);
+        // The centre needs no exact root: the bounds take in its rounding.
+        const double sHi = (g_.a > 0 ? b + root : b - root) * perA_;
+        const int greater = RootBounds(sHi, root, perRoot, slack, lo, hi);
+        none = false;
+        centre = sHi;
+        if (greater == 1) return true;
+        if (greater == 0) return false;
+        const double sLo = (g_.a > 0 ? b - root : b + root) * perA_;
+        const int lesser = RootBounds(sLo, root, perRoot, slack, lo, hi);
+        centre = sLo;
+        none = lesser == -1;
+        return lesser != 0;
+    }
+
+    // Paints the pixel painted whole at row row_, column col, first
+    // sub-pixel column x, without visiting its samples where that gives
+    // their sums; false when they must be visited.
+    bool PaintWhole(int64_t x, int32_t col) {
+        double centre = 0, lo = 0, hi = 0;
+        bool none = false;
+        if (!(g_.radial ? RadialBounds(x, centre, lo, hi, none) : AxialBounds(x, centre, lo, hi))) return false;
+        if (none) return true;
+        // Wholly before or after an end that does not extend: nothing.
+        if ((hi < 0 && !g_.extendStart) || (lo > 1 && !g_.extendEnd)) return true;
+        if (!g_.Reaches(lo) || !g_.Reaches(hi)) return false;
+        uint32_t v = 0;
+        if (g_.tabled) {
+            // A sampled function takes the colour at the pixel's centre.
+            v = g_.Colour(Clamp01(centre));
+        } else {
+            // A two-colour mix is summed exactly: one colour when every
+            // sample's is the same.
+            const uint32_t key = g_.Key(lo);
+            if (key != g_.Key(hi)) return false;
+            v = key;
+        }
+        if (direct_) {
+            uint8_t* out = surf_.px.data() + (static_cast<size_t>(row_ - surf_.y0) * static_cast<size_t>(surf_.w) +
+                                              static_cast<size_t>(col - surf_.x0)) *
+                                                 4;
+            out[0] = static_cast<uint8_t>(v >> 16);
+            out[1] = static_cast<uint8_t>(v >> 8);
+            out[2] = static_cast<uint8_t>(v);
+            out[3] = 255;
+            return true;
+        }
+        paint_.Sums(static_cast<int32_t>(row_), col, kFullWeight, (v & 255) * kFullWeight,
+                    (v >> 8 & 255) * kFullWeight, (v >> 16 & 255) * kFullWeight);
+        return true;
+    }
+
+    void Flush() {
+        if (lo_ > hi_) return;
+        double cy[kSub];
+        for (int32_t k = 0; k < kSub; ++k) cy[k] = static_cast<double>(row_ * kSub + k) + 0.5;
+        bool keyed = true;
+        for (int32_t k = 0; k < kSub; ++k) {
+            if (!g_.radial) {
+                rowB_[k] = g_.len2 > 0 ? ((g_.inv[2] * cy[k] + g_.inv[4] - g_.x0) * g_.dx +
+                                          (g_.inv[3] * cy[k] + g_.inv[5] - g_.y0) * g_.dy) /
+                                             g_.len2
+                                       : 0;
+                keyed = keyed && std::isfinite(rowB_[k]) && std::isfinite(slope_);
+            } else {
+                rowX_[k] = g_.inv[2] * cy[k];
+                rowY_[k] = g_.inv[3] * cy[k];
+            }
+        }
+        rowMove_ = std::fabs(slope_) + std::max(std::fabs(rowB_[0] - rowB_[1]), std::fabs(rowB_[2] - rowB_[1]));
+        dLen_ = std::sqrt(g_.len2);
+        perA_ = 1 / g_.a;
+        keyed = keyed && std::isfinite(g_.spread);
+        static_assert(kSub == 3, "a pixel's samples lie one sub-pixel from its centre sample");
+        const int32_t row = static_cast<int32_t>(row_);
+        uint16_t* m = masks_.data();
+        for (int64_t c = lo_; c <= hi_; ++c) {
+            const uint32_t mask = m[c];
+            if (mask == 0) continue;
+            m[c] = 0;
+            const int64_t x = subX0_ + c * kSub;
+            const int32_t col = static_cast<int32_t>(c + x0_);
+            if (mask == kWhole && keyed && PaintWhole(x, col)) continue;
+            uint32_t w = 0, sr = 0, sg = 0, sb = 0;
+            for (int32_t k = 0; k < kSub; ++k)
+                for (int32_t j = 0; j < kSub; ++j) {
+                    if (!(mask >> (k * kSub + j) & 1u)) continue;
+                    const uint32_t v = SampleAt(x + j, k);
+                    if (v == 0) continue;
+                    w += 255;
+                    sr += (v & 255) * 255;
+                    sg += (v >> 8 & 255) * 255;
+                    sb += (v >> 16 & 255) * 255;
+                }
+            paint_.Sums(row, col, w, sr, sg, sb);
+        }
+        lo_ = INT64_MAX;
+        hi_ = INT64_MIN;
+    }
+
+    Coverage& paint_;
+    Surface& surf_;
+    bool direct_ = false;  // whole pixels written as their colour
+    const Ramp& g_;
+    int64_t x0_, subX0_, subX1_, subY0_, subY1_;
+    int64_t row_ = INT64_MIN;
+    int64_t lo_ = INT64_MAX, hi_ = INT64_MIN;  // pixel columns touched, from x0_
+    std::vector<uint16_t> masks_;              // per pixel: which of its samples are painted
+    double slope_ = 0;
+    double rowB_[kSub] = {}, rowX_[kSub] = {}, rowY_[kSub] = {};
+    double dLen_ = 0, perA_ = 0, rowMove_ = 0;
 };
 
 // The cells a mesh paints, each in the colour of the last triangle over it:
@@ -249,6 +461,11 @@ struct MeshTarget {
         p[1] = g;
         p[2] = b;
         p[3] = 1;
+    }
+    // The cells of device row y, or null when none of them was painted.
+    const uint8_t* RowAt(int64_t y) const {
+        if (y < y0 || y >= int64_t{y0} + h || !ready[static_cast<size_t>(y - y0)]) return nullptr;
+        return px.get() + static_cast<size_t>(y - y0) * static_cast<size_t>(w) * 4;
     }
     // The cell at (x, y) from the window's corner; null when unpainted.
     const uint8_t* At(int64_t x, int64_t y) const {
@@ -546,21 +763,28 @@ private:
             w[2] = 3 * t * t * s;
             w[3] = t * t * t;
         };
+        // The weights of each column, the same for every row.
+        double bvs[65][4];
+        for (int c = 0; c <= n; ++c) bern(static_cast<double>(c) / n, bvs[c]);
         for (int r = 0; r <= n; ++r) {
             const double u = static_cast<double>(r) / n;
             double bu[4];
             bern(u, bu);
+            // The row's curve through the columns of control points.
+            Pt q[4];
+            for (int j = 0; j < 4; ++j) {
+                q[j] = {0, 0};
+                for (int i = 0; i < 4; ++i) {
+                    q[j].x += bu[i] * P[i][j].x;
+                    q[j].y += bu[i] * P[i][j].y;
+                }
+            }
             for (int c = 0; c <= n; ++c) {
                 const double v = static_cast<double>(c) / n;
-                double bv[4];
-                bern(v, bv);
+                const double* bv = bvs[c];
                 MeshVtx& g = grid_[static_cast<size_t>(r) * side + static_cast<size_t>(c)];
-                g.x = g.y = 0;
-                for (int i = 0; i < 4; ++i)
-                    for (int j = 0; j < 4; ++j) {
-                        g.x += bu[i] * bv[j] * P[i][j].x;
-                        g.y += bu[i] * bv[j] * P[i][j].y;
-                    }
+                g.x = bv[0] * q[0].x + bv[1] * q[1].x + bv[2] * q[2].x + bv[3] * q[3].x;
+                g.y = bv[0] * q[0].y + bv[1] * q[1].y + bv[2] * q[2].y + bv[3] * q[3].y;
                 const double w0 = (1 - u) * (1 - v), w1 = (1 - u) * v, w2 = u * v, w3 = u * (1 - v);
                 g.r = w0 * col[0].r + w1 * col[1].r + w2 * col[2].r + w3 * col[3].r;
                 g.g = w0 * col[0].g + w1 * col[1].g + w2 * col[2].g + w3 * col[3].g;
@@ -616,12 +840,14 @@ private:
     };
     static bool TopLeft(const MeshVtx& S, const MeshVtx& T) { return T.y < S.y || (T.y == S.y && T.x > S.x); }
 
-    void Tri(MeshVtx v0, MeshVtx v1, MeshVtx v2) {
+    void Tri(const MeshVtx& v0, const MeshVtx& a, const MeshVtx& b) {
         if (Stopped()) return;
         ++triangles;
-        const double f = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
+        const double f = (a.x - v0.x) * (b.y - v0.y) - (a.y - v0.y) * (b.x - v0.x);
         if (!(std::fabs(f) > 1e-12)) return;
-        if (f < 0) std::swap(v1, v2);
+        // Turned to positive orientation.
+        const MeshVtx& v1 = f < 0 ? b : a;
+        const MeshVtx& v2 = f < 0 ? a : b;
         const double lx = surf_.x0 - 1.0, hx = static_cast<double>(surf_.x0) + surf_.w;
         const double ly = surf_.y0 - 1.0, hy = static_cast<double>(surf_.y0) + surf_.h;
         const double minX = std::clamp(std::min({v0.x, v1.x, v2.x}), lx, hx);
@@ -637,14 +863,21 @@ private:
         if (work > budget_) return;
         surf_.Mark(static_cast<int32_t>(cx0), static_cast<int32_t>(cx1), static_cast<int32_t>(cy0),
                    static_cast<int32_t>(cy1));
-        const double af = std::fabs(f);
-        const bool tl01 = TopLeft(v0, v1), tl12 = TopLeft(v1, v2), tl20 = TopLeft(v2, v0);
-        const EdgeFn f01(v0, v1), f12(v1, v2), f20(v2, v0);
-        const bool rect = clip_.IsRect();
-        const bool wide = cx1 - cx0 >= 8;
+        if (std::max({std::fabs(v0.x), std::fabs(v0.y), std::fabs(v1.x), std::fabs(v1.y), std::fabs(v2.x),
+                      std::fabs(v2.y)}) < kFixedReach) {
+            // Most triangles of a finely cut patch hold no centre at all,
+            // wherever the grid moves their corners.
+            constexpr double kMargin = 1.0 / kFixedUnit;
+            if (CeilSmall(minX - 0.5 - kMargin) > FloorSmall(maxX - 0.5 + kMargin) ||
+                CeilSmall(minY - 0.5 - kMargin) > FloorSmall(maxY - 0.5 + kMargin))
+                return;
+            TriFixed(v0, v1, v2, cx0, cx1, cy0, cy1);
+            return;
+        }
         // A centre outside the triangle's box is outside the triangle: only
         // the columns and rows with centres in the box are tested, by a
-        // margin far above the rounding of coordinates of this size.
+        // margin far above the rounding of coordinates of this size. Most
+        // triangles of a finely cut patch hold no centre at all.
         int64_t tx0 = cx0, tx1 = cx1, ty0 = cy0, ty1 = cy1;
         if (std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)}) < 1e6) {
             constexpr double kMargin = 1e-6;
@@ -652,7 +885,13 @@ private:
             tx1 = std::min(cx1, FloorSmall(maxX - 0.5 + kMargin));
             ty0 = std::max(cy0, CeilSmall(minY - 0.5 - kMargin));
             ty1 = std::min(cy1, FloorSmall(maxY - 0.5 + kMargin));
+            if (tx0 > tx1 || ty0 > ty1) return;
         }
+        const double af = std::fabs(f);
+        const bool tl01 = TopLeft(v0, v1), tl12 = TopLeft(v1, v2), tl20 = TopLeft(v2, v0);
+        const EdgeFn f01(v0, v1), f12(v1, v2), f20(v2, v0);
+        const bool rect = clip_.IsRect();
+        const bool wide = cx1 - cx0 >= 8;
         for (int64_t y = ty0; y <= ty1; ++y) {
             const double py = static_cast<double>(y) + 0.5;
             const double r01 = f01.Row(py), r12 = f12.Row(py), r20 = f20.Row(py);
@@ -681,6 +920,110 @@ private:
                 MeshTarget::Put(row, ix - surf_.x0, Chan255(w0 * v0.r + w1 * v1.r + w2 * v2.r),
                                 Chan255(w0 * v0.g + w1 * v1.g + w2 * v2.g),
                                 Chan255(w0 * v0.b + w1 * v1.b + w2 * v2.b));
+            }
+        }
+    }
+
+    // Vertices within this many cells of the origin are filled on a grid
+    // of kFixedUnit steps per cell, in integers: edge functions are then
+    // exact and step from column to column without rounding.
+    static constexpr double kFixedReach = 16384;
+    static constexpr int64_t kFixedUnit = 256;
+
+    static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }  // b > 0
+    static int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+    // Fills triangle v0, v1, v2 (positively oriented, its box columns
+    // cx0..cx1 and rows cy0..cy1 on the target) with its corners on the
+    // fixed grid. Each row's span is solved from the edge functions
+    // exactly, and each cell's colour is found from its own edge values, so
+    // that it depends on its position alone.
+    void TriFixed(const MeshVtx& v0, const MeshVtx& a, const MeshVtx& b, int64_t cx0, int64_t cx1, int64_t cy0,
+                  int64_t cy1) {
+        struct P {
+            int64_t x, y;
+        };
+        auto snap = [](const MeshVtx& v) {
+            const double x = v.x * kFixedUnit, y = v.y * kFixedUnit;
+            return P{static_cast<int64_t>(x + (x < 0 ? -0.5 : 0.5)), static_cast<int64_t>(y + (y < 0 ? -0.5 : 0.5))};
+        };
+        const P q0 = snap(v0);
+        P q1 = snap(a), q2 = snap(b);
+        int64_t area = (q1.x - q0.x) * (q2.y - q0.y) - (q1.y - q0.y) * (q2.x - q0.x);
+        if (area == 0) return;
+        const MeshVtx* c1 = &a;
+        const MeshVtx* c2 = &b;
+        if (area < 0) {  // turned over by the grid
+            std::swap(q1, q2);
+            std::swap(c1, c2);
+            area = -area;
+        }
+        // Rows and columns whose centres lie in the snapped box.
+        constexpr int64_t half = kFixedUnit / 2;
+        const int64_t minX = std::min({q0.x, q1.x, q2.x}), maxX = std::max({q0.x, q1.x, q2.x});
+        const int64_t minY = std::min({q0.y, q1.y, q2.y}), maxY = std::max({q0.y, q1.y, q2.y});
+        int64_t xa0 = std::max(cx0, CeilDiv(minX - half, kFixedUnit));
+        int64_t xb0 = std::min(cx1, FloorDiv(maxX - half, kFixedUnit));
+        const int64_t ya = std::max({cy0, CeilDiv(minY - half, kFixedUnit), int64_t{clip_.y0}});
+        const int64_t yb = std::min({cy1, FloorDiv(maxY - half, kFixedUnit), int64_t{clip_.y1} - 1});
+        const bool rect = clip_.IsRect();
+        if (rect) {
+            xa0 = std::max<int64_t>(xa0, clip_.x0);
+            xb0 = std::min<int64_t>(xb0, int64_t{clip_.x1} - 1);
+        }
+        if (xa0 > xb0 || ya > yb) return;
+        // Edge S->T at the centre of column x, row y: row term + x * step,
+        // inside when above 0, or at 0 on a top or left edge.
+        struct Edge {
+            int64_t ex, ey, sx, sy, bias, step;
+            int64_t Row(int64_t py) const { return ex * (py - sy) - (half - sx) * ey; }
+        };
+        auto edge = [&](const P& S, const P& T) {
+            const bool topLeft = T.y < S.y || (T.y == S.y && T.x > S.x);
+            return Edge{T.x - S.x, T.y - S.y, S.x, S.y, topLeft ? 1 : 0, -kFixedUnit * (T.y - S.y)};
+        };
+        const Edge e01 = edge(q0, q1), e12 = edge(q1, q2), e20 = edge(q2, q0);
+        // Colour = c2 + w0 * (c0 - c2) + w1 * (c1 - c2), the weights the
+        // edge values over the area: a flat triangle keeps its colour exactly.
+        const double inv = 1.0 / static_cast<double>(area);
+        const double kr0 = (v0.r - c2->r) * inv, kr1 = (c1->r - c2->r) * inv;
+        const double kg0 = (v0.g - c2->g) * inv, kg1 = (c1->g - c2->g) * inv;
+        const double kb0 = (v0.b - c2->b) * inv, kb1 = (c1->b - c2->b) * inv;
+        const bool narrow = xb0 - xa0 < 8;
+        for (int64_t y = ya; y <= yb; ++y) {
+            const int64_t py = y * kFixedUnit + half;
+            int64_t xa = xa0, xb = xb0;
+            const Edge* edges[3] = {&e01, &e12, &e20};
+            int64_t rowTerm[3];
+            bool empty = false;
+            for (int i = 0; i < 3; ++i) {
+                const Edge& e = *edges[i];
+                const int64_t k = e.Row(py);
+                rowTerm[i] = k;
+                if (narrow) {
+                    // A narrow box is tested cell by cell, cheaper than dividing.
+                    continue;
+                } else if (e.step > 0) {
+                    xa = std::max(xa, FloorDiv(-e.bias - k, e.step) + 1);
+                } else if (e.step < 0) {
+                    xb = std::min(xb, CeilDiv(k + e.bias, -e.step) - 1);
+                } else if (k + e.bias <= 0) {
+                    empty = true;
+                }
+            }
+            if (empty || xa > xb) continue;
+            const int32_t iy = static_cast<int32_t>(y);
+            uint8_t* row = surf_.Row(iy);
+            for (int64_t x = xa; x <= xb; ++x) {
+                const int32_t ix = static_cast<int32_t>(x);
+                if (narrow && (rowTerm[0] + x * e01.step + e01.bias <= 0 || rowTerm[1] + x * e12.step + e12.bias <= 0 ||
+                               rowTerm[2] + x * e20.step + e20.bias <= 0))
+                    continue;
+                if (!rect && !InClip(clip_, ix, iy)) continue;
+                const double w0 = static_cast<double>(rowTerm[1] + x * e12.step);
+                const double w1 = static_cast<double>(rowTerm[2] + x * e20.step);
+                MeshTarget::Put(row, ix - surf_.x0, Chan255(c2->r + w0 * kr0 + w1 * kr1),
+                                Chan255(c2->g + w0 * kg0 + w1 * kg1), Chan255(c2->b + w0 * kb0 + w1 * kb1));
             }
         }
     }
@@ -732,27 +1075,51 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
     // covered pixel as ComposePx does, at less cost; the rest one by one.
     Coverage whole(surf, src, true);
     if (target.minX > target.maxX) return;
-    // A rectangular clip shows the painted box less its edges.
-    ClipRegion box;
-    const ClipRegion* shown = &clip;
-    if (clip.IsRect()) {
-        box.x0 = static_cast<int32_t>(std::max<int64_t>(clip.x0, int64_t{target.minX} * kSub));
-        box.x1 = static_cast<int32_t>(std::min<int64_t>(clip.x1, (int64_t{target.maxX} + 1) * kSub));
-        box.y0 = static_cast<int32_t>(std::max<int64_t>(clip.y0, int64_t{target.minY} * kSub));
-        box.y1 = static_cast<int32_t>(std::min<int64_t>(clip.y1, (int64_t{target.maxY} + 1) * kSub));
-        if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
-        shown = &box;
-    }
-    ForEachCoveredPixel(*shown, surf, [&](int32_t row, int32_t col, uint32_t count) {
-        const uint8_t* p = target.At(int64_t{col} + surf.x0 - target.x0, int64_t{row} + surf.y0 - target.y0);
-        if (!p) return;
+    const bool direct = whole.WholeIsColour();
+    auto put = [&](int32_t row, int32_t col, const uint8_t* p, uint32_t count) {
+        if (count == kSub * kSub && direct) {
+            uint8_t* out = surf.px.data() +
+                           (static_cast<size_t>(row) * static_cast<size_t>(surf.w) + static_cast<size_t>(col)) * 4;
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            out[3] = 255;
+            return;
+        }
         if (count == kSub * kSub) {
-            whole.Sample((row + surf.y0) * kSub, (col + surf.x0) * kSub, p[0], p[1], p[2], kFullWeight);
+            whole.Sums(row + surf.y0, col + surf.x0, kFullWeight, p[0] * kFullWeight, p[1] * kFullWeight,
+                       p[2] * kFullWeight);
             return;
         }
         ComposePx(surf, static_cast<size_t>(row) * static_cast<size_t>(surf.w) + static_cast<size_t>(col), src, p[0],
                   p[1], p[2], count * 255);
-    });
+    };
+    if (!clip.IsRect()) {
+        ForEachCoveredPixel(clip, surf, [&](int32_t row, int32_t col, uint32_t count) {
+            const uint8_t* p = target.At(int64_t{col} + surf.x0 - target.x0, int64_t{row} + surf.y0 - target.y0);
+            if (p) put(row, col, p, count);
+        });
+        return;
+    }
+    // A rectangular clip shows the painted box less its edges: each pixel
+    // by the sub-rows and sub-columns of it inside the clip.
+    const int64_t bx0 = std::max<int64_t>(x0, int64_t{target.minX} * kSub);
+    const int64_t bx1 = std::min<int64_t>(x1, (int64_t{target.maxX} + 1) * kSub);
+    const int64_t by0 = std::max<int64_t>(y0, int64_t{target.minY} * kSub);
+    const int64_t by1 = std::min<int64_t>(y1, (int64_t{target.maxY} + 1) * kSub);
+    if (bx0 >= bx1 || by0 >= by1) return;
+    const int64_t c0 = FloorDivSub(bx0), c1 = CeilDivSub(bx1);
+    for (int64_t r = FloorDivSub(by0); r < CeilDivSub(by1); ++r) {
+        const uint8_t* line = target.RowAt(r);
+        if (!line) continue;
+        const uint32_t rows = static_cast<uint32_t>(std::min(r * kSub + kSub, by1) - std::max(r * kSub, by0));
+        for (int64_t c = c0; c < c1; ++c) {
+            const uint8_t* p = line + static_cast<size_t>(c - target.x0) * 4;
+            if (p[3] == 0) continue;
+            const uint32_t cols = static_cast<uint32_t>(std::min(c * kSub + kSub, bx1) - std::max(c * kSub, bx0));
+            put(static_cast<int32_t>(r - surf.y0), static_cast<int32_t>(c - surf.x0), p, rows * cols);
+        }
+    }
 }
 
 }  // namespace
@@ -771,8 +1138,7 @@ void Renderer::PaintShading(int32_t index) {
     const ClipRegion& clip = *gs.clip;
     if (clip.Empty()) return;
     Coverage paint(surf, src, true);
-    SampleRow rows(paint, surf);
-    RampSink sink(rows, ramp);
+    RampPixels sink(paint, surf, ramp);
     ClippedSink clipped(clip, sink);
     for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
 }
@@ -804,8 +1170,7 @@ void Renderer::PaintPattern(const DevPath& path, FillRule rule, bool fill) {
     Ramp ramp;
     if (!MakeRamp(s, m, *this, ramp)) return;
     Coverage paint(surf, src, true);
-    SampleRow rows(paint, surf);
-    RampSink sink(rows, ramp);
+    RampPixels sink(paint, surf, ramp);
     FillThroughClip(path, rule, *gs.clip, sink);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -446,6 +447,96 @@ TEST(RenderShading, ExactColours) {
         const std::string out = RenderSmall(c.content, bundle);
         ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3) << c.label;
         EXPECT_EQ(At(out, c.x, c.row), c.want) << c.label;
+    }
+}
+
+// The colour of a two-colour ramp at sub-pixel centre (sx + 0.5, sy + 0.5)
+// of the small page (3 sub-pixels per point, y from the top), by the
+// shading formulas; false where the ramp paints nothing.
+bool RampSample(const RShading& s, int sx, int sy, int rgb[3]) {
+    const double x = (sx + 0.5) / 3, y = kSide - (sy + 0.5) / 3;
+    const std::vector<double>& c = s.Coords;
+    auto reaches = [&](double v) { return (v >= 0 || s.ExtendStart) && (v <= 1 || s.ExtendEnd); };
+    double t = 0;
+    if (s.ShadingType == 2) {
+        const double dx = c[2] - c[0], dy = c[3] - c[1];
+        t = ((x - c[0]) * dx + (y - c[1]) * dy) / (dx * dx + dy * dy);
+        if (!reaches(t)) return false;
+    } else {
+        // The greatest s of the circles through the point whose radius is
+        // not negative and that the ramp reaches.
+        const double px = x - c[0], py = y - c[1], dx = c[3] - c[0], dy = c[4] - c[1], dr = c[5] - c[2];
+        const double a = dx * dx + dy * dy - dr * dr, b = px * dx + py * dy + c[2] * dr;
+        const double disc = b * b - a * (px * px + py * py - c[2] * c[2]);
+        if (disc < 0) return false;
+        const double roots[2] = {(b + std::sqrt(disc)) / a, (b - std::sqrt(disc)) / a};
+        bool found = false;
+        for (double root : {std::fmax(roots[0], roots[1]), std::fmin(roots[0], roots[1])})
+            if (!found && c[2] + root * dr >= 0 && reaches(root)) {
+                t = root;
+                found = true;
+            }
+        if (!found) return false;
+    }
+    t = std::fmin(1, std::fmax(0, t));
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = static_cast<int>(std::nearbyint(std::fmin(1, std::fmax(0, s.Color0[k] * (1 - t) + s.Color1[k] * t)) * 255));
+    return true;
+}
+
+TEST(RenderShading, TwoColourRampsAverageEverySample) {
+    // Ramps rising less than a level per sub-pixel, so that many pixels
+    // hold one colour and many straddle a step: a pixel painted whole is the
+    // mean of its nine samples' colours, truncated, wherever the renderer
+    // finds it without visiting them. The same page in bands of rows is the
+    // whole page, byte for byte.
+    const struct {
+        const char* label;
+        int type;
+        std::vector<double> coords;
+        bool extendStart, extendEnd;
+    } cases[] = {
+        {"axial, not extended", 2, {3, 5, 27, 22}, false, false},
+        {"circles apart, extended", 3, {8, 10, 2, 20, 18, 6}, true, true},
+        {"circles apart, not extended", 3, {9, 20, 1, 19, 12, 9}, false, false},
+        {"nested circles, not extended", 3, {14, 15, 1, 15, 15, 12}, false, false},
+        {"concentric, extended at the end", 3, {15, 15, 3, 15, 15, 13}, false, true},
+    };
+    for (const auto& c : cases) {
+        RShading s = Ramp(c.type, c.coords);
+        s.Color0 = {0.40, 0.10, 0.90};
+        s.Color1 = {0.46, 0.21, 0.83};
+        s.ExtendStart = c.extendStart;
+        s.ExtendEnd = c.extendEnd;
+        const std::string out = PaintedAlone(s);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kSide) * kSide * 3) << c.label;
+        int whole = 0;
+        for (int row = 0; row < kSide; ++row)
+            for (int x = 0; x < kSide; ++x) {
+                int sum[3] = {0, 0, 0}, painted = 0;
+                for (int k = 0; k < 9; ++k) {
+                    int rgb[3];
+                    if (!RampSample(s, 3 * x + k % 3, 3 * row + k / 3, rgb)) continue;
+                    ++painted;
+                    for (int i = 0; i < 3; ++i) sum[i] += rgb[i];
+                }
+                if (painted != 9) continue;
+                ++whole;
+                ASSERT_EQ(At(out, x, row), (Rgb{sum[0] / 9, sum[1] / 9, sum[2] / 9})) << c.label << " pixel " << x
+                                                                                        << "," << row;
+            }
+        EXPECT_GT(whole, 100) << c.label;
+
+        RenderBundle bundle;
+        bundle.Shadings.push_back(s);
+        std::string banded;
+        zorva::RenderOptions o;
+        o.bandFullH = kSide;
+        for (int y = 0; y < kSide; y += 7) {
+            o.bandY = y;
+            banded += zorva::RenderPageToRGB("/Sh0 sh", kSide, kSide, kSide, std::min(7, kSide - y), bundle, o);
+        }
+        EXPECT_TRUE(banded == out) << c.label;
     }
 }
 
