@@ -498,6 +498,7 @@ public:
         return 0;
     }
 
+    // step is one StepFor gives: 5 for three components, 15 for three or four.
     SampleColourGrid(const ImageColourSpace& space, const DecodeMap& map, int32_t q, int32_t step)
         : q_(q), step_(step), n_(255 / step + 1) {
         // A profile's grid under the plain decode depends on the profile
@@ -510,34 +511,47 @@ public:
     }
 
     void Convert(const uint16_t* raw, uint8_t rgb[3]) const {
-        int32_t idx[4], frac[4];
-        for (int32_t j = 0; j < q_; ++j) {
-            const int32_t v = raw[j] > 255 ? 255 : raw[j];
-            idx[j] = v / step_;
-            frac[j] = v - idx[j] * step_;
-            if (idx[j] == static_cast<int32_t>(n_) - 1) {  // the last node: no cell beyond it
-                --idx[j];
-                frac[j] = step_;
-            }
-        }
-        if (q_ == 3) {
-            int32_t acc[3];
-            Tetra(idx, frac, 0, acc);
-            for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>((acc[k] + step_ / 2) / step_);
-            return;
-        }
-        // CMYK-like: the grey component last, interpolated between its two
-        // slices.
-        int32_t lo[3], hi[3];
-        Tetra(idx, frac, static_cast<size_t>(idx[3]), lo);
-        Tetra(idx, frac, static_cast<size_t>(idx[3]) + 1, hi);
-        const int32_t s2 = step_ * step_;
-        for (int k = 0; k < 3; ++k)
-            rgb[k] = static_cast<uint8_t>((lo[k] * (step_ - frac[3]) + hi[k] * frac[3] + s2 / 2) / s2);
+        // The steps StepFor gives, as constants: the divisions below then
+        // cost a multiplication.
+        if (q_ == 3 && step_ == 5)
+            ConvertAs<3, 5>(raw, rgb);
+        else if (q_ == 3)
+            ConvertAs<3, 15>(raw, rgb);
+        else
+            ConvertAs<4, 15>(raw, rgb);
     }
 
 private:
     using NodeTable = std::shared_ptr<const std::vector<uint8_t>>;
+
+    template <int32_t kQ, int32_t kStep>
+    void ConvertAs(const uint16_t* raw, uint8_t rgb[3]) const {
+        constexpr int32_t kLast = 255 / kStep;  // the last node: no cell beyond it
+        int32_t idx[4], frac[4];
+        for (int32_t j = 0; j < kQ; ++j) {
+            const int32_t v = raw[j] > 255 ? 255 : raw[j];
+            idx[j] = v / kStep;
+            frac[j] = v - idx[j] * kStep;
+            if (idx[j] == kLast) {
+                --idx[j];
+                frac[j] = kStep;
+            }
+        }
+        if constexpr (kQ == 3) {
+            int32_t acc[3];
+            Tetra(idx, frac, 0, acc);
+            for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>((acc[k] + kStep / 2) / kStep);
+        } else {
+            // CMYK-like: the grey component last, interpolated between its
+            // two slices.
+            int32_t lo[3], hi[3];
+            Tetra(idx, frac, static_cast<size_t>(idx[3]), lo);
+            Tetra(idx, frac, static_cast<size_t>(idx[3]) + 1, hi);
+            constexpr int32_t s2 = kStep * kStep;
+            for (int k = 0; k < 3; ++k)
+                rgb[k] = static_cast<uint8_t>((lo[k] * (kStep - frac[3]) + hi[k] * frac[3] + s2 / 2) / s2);
+        }
+    }
 
     static NodeTable Build(const ImageColourSpace& space, const DecodeMap& map, int32_t q, int32_t step, size_t n) {
         auto nodes = std::make_shared<std::vector<uint8_t>>(3 * Nodes(step, q));
