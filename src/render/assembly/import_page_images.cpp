@@ -1,5 +1,6 @@
 #include "render/assembly/import_page_images.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -136,7 +137,8 @@ void AddImportPageImages(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle) {
         // strips, scans): each is decoded when drawn and dropped after.
         constexpr uint64_t kEagerImageBytes = 24ull << 20;
         uint64_t total = 0;
-        for (const auto& [name, stream] : images) total += DecodedImageBytes(ctx, stream);
+        for (const auto& [name, stream] : images)
+            total = std::min(total + DecodedImageBytes(ctx, stream), kEagerImageBytes + 1);
         const bool defer = total > kEagerImageBytes;
         for (const auto& [name, stream] : images) {
             RImage img;
