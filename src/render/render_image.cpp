@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -435,6 +437,46 @@ private:
     uint64_t last_ = ~uint64_t{0};
 };
 
+// The deferred records decoded last, kept for their next draws: the tiles
+// and bands of one page ask for the same images in turn. Two at most, so
+// that what stays is an image or two rather than all of a page's; an entry
+// whose record is gone no longer matches and goes first.
+class RecentDecodes {
+public:
+    static std::shared_ptr<const RImage> Get(const RImage& record) {
+        std::weak_ptr<const DeferredImage> key = record.Deferred;
+        auto same = [&](const Entry& e) { return !e.source.owner_before(key) && !key.owner_before(e.source); };
+        {
+            std::lock_guard<std::mutex> hold(Lock());
+            for (const Entry& e : Entries())
+                if (same(e)) return e.image;
+        }
+        auto image = std::make_shared<RImage>();
+        if (!DecodeDeferredImage(record, *image)) return nullptr;
+        std::lock_guard<std::mutex> hold(Lock());
+        std::vector<Entry>& entries = Entries();
+        std::erase_if(entries, [](const Entry& e) { return e.source.expired(); });
+        if (entries.size() >= kKept) entries.erase(entries.begin());
+        entries.push_back({std::move(key), image});
+        return image;
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<const DeferredImage> source;
+        std::shared_ptr<const RImage> image;
+    };
+    static constexpr size_t kKept = 2;
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<Entry>& Entries() {
+        static std::vector<Entry> entries;
+        return entries;
+    }
+};
+
 // Pixels that have samples: a packed plane holds whole rows.
 uint64_t PixelsPresent(const RImage& img, uint64_t comps) {
     if (img.BitsPerSample == 1)
@@ -707,14 +749,17 @@ void Renderer::DrawImage(int32_t index) {
     const int64_t rowHi = ClampCeil(*std::max_element(ys, ys + 4), sy0 - 1, sy1);
     if (colLo > colHi || rowLo > rowHi) return;
 
-    // A deferred record is decoded now that it shows, and dropped when this
-    // draw ends. A packed plane is read packed by the upright averaging
-    // route; the other routes index pixels anywhere and take it as bytes.
+    // A deferred record is decoded now that it shows (or taken from the
+    // last decodes), never kept in the bundle. A packed plane is read
+    // packed by the upright averaging route; the other routes index pixels
+    // anywhere and take it as bytes.
     RImage held;
     const RImage* use = &record;
+    std::shared_ptr<const RImage> decoded;
     if (record.Deferred) {
-        if (!DecodeDeferredImage(record, held) || held.Stencil != stencil || blank(held)) return;
-        use = &held;
+        decoded = RecentDecodes::Get(record);
+        if (!decoded || decoded->Stencil != stencil || blank(*decoded)) return;
+        use = decoded.get();
     }
     if (use->BitsPerSample == 1) {
         const bool minified = std::hypot(ux, uy) < kSubPerPixel * use->Width ||

@@ -182,6 +182,18 @@ TEST(DeferredImages, DecodeWhenDrawnAsTheyWouldAtOnce) {
             EXPECT_EQ(Draw(content, later), Draw(content, now));
         }
     }
+    // Records drawn in turn, each made anew, show their own pixels whatever
+    // was decoded before them.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string shade = rgb;
+        for (char& b : shade) b = static_cast<char>(static_cast<uint8_t>(b) + 60 * round);
+        const std::string dict = "<< /Width 400 /Height 120 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /RL >>";
+        RImage now, later;
+        ASSERT_TRUE(zorva::DecodeImageStream(kNoDoc, Stream(dict, RunLength(shade)), now));
+        ASSERT_TRUE(zorva::DeferImageStream(kNoDoc, Stream(dict, RunLength(shade)), later));
+        EXPECT_EQ(Draw(kPlacements[0], later), Draw(kPlacements[0], now));
+    }
     // Small images, data that does not shrink, and images whose decoding
     // reads other streams (a soft mask) are decoded at once.
     RImage kept;
