@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <utility>
@@ -144,6 +145,21 @@ std::unique_ptr<ImageColourSpace> IccColourSpace(std::string_view profile, int64
     auto space = NewSpace(ImageColourSpace::Family::kICC, static_cast<int32_t>(n));
     space->icc = IccParse(profile);
     if (!space->icc.valid || space->icc.components != n) return nullptr;
+    // FNV-1a over the bytes eight at a time, then the size, components and
+    // intent; large profiles are read for every image that names them.
+    uint64_t key = 14695981039346656037ull;
+    auto mix = [&key](uint64_t v) { key = (key ^ v) * 1099511628211ull; };
+    size_t at = 0;
+    for (; at + 8 <= profile.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, profile.data() + at, 8);
+        mix(word);
+    }
+    for (; at < profile.size(); ++at) mix(static_cast<uint8_t>(profile[at]));
+    mix(profile.size());
+    mix(static_cast<uint64_t>(n));
+    mix(static_cast<uint64_t>(space->icc.intent));
+    space->iccKey = key == 0 ? 1 : key;
     return space;
 }
 

@@ -43,6 +43,9 @@ struct ImageColourSpace {
     Family family = Family::kGray;
     int32_t comps = 1;  // components of one colour
     TIccProfile icc;    // kICC
+    // kICC: tells the profile's bytes, component count and intent apart, so
+    // that tables built from one profile serve every space that reads it.
+    uint64_t iccKey = 0;
     // kLab: the space's white point and the ranges of a* and b*.
     std::array<double, 3> white{0.9505, 1.0, 1.089};
     std::array<double, 4> range{-100, 100, -100, 100};

@@ -4,16 +4,19 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
+#include "foundation/checked_int.h"
 #include "foundation/number_text.h"
 #include "foundation/predictors.h"
 #include "images/ccitt.h"
 #include "images/image_loader.h"
 #include "images/jbig2_decode.h"
 #include "render/colour_spaces.h"
+#include "render/packed_rows.h"
 #include "render/pdf_function.h"
 #include "render/render_colour.h"
 
@@ -334,6 +337,13 @@ public:
             for (uint32_t v = 0; v < (1u << bpc_); ++v)
                 table_[(static_cast<size_t>(j) << bpc_) + v] = Compute(j, v);
     }
+    // Every component maps its stored value v to v / max, the decode a
+    // profile's colours take when the image names no other.
+    bool Unit() const {
+        for (size_t i = 0; i < decode_.size(); ++i)
+            if (decode_[i] != (i % 2 == 0 ? 0.0 : 1.0)) return false;
+        return true;
+    }
     double operator()(int32_t j, uint16_t raw) const {
         return bpc_ <= 8 ? table_[(static_cast<size_t>(j) << bpc_) + raw] : Compute(j, raw);
     }
@@ -488,50 +498,112 @@ public:
         return 0;
     }
 
+    // step is one StepFor gives: 5 for three components, 15 for three or four.
     SampleColourGrid(const ImageColourSpace& space, const DecodeMap& map, int32_t q, int32_t step)
         : q_(q), step_(step), n_(255 / step + 1) {
-        nodes_.resize(3 * Nodes(step, q));
+        // A profile's grid under the plain decode depends on the profile
+        // alone: built once, it serves every image that names the profile.
+        const bool shared = space.family == ImageColourSpace::Family::kICC && space.iccKey != 0 && map.Unit();
+        if (shared) nodes_ = SharedNodes(space.iccKey, q, step);
+        if (nodes_) return;
+        nodes_ = Build(space, map, q, step, n_);
+        if (shared) KeepNodes(space.iccKey, q, step, nodes_);
+    }
+
+    void Convert(const uint16_t* raw, uint8_t rgb[3]) const {
+        // The steps StepFor gives, as constants: the divisions below then
+        // cost a multiplication.
+        if (q_ == 3 && step_ == 5)
+            ConvertAs<3, 5>(raw, rgb);
+        else if (q_ == 3)
+            ConvertAs<3, 15>(raw, rgb);
+        else
+            ConvertAs<4, 15>(raw, rgb);
+    }
+
+private:
+    using NodeTable = std::shared_ptr<const std::vector<uint8_t>>;
+
+    template <int32_t kQ, int32_t kStep>
+    void ConvertAs(const uint16_t* raw, uint8_t rgb[3]) const {
+        constexpr int32_t kLast = 255 / kStep;  // the last node: no cell beyond it
+        int32_t idx[4], frac[4];
+        for (int32_t j = 0; j < kQ; ++j) {
+            const int32_t v = raw[j] > 255 ? 255 : raw[j];
+            idx[j] = v / kStep;
+            frac[j] = v - idx[j] * kStep;
+            if (idx[j] == kLast) {
+                --idx[j];
+                frac[j] = kStep;
+            }
+        }
+        if constexpr (kQ == 3) {
+            int32_t acc[3];
+            Tetra(idx, frac, 0, acc);
+            for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>((acc[k] + kStep / 2) / kStep);
+        } else {
+            // CMYK-like: the grey component last, interpolated between its
+            // two slices.
+            int32_t lo[3], hi[3];
+            Tetra(idx, frac, static_cast<size_t>(idx[3]), lo);
+            Tetra(idx, frac, static_cast<size_t>(idx[3]) + 1, hi);
+            constexpr int32_t s2 = kStep * kStep;
+            for (int k = 0; k < 3; ++k)
+                rgb[k] = static_cast<uint8_t>((lo[k] * (kStep - frac[3]) + hi[k] * frac[3] + s2 / 2) / s2);
+        }
+    }
+
+    static NodeTable Build(const ImageColourSpace& space, const DecodeMap& map, int32_t q, int32_t step, size_t n) {
+        auto nodes = std::make_shared<std::vector<uint8_t>>(3 * Nodes(step, q));
         std::vector<double> comps(static_cast<size_t>(q));
         uint16_t raw[4] = {0, 0, 0, 0};
         for (size_t i = 0, count = Nodes(step, q); i < count; ++i) {
             size_t rest = i;
             for (int32_t j = q - 1; j >= 0; --j) {
-                raw[j] = static_cast<uint16_t>((rest % n_) * static_cast<size_t>(step));
-                rest /= n_;
+                raw[j] = static_cast<uint16_t>((rest % n) * static_cast<size_t>(step));
+                rest /= n;
             }
             for (int32_t j = 0; j < q; ++j) comps[static_cast<size_t>(j)] = map(j, raw[j]);
-            space.ToRgb(comps.data(), nodes_.data() + 3 * i);
+            space.ToRgb(comps.data(), nodes->data() + 3 * i);
         }
+        return nodes;
     }
 
-    void Convert(const uint16_t* raw, uint8_t rgb[3]) const {
-        int32_t idx[4], frac[4];
-        for (int32_t j = 0; j < q_; ++j) {
-            const int32_t v = raw[j] > 255 ? 255 : raw[j];
-            idx[j] = v / step_;
-            frac[j] = v - idx[j] * step_;
-            if (idx[j] == static_cast<int32_t>(n_) - 1) {  // the last node: no cell beyond it
-                --idx[j];
-                frac[j] = step_;
-            }
+    // The grids of the profiles met last, for the whole process: a few
+    // hundred kilobytes each.
+    struct Kept {
+        uint64_t key;
+        int32_t q, step;
+        NodeTable nodes;
+    };
+    static constexpr size_t kKeptGrids = 8;
+    static std::mutex& KeptLock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<Kept>& KeptGrids() {
+        static std::vector<Kept> kept;
+        return kept;
+    }
+    static NodeTable SharedNodes(uint64_t key, int32_t q, int32_t step) {
+        std::lock_guard<std::mutex> hold(KeptLock());
+        std::vector<Kept>& kept = KeptGrids();
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i].key != key || kept[i].q != q || kept[i].step != step) continue;
+            // The latest used moves to the back, the first to go is the front.
+            std::rotate(kept.begin() + static_cast<std::ptrdiff_t>(i),
+                        kept.begin() + static_cast<std::ptrdiff_t>(i) + 1, kept.end());
+            return kept.back().nodes;
         }
-        if (q_ == 3) {
-            int32_t acc[3];
-            Tetra(idx, frac, 0, acc);
-            for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>((acc[k] + step_ / 2) / step_);
-            return;
-        }
-        // CMYK-like: the grey component last, interpolated between its two
-        // slices.
-        int32_t lo[3], hi[3];
-        Tetra(idx, frac, static_cast<size_t>(idx[3]), lo);
-        Tetra(idx, frac, static_cast<size_t>(idx[3]) + 1, hi);
-        const int32_t s2 = step_ * step_;
-        for (int k = 0; k < 3; ++k)
-            rgb[k] = static_cast<uint8_t>((lo[k] * (step_ - frac[3]) + hi[k] * frac[3] + s2 / 2) / s2);
+        return nullptr;
+    }
+    static void KeepNodes(uint64_t key, int32_t q, int32_t step, NodeTable nodes) {
+        std::lock_guard<std::mutex> hold(KeptLock());
+        std::vector<Kept>& kept = KeptGrids();
+        if (kept.size() >= kKeptGrids) kept.erase(kept.begin());
+        kept.push_back({key, q, step, std::move(nodes)});
     }
 
-private:
     static size_t Nodes(int32_t step, int32_t q) {
         size_t n = static_cast<size_t>(255 / step + 1), total = 1;
         for (int32_t j = 0; j < q; ++j) total *= n;
@@ -553,7 +625,7 @@ private:
         if (frac[order[0]] < frac[order[1]]) std::swap(order[0], order[1]);
         if (frac[order[1]] < frac[order[2]]) std::swap(order[1], order[2]);
         if (frac[order[0]] < frac[order[1]]) std::swap(order[0], order[1]);
-        const uint8_t* c0 = nodes_.data() + 3 * base;
+        const uint8_t* c0 = nodes_->data() + 3 * base;
         const uint8_t* c1 = c0 + 3 * st[order[0]];
         const uint8_t* c2 = c1 + 3 * st[order[1]];
         const uint8_t* c3 = c2 + 3 * st[order[2]];
@@ -565,7 +637,7 @@ private:
     int32_t q_;
     int32_t step_;
     size_t n_;
-    std::vector<uint8_t> nodes_;
+    NodeTable nodes_;
 };
 
 // RGB and CMYK samples of at most 8 bits through byte tables: an RGB
@@ -649,8 +721,19 @@ bool AttachAlpha(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, const I
     return true;
 }
 
+// The samples of a one-bit plane as they are, every row present padded to
+// whole bytes, each bit standing for levels[bit].
+void KeepPacked(Samples& s, int64_t rows, uint8_t level0, uint8_t level1, RImage& out, std::string& plane) {
+    plane = std::move(s.data);
+    plane.resize(static_cast<size_t>(static_cast<uint64_t>(rows) * s.rowBytes), '\0');
+    plane.shrink_to_fit();
+    out.BitsPerSample = 1;
+    out.RowBytes = s.rowBytes;
+    out.Levels = {level0, level1};
+}
+
 bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
-                const std::vector<RColorSpace>* spaces, RImage& out) {
+                const std::vector<RColorSpace>* spaces, bool keepPacked, RImage& out) {
     const bool imageMask = PdfGetBool(Entry(ctx, image, "ImageMask", "IM"), false);
     std::string filter;
     IPtr<IPdfDict> parms;
@@ -680,6 +763,13 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
         out.Height = static_cast<int32_t>(s.height);
         out.Components = 1;
         out.Stencil = true;
+        if (keepPacked && s.bpc == 1) {
+            const DecodeMap map(DecodeArray(ctx, image, 1, {0, 1}), 1, 1);
+            const int64_t rows = RowsPresent(s);
+            if (rows <= 0) return false;
+            KeepPacked(s, rows, map(0, 0) < 0.5 ? 255 : 0, map(0, 1) < 0.5 ? 255 : 0, out, out.Alpha);
+            return true;
+        }
         StencilPlane(ctx, image, s, out.Alpha);
         return !out.Alpha.empty();
     }
@@ -715,6 +805,10 @@ bool DecodeCore(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
         out.Pixels = std::move(s.data);
         out.Pixels.resize(pixels * outComps, '\0');
         out.Pixels.shrink_to_fit();
+        return AttachAlpha(ctx, image, maskObj, s, rows, out, std::string());
+    }
+    if (grey && s.bpc == 1 && key.empty() && keepPacked) {
+        KeepPacked(s, rows, ColourByte(map(0, 0)), ColourByte(map(0, 1)), out, out.Pixels);
         return AttachAlpha(ctx, image, maskObj, s, rows, out, std::string());
     }
     out.Pixels.assign(pixels * outComps, '\0');
@@ -812,6 +906,16 @@ uint32_t UnpackSampleH(const std::string& data, int64_t w, int32_t b, int32_t q,
     return static_cast<uint32_t>(d[at] >> (8 - b - static_cast<int32_t>(bit % 8)) & ((1u << b) - 1));
 }
 
+std::vector<std::pair<std::string, IPtr<IPdfStreamObj>>> XObjectImageStreams(const PdfImpRes& ctx,
+                                                                             const IPtr<IPdfDict>& xobjects) {
+    std::vector<std::pair<std::string, IPtr<IPdfStreamObj>>> images;
+    ForEachImage(ctx, xobjects, [&](const std::string& key, const IPtr<IPdfObj>&, const IPtr<IPdfStreamObj>& stream) {
+        images.emplace_back(key, stream);
+        return false;
+    });
+    return images;
+}
+
 int32_t CountXObjectImages(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects) {
     int32_t count = 0;
     ForEachImage(ctx, xobjects, [&](const std::string&, const IPtr<IPdfObj>&, const IPtr<IPdfStreamObj>&) {
@@ -843,15 +947,17 @@ bool DecodeImageStream(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, R
     return DecodeImageStreamWith(ctx, image, nullptr, out);
 }
 
-bool DecodeImageStreamWith(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
-                           const std::vector<RColorSpace>* spaces, RImage& out) {
+namespace {
+
+bool DecodeImageStreamAs(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
+                         const std::vector<RColorSpace>* spaces, bool keepPacked, RImage& out) {
     std::string name = std::move(out.Name);
     out = RImage{};
     out.Name = std::move(name);
     if (!image) return false;
     bool ok = false;
     try {
-        ok = DecodeCore(ctx, image, spaces, out);
+        ok = DecodeCore(ctx, image, spaces, keepPacked, out);
     } catch (const std::bad_alloc&) {
         ok = false;
     } catch (const std::length_error&) {
@@ -863,6 +969,191 @@ bool DecodeImageStreamWith(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& imag
         out.Name = std::move(name);
     }
     return ok;
+}
+
+}  // namespace
+
+bool DecodeImageStreamWith(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image,
+                           const std::vector<RColorSpace>* spaces, RImage& out) {
+    return DecodeImageStreamAs(ctx, image, spaces, false, out);
+}
+
+bool DecodeImageStreamPacked(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, RImage& out) {
+    return DecodeImageStreamAs(ctx, image, nullptr, true, out);
+}
+
+void ExpandPackedImage(RImage& img) {
+    if (img.BitsPerSample != 1) return;
+    std::string& plane = img.Stencil ? img.Alpha : img.Pixels;
+    const uint64_t width = img.Width > 0 ? static_cast<uint64_t>(img.Width) : 0;
+    const uint64_t rows = img.RowBytes > 0 ? plane.size() / img.RowBytes : 0;
+    std::string bytes(static_cast<size_t>(CheckedMul<uint64_t>(rows, width)), '\0');
+    const BitRowExpander expand(img.Levels);
+    for (uint64_t y = 0; y < rows; ++y)
+        expand.Expand(reinterpret_cast<const uint8_t*>(plane.data()) + y * img.RowBytes, 0, width,
+                      reinterpret_cast<uint8_t*>(bytes.data()) + y * width);
+    plane = std::move(bytes);
+    img.BitsPerSample = 8;
+    img.RowBytes = 0;
+}
+
+namespace {
+
+// An image dictionary's entries that decoding reads, references resolved,
+// as plain values: a deferred image rebuilds its dictionary from them on
+// each decode, so nothing it holds is shared with the document or between
+// threads.
+struct PlainObj {
+    PdfObjKind kind = PdfObjKind::Null;
+    double number = 0;     // Real
+    int64_t integer = 0;   // Int, Bool
+    std::string text;      // String, Name
+    std::vector<std::pair<std::string, PlainObj>> items;  // Array (keys empty), Dict
+};
+
+// Nesting and size far beyond any image dictionary's; what exceeds them is
+// decoded at once instead.
+constexpr int kMaxPlainDepth = 8;
+constexpr size_t kMaxPlainNodes = 4096;
+
+// False for a stream (data of the document) or a value past the limits.
+bool CopyPlain(const PdfImpRes& ctx, const IPtr<IPdfObj>& stored, int depth, size_t& nodes, PlainObj& out) {
+    if (depth > kMaxPlainDepth || ++nodes > kMaxPlainNodes) return false;
+    IPtr<IPdfObj> obj = ctx.DR(stored);
+    if (!obj) return true;  // null
+    out.kind = obj->Kind();
+    switch (out.kind) {
+        case PdfObjKind::Null:
+            return true;
+        case PdfObjKind::Bool:
+            out.integer = PdfGetBool(obj, false) ? 1 : 0;
+            return true;
+        case PdfObjKind::Int:
+            out.integer = PdfGetInt(obj, 0);
+            return true;
+        case PdfObjKind::Real:
+            out.number = PdfGetReal(obj, 0);
+            return true;
+        case PdfObjKind::String:
+            out.text = PdfGetStr(obj);
+            return true;
+        case PdfObjKind::Name:
+            out.text = PdfGetName(obj);
+            return true;
+        case PdfObjKind::Array: {
+            IPtr<IPdfArray> a = DynamicIPtrCast<IPdfArray>(obj);
+            if (!a) return false;
+            for (int32_t i = 0; i < a->Count(); ++i) {
+                out.items.emplace_back();
+                if (!CopyPlain(ctx, a->Items(i), depth + 1, nodes, out.items.back().second)) return false;
+            }
+            return true;
+        }
+        case PdfObjKind::Dict: {
+            IPtr<IPdfDict> d = DynamicIPtrCast<IPdfDict>(obj);
+            if (!d) return false;
+            for (int32_t i = 0; i < d->Count(); ++i) {
+                out.items.emplace_back(d->KeyAt(i), PlainObj{});
+                if (!CopyPlain(ctx, d->ValAt(i), depth + 1, nodes, out.items.back().second)) return false;
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+IPtr<IPdfObj> BuildObj(const PlainObj& p) {
+    switch (p.kind) {
+        case PdfObjKind::Bool:
+            return PdfBool(p.integer != 0);
+        case PdfObjKind::Int:
+            return PdfInt(p.integer);
+        case PdfObjKind::Real:
+            return PdfReal(p.number);
+        case PdfObjKind::String:
+            return PdfLitStr(p.text);
+        case PdfObjKind::Name:
+            return PdfNameObj(p.text);
+        case PdfObjKind::Array: {
+            IPtr<IPdfArray> a = PdfArray();
+            for (const auto& item : p.items) a->Add(BuildObj(item.second));
+            return a;
+        }
+        case PdfObjKind::Dict: {
+            IPtr<IPdfDict> d = PdfDict();
+            for (const auto& [key, value] : p.items) d->Put(key, BuildObj(value));
+            return d;
+        }
+        default:
+            return PdfNull();
+    }
+}
+
+// The entries the decoders read, in both spellings.
+constexpr const char* kDecodeKeys[] = {"Width",       "W",  "Height", "H",      "BitsPerComponent", "BPC",
+                                       "ColorSpace",  "CS", "Filter", "F",      "DecodeParms",      "DP",
+                                       "Decode",      "D",  "ImageMask", "IM",  "Mask",             "SMask",
+                                       "SMaskInData"};
+
+// A record below this many bytes is decoded at once whatever the page holds.
+constexpr uint64_t kMinDeferredBytes = 64 * 1024;
+
+}  // namespace
+
+struct DeferredImage {
+    std::vector<std::pair<std::string, PlainObj>> entries;
+    PdfStreamBody body;
+};
+
+uint64_t DecodedImageBytes(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image) {
+    if (!image) return 0;
+    const int64_t w = IntEntry(ctx, image, "Width", "W", 0), h = IntEntry(ctx, image, "Height", "H", 0);
+    if (!FitsLimit(w, h)) return 0;
+    const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    const bool mask = PdfGetBool(Entry(ctx, image, "ImageMask", "IM"), false);
+    const int64_t bpc = IntEntry(ctx, image, "BitsPerComponent", "BPC", mask ? 1 : 8);
+    IPtr<IPdfObj> cs = Entry(ctx, image, "ColorSpace", "CS");
+    const bool greyish = mask || (cs && PdfGetName(cs) == "DeviceGray") || (cs && PdfGetName(cs) == "G");
+    uint64_t bytes = greyish && bpc == 1 ? (pixels + 7) / 8 : greyish ? pixels : pixels * 3;
+    if (Entry(ctx, image, "SMask", nullptr) || DynamicIPtrCast<IPdfStreamObj>(Entry(ctx, image, "Mask", nullptr)))
+        bytes += pixels;
+    return bytes;
+}
+
+bool DeferImageStream(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, RImage& out) {
+    if (!image || DecodedImageBytes(ctx, image) < kMinDeferredBytes) return false;
+    PdfStreamBody body = image->Body();
+    // Encoded data about as large as its pixels gains nothing.
+    if (!body || body->size() >= DecodedImageBytes(ctx, image) / 2) return false;
+    auto deferred = std::make_shared<DeferredImage>();
+    size_t nodes = 0;
+    for (const char* key : kDecodeKeys) {
+        IPtr<IPdfObj> v = image->Get(key);
+        if (!v) continue;
+        deferred->entries.emplace_back(key, PlainObj{});
+        if (!CopyPlain(ctx, v, 0, nodes, deferred->entries.back().second)) return false;
+    }
+    deferred->body = std::move(body);
+    const int64_t w = IntEntry(ctx, image, "Width", "W", 0), h = IntEntry(ctx, image, "Height", "H", 0);
+    std::string name = std::move(out.Name);
+    out = RImage{};
+    out.Name = std::move(name);
+    out.Width = ToInt32(w);
+    out.Height = ToInt32(h);
+    out.Stencil = PdfGetBool(Entry(ctx, image, "ImageMask", "IM"), false);
+    out.Deferred = std::move(deferred);
+    return true;
+}
+
+bool DecodeDeferredImage(const RImage& deferred, RImage& out) {
+    out = RImage{};
+    out.Name = deferred.Name;
+    if (!deferred.Deferred) return false;
+    IPtr<IPdfStreamObj> stream = PdfStreamObj();
+    for (const auto& [key, value] : deferred.Deferred->entries) stream->Put(key, BuildObj(value));
+    stream->ShareBody(deferred.Deferred->body);
+    return DecodeImageStreamAs(PdfImpRes(nullptr, nullptr), stream, nullptr, true, out);
 }
 
 }  // namespace zorva

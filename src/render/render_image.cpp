@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "foundation/pdf_object.h"
 #include "import/object_importer.h"
 #include "render/image_xobject.h"
+#include "render/packed_rows.h"
 #include "render/render_compose.h"
 #include "render/renderer.h"
 
@@ -400,6 +403,89 @@ void AddWholeSourceRow(const AxisTaps& cols, const uint8_t* px, const uint8_t* a
     }
 }
 
+// Rows of a packed one-bit plane (RImage::BitsPerSample 1) as bytes, one
+// row at a time into a buffer of its own, for the routes that read the
+// record a source row at a time. Offsets are those of the unpacked plane
+// (row x width + column).
+class PackedRows {
+public:
+    explicit PackedRows(const RImage& img)
+        : on_(img.BitsPerSample == 1 && img.RowBytes > 0),
+          width_(img.Width > 0 ? static_cast<uint64_t>(img.Width) : 0),
+          rowBytes_(img.RowBytes),
+          bits_(reinterpret_cast<const uint8_t*>((img.Stencil ? img.Alpha : img.Pixels).data())),
+          expand_(img.Levels) {
+        if (on_) row_.resize(static_cast<size_t>(width_));
+    }
+    bool On() const { return on_; }
+    // The bytes of the row that starts at offset rowStart of the plane.
+    const uint8_t* Row(uint64_t rowStart) {
+        const uint64_t row = rowStart / width_;
+        if (row != last_) {
+            expand_.Expand(bits_ + row * rowBytes_, 0, width_, row_.data());
+            last_ = row;
+        }
+        return row_.data();
+    }
+
+private:
+    bool on_;
+    uint64_t width_, rowBytes_;
+    const uint8_t* bits_;
+    BitRowExpander expand_;
+    std::vector<uint8_t> row_;
+    uint64_t last_ = ~uint64_t{0};
+};
+
+// The deferred records decoded last, kept for their next draws: the tiles
+// and bands of one page ask for the same images in turn. Two at most, so
+// that what stays is an image or two rather than all of a page's; an entry
+// whose record is gone no longer matches and goes first.
+class RecentDecodes {
+public:
+    static std::shared_ptr<const RImage> Get(const RImage& record) {
+        std::weak_ptr<const DeferredImage> key = record.Deferred;
+        auto same = [&](const Entry& e) { return !e.source.owner_before(key) && !key.owner_before(e.source); };
+        {
+            std::lock_guard<std::mutex> hold(Lock());
+            for (const Entry& e : Entries())
+                if (same(e)) return e.image;
+        }
+        auto image = std::make_shared<RImage>();
+        if (!DecodeDeferredImage(record, *image)) return nullptr;
+        std::lock_guard<std::mutex> hold(Lock());
+        std::vector<Entry>& entries = Entries();
+        std::erase_if(entries, [](const Entry& e) { return e.source.expired(); });
+        if (entries.size() >= kKept) entries.erase(entries.begin());
+        entries.push_back({std::move(key), image});
+        return image;
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<const DeferredImage> source;
+        std::shared_ptr<const RImage> image;
+    };
+    static constexpr size_t kKept = 2;
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<Entry>& Entries() {
+        static std::vector<Entry> entries;
+        return entries;
+    }
+};
+
+// Pixels that have samples: a packed plane holds whole rows.
+uint64_t PixelsPresent(const RImage& img, uint64_t comps) {
+    if (img.BitsPerSample == 1)
+        return img.RowBytes == 0 ? 0
+                                 : CheckedMul<uint64_t>((img.Stencil ? img.Alpha : img.Pixels).size() / img.RowBytes,
+                                                        static_cast<uint64_t>(img.Width));
+    return img.Stencil ? img.Alpha.size() : img.Pixels.size() / comps;
+}
+
 // The rows of one output row summed down each source column first (one
 // pass over contiguous bytes), then across each output pixel's columns:
 // the same integer sums as adding row by row, in fewer steps. For upright
@@ -419,7 +505,7 @@ public:
     // False when the row taps of output row rk do not qualify; sums are
     // then left alone.
     bool Sum(const AxisTaps& rows, size_t rk, const AxisTaps& cols, const uint8_t* pixels, const uint8_t* alpha,
-             uint64_t available, std::vector<AreaSums>& sums) {
+             uint64_t available, PackedRows& packed, std::vector<AreaSums>& sums) {
         const size_t first = rows.first[rk], last = rows.first[rk + 1];
         // The column sums stay within 32 bits: weights of one footprint add
         // up to about kTapUnit plus one per tap.
@@ -432,7 +518,8 @@ public:
         const size_t n = down_.size();
         uint32_t* d = down_.data();
         for (size_t t = first; t < last; ++t) {
-            const uint8_t* src = plane + (rows.taps[t].index + lo_) * bytes_;
+            const uint8_t* src = packed.On() ? packed.Row(rows.taps[t].index) + lo_
+                                             : plane + (rows.taps[t].index + lo_) * bytes_;
             const auto w = static_cast<uint32_t>(rows.taps[t].weight);
             for (size_t i = 0; i < n; ++i) d[i] += w * src[i];
             rowWeights += w;
@@ -485,8 +572,11 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
     const uint64_t width = static_cast<uint64_t>(img.Width), height = static_cast<uint64_t>(img.Height);
     const bool stencil = img.Stencil;
     const uint64_t comps = stencil ? 0 : img.Components == 1 ? 1 : 3;
-    const uint64_t available = stencil ? img.Alpha.size() : img.Pixels.size() / (comps == 0 ? 1 : comps);
-    const uint64_t alphaLen = img.Alpha.size();
+    const uint64_t available = PixelsPresent(img, comps == 0 ? 1 : comps);
+    // A packed stencil's coverage comes a row at a time; so do packed grey
+    // samples, beside an alpha plane of bytes.
+    PackedRows packed(img);
+    const uint64_t alphaLen = packed.On() && stencil ? available : img.Alpha.size();
     const uint8_t* pixels = reinterpret_cast<const uint8_t*>(img.Pixels.data());
     const uint8_t* alphaPlane = alphaLen > 0 ? reinterpret_cast<const uint8_t*>(img.Alpha.data()) : nullptr;
     if (available == 0) return;
@@ -521,7 +611,7 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
         const int64_t subRow0 = (outRowLo + static_cast<int64_t>(rk)) * kSub;
         std::fill(sums.begin(), sums.end(), AreaSums{});
         // Most rows sum down the columns first; the rest go row by row.
-        if (!columnSums.Sum(rows, rk, cols, pixels, alphaPlane, available, sums)) {
+        if (!columnSums.Sum(rows, rk, cols, pixels, alphaPlane, available, packed, sums)) {
             for (size_t t = rows.first[rk]; t < rows.first[rk + 1]; ++t) {
                 const uint64_t rowStart = rows.taps[t].index;
                 if (rowStart >= available) break;
@@ -529,17 +619,19 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
                 const uint8_t* a = nullptr;
                 uint64_t alphaPresent = 0;
                 if (stencil || (alphaPlane != nullptr && rowStart < alphaLen)) {
-                    a = alphaPlane + rowStart;
+                    a = packed.On() && stencil ? packed.Row(rowStart) : alphaPlane + rowStart;
                     alphaPresent = alphaLen - rowStart;
                 }
+                // Grey samples of this line: a packed row expanded, or the plane.
+                const uint8_t* grey = comps != 1 ? nullptr : packed.On() ? packed.Row(rowStart) : pixels + rowStart;
                 const uint64_t w = rows.taps[t].weight;
                 if (cols.maxIndex < present && (a == nullptr || cols.maxIndex < alphaPresent)) {
                     if (comps == 0)
                         AddWholeSourceRow<0, true>(cols, nullptr, a, w, sums);
                     else if (comps == 1 && a != nullptr)
-                        AddWholeSourceRow<1, true>(cols, pixels + rowStart, a, w, sums);
+                        AddWholeSourceRow<1, true>(cols, grey, a, w, sums);
                     else if (comps == 1)
-                        AddWholeSourceRow<1, false>(cols, pixels + rowStart, nullptr, w, sums);
+                        AddWholeSourceRow<1, false>(cols, grey, nullptr, w, sums);
                     else if (a != nullptr)
                         AddWholeSourceRow<3, true>(cols, pixels + rowStart * 3, a, w, sums);
                     else
@@ -549,7 +641,7 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
                 if (comps == 0)
                     AddSourceRow<0>(cols, nullptr, a, present, alphaPresent, w, sums);
                 else if (comps == 1)
-                    AddSourceRow<1>(cols, pixels + rowStart, a, present, alphaPresent, w, sums);
+                    AddSourceRow<1>(cols, grey, a, present, alphaPresent, w, sums);
                 else
                     AddSourceRow<3>(cols, pixels + rowStart * 3, a, present, alphaPresent, w, sums);
             }
@@ -608,19 +700,15 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
 
 void Renderer::DrawImage(int32_t index) {
     if (res == nullptr || index < 0 || static_cast<size_t>(index) >= res->Images.size()) return;
-    const RImage& img = res->Images[static_cast<size_t>(index)];
-    const bool stencil = img.Stencil;
-    if (img.Width <= 0 || img.Height <= 0 || (stencil ? img.Alpha.empty() : img.Pixels.empty())) return;
+    const RImage& record = res->Images[static_cast<size_t>(index)];
+    const bool stencil = record.Stencil;
+    auto blank = [](const RImage& r) {
+        return r.Width <= 0 || r.Height <= 0 || (r.Stencil ? r.Alpha.empty() : r.Pixels.empty());
+    };
+    if (record.Deferred ? record.Width <= 0 || record.Height <= 0 : blank(record)) return;
     // A stencil paints like a fill: a pattern colour has no single colour
     // to paint it in.
     if (stencil && (gs.fillPat >= 0 || gs.fillPatMissing)) return;
-    const uint64_t width = static_cast<uint64_t>(img.Width), height = static_cast<uint64_t>(img.Height);
-    const uint64_t comps = img.Components == 1 ? 1 : 3;
-    // Both sides are below 2^31, so the products fit in 64 bits. Samples
-    // shorter than the image claims draw as far as they go, as a truncated
-    // stream shows in readers.
-    const uint64_t available = stencil ? img.Alpha.size() : img.Pixels.size() / comps;
-    const bool hasAlpha = !img.Alpha.empty();
 
     Pt p00 = Map(0, 0);
     const Pt p10 = Map(1, 0), p01 = Map(0, 1);
@@ -660,6 +748,36 @@ void Renderer::DrawImage(int32_t index) {
     const int64_t rowLo = ClampFloor(*std::min_element(ys, ys + 4), sy0, sy1 + 1);
     const int64_t rowHi = ClampCeil(*std::max_element(ys, ys + 4), sy0 - 1, sy1);
     if (colLo > colHi || rowLo > rowHi) return;
+
+    // A deferred record is decoded now that it shows (or taken from the
+    // last decodes), never kept in the bundle. A packed plane is read
+    // packed by the upright averaging route; the other routes index pixels
+    // anywhere and take it as bytes.
+    RImage held;
+    const RImage* use = &record;
+    std::shared_ptr<const RImage> decoded;
+    if (record.Deferred) {
+        decoded = RecentDecodes::Get(record);
+        if (!decoded || decoded->Stencil != stencil || blank(*decoded)) return;
+        use = decoded.get();
+    }
+    if (use->BitsPerSample == 1) {
+        const bool minified = std::hypot(ux, uy) < kSubPerPixel * use->Width ||
+                              std::hypot(vx, vy) < kSubPerPixel * use->Height;
+        if (!(minified && uy == 0 && vx == 0)) {
+            if (use != &held) held = *use;
+            ExpandPackedImage(held);
+            use = &held;
+        }
+    }
+    const RImage& img = *use;
+    const uint64_t width = static_cast<uint64_t>(img.Width), height = static_cast<uint64_t>(img.Height);
+    const uint64_t comps = img.Components == 1 ? 1 : 3;
+    // Both sides are below 2^31, so the products fit in 64 bits. Samples
+    // shorter than the image claims draw as far as they go, as a truncated
+    // stream shows in readers.
+    const uint64_t available = PixelsPresent(img, comps);
+    const bool hasAlpha = !img.Alpha.empty();
 
     const uint8_t* pixels = reinterpret_cast<const uint8_t*>(img.Pixels.data());
     const uint8_t* alphaPlane = reinterpret_cast<const uint8_t*>(img.Alpha.data());

@@ -26,6 +26,7 @@
 namespace zorva {
 
 struct ImageColourSpace;
+struct DeferredImage;
 
 using RMatrix = std::array<double, 6>;
 inline constexpr RMatrix kRIdentity{1, 0, 0, 1, 0, 0};
@@ -42,6 +43,19 @@ struct RImage {
     // A stencil mask: Pixels is empty and Alpha holds the coverage, painted
     // in the fill colour where the image is drawn.
     bool Stencil = false;
+    // 1: the plane painted from (Pixels of a grey image, Alpha of a
+    // stencil) holds one bit a pixel, the first in the high bit, rows
+    // RowBytes apart, a bit v standing for the byte Levels[v]; the alpha
+    // plane of a grey image stays one byte a pixel. 8: one byte a sample.
+    // Only decoders asked to keep planes packed give 1 (ExpandPackedImage
+    // turns such a record into bytes).
+    int32_t BitsPerSample = 8;
+    uint64_t RowBytes = 0;
+    std::array<uint8_t, 2> Levels{0, 255};
+    // Set on a large image the bundle keeps undecoded: Pixels and Alpha are
+    // empty, Width, Height and Stencil are the dictionary's, and
+    // DecodeDeferredImage gives the record to paint.
+    std::shared_ptr<const DeferredImage> Deferred;
 };
 
 // Colours are resolved to RGB: a Ramp of at least 768 bytes gives the colour

@@ -1,5 +1,6 @@
 #include "render/assembly/import_page_images.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -130,10 +131,20 @@ void AddImportPageImages(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle) {
     if (!doc) return;
     WithXObjects(*doc, key, 0, [&](const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects) {
         if (!xobjects) return 0;
-        const int32_t count = CountXObjectImages(ctx, xobjects);
-        for (int32_t i = 0; i < count; ++i) {
+        const auto images = XObjectImageStreams(ctx, xobjects);
+        // A page whose images would hold more than this decoded keeps the
+        // large ones encoded until they are painted (printer pages of many
+        // strips, scans): each is decoded when drawn and dropped after.
+        constexpr uint64_t kEagerImageBytes = 24ull << 20;
+        uint64_t total = 0;
+        for (const auto& [name, stream] : images)
+            total = std::min(total + DecodedImageBytes(ctx, stream), kEagerImageBytes + 1);
+        const bool defer = total > kEagerImageBytes;
+        for (const auto& [name, stream] : images) {
             RImage img;
-            if (ExtractImageFromXObjectDict(ctx, xobjects, i, img)) bundle.Images.push_back(std::move(img));
+            img.Name = name;
+            if ((defer && DeferImageStream(ctx, stream, img)) || DecodeImageStreamPacked(ctx, stream, img))
+                bundle.Images.push_back(std::move(img));
         }
         return 0;
     });
