@@ -6,7 +6,9 @@
 // builds what it needs in memory before the file is opened, so a refused
 // call creates or truncates nothing; a write that fails after the open
 // leaves the partial file. Pixel input is top-down rows without padding,
-// RGB 3 bytes per pixel or grey 1 byte; a longer buffer is fine.
+// RGB 3 bytes per pixel or grey 1 byte; a longer buffer is fine. A BMP can
+// also be written row by row (BmpRowWriter), which checks the size before
+// the open and then takes rows as they are made.
 
 #include <cstdint>
 #include <fstream>
