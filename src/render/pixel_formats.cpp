@@ -109,8 +109,12 @@ bool SurfaceWordsToRasRow(const uint8_t* bgra, uint8_t* row, int64_t groups, int
             uint32_t q[4];
             std::memcpy(q, bgra + i * 16, 16);
             for (uint32_t& v : q) v = turn(v);
-            const uint32_t w[3] = {q[0] | q[1] << 24, q[1] >> 8 | q[2] << 16, q[2] >> 16 | q[3] << 8};
-            std::memcpy(row + i * 12, w, 12);
+            // Stored from registers: words staged in memory and read back
+            // wider stall the store forwarding.
+            const uint64_t low = uint64_t{q[0]} | uint64_t{q[1]} << 24 | uint64_t{q[2]} << 48;
+            const uint32_t high = q[2] >> 16 | q[3] << 8;
+            std::memcpy(row + i * 12, &low, 8);
+            std::memcpy(row + i * 12 + 8, &high, 4);
         }
     };
     switch (format) {
