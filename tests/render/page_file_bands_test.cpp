@@ -17,16 +17,14 @@ namespace {
 
 using testsupport::TempDir;
 
+// One graphics state: half-transparent fills multiplied over what is below.
 zorva::RenderBundle TranslucentBundle() {
     zorva::RenderBundle b;
-    zorva::RGState half;
-    half.Name = "Half";
-    half.FillAlpha = 0.5;
-    b.GStates.push_back(half);
-    zorva::RGState multiply;
-    multiply.Name = "Mul";
-    multiply.BlendMode = 12;  // Multiply
-    b.GStates.push_back(multiply);
+    zorva::RGState state;
+    state.Name = "HalfMul";
+    state.FillAlpha = 0.5;
+    state.BlendMode = 12;  // Multiply
+    b.GStates.push_back(state);
     return b;
 }
 
@@ -44,8 +42,7 @@ TEST(PageFileBands, BottomUpBandsWriteTheWholePicturesBytes) {
         "0.2 0.5 0.9 rg 10.3 12.7 180.4 90.9 re f\n"
         "q 0.8 0.6 -0.6 0.8 100.5 20.25 cm 0 0 0 RG 2.5 w 0 0 m 120 3 l 60 80 l h S Q\n"
         "q 30.5 30.5 m 200 40 l 120 130 l h W n 0.9 0.3 0.1 rg 0 0 216 144 re f Q\n"
-        "q /Half gs 0 0.6 0.2 rg 50 5 100 130 re f Q\n"
-        "q /Mul gs 1 1 0 rg 5.5 60.5 205 20 re f Q\n";
+        "q /HalfMul gs 0 0.6 0.2 rg 50 5 100 130 re f 1 1 0 rg 5.5 60.5 205 20 re f Q\n";
     const zorva::RenderBundle bundle = TranslucentBundle();
     const int w = 451, h = 301;
     const zorva::RenderView view{0, 0, 216, 144};
