@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -92,59 +93,120 @@ std::string BmpHeader(int32_t width, int32_t height, uint32_t dataOffset, uint32
     return h;
 }
 
+// The row stride and image size of a BMP, or false (with the reason) when
+// its 32-bit size fields cannot hold them.
+bool BmpGeometry(const ImgOutPath& path, int32_t width, int32_t height, uint64_t channels, uint64_t& stride,
+                 uint64_t& dataOffset, uint64_t& imageSize) {
+    if (width <= 0 || height <= 0) return Fail(path, "Invalid image size!");
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * channels;
+    stride = (rowBytes + 3) & ~uint64_t{3};
+    dataOffset = channels == 3 ? 54 : 54 + 1024;
+    imageSize = stride * static_cast<uint64_t>(height);
+    if (dataOffset + imageSize > kMaxUint32) return Fail(path, "Image too large for a BMP file!");
+    return true;
+}
+
 // Writes rows bottom-up with `channels` bytes per pixel (3: RGB turned to
 // BGR, 1: copied), each padded to a multiple of 4 bytes.
 bool WriteBmp(const ImgOutPath& path, const std::string& pixels, int32_t width, int32_t height,
               uint64_t channels) {
-    if (width <= 0 || height <= 0) return Fail(path, "Invalid image size!");
-    const uint64_t rowBytes = static_cast<uint64_t>(width) * channels;
-    const uint64_t stride = (rowBytes + 3) & ~uint64_t{3};
-    const uint64_t dataOffset = channels == 3 ? 54 : 54 + 1024;
     // The size fields are 32-bit; checked first, so a huge request is
     // refused whatever buffer came with it.
-    const uint64_t imageSize = stride * static_cast<uint64_t>(height);
-    if (dataOffset + imageSize > kMaxUint32) return Fail(path, "Image too large for a BMP file!");
+    uint64_t stride = 0, dataOffset = 0, imageSize = 0;
+    if (!BmpGeometry(path, width, height, channels, stride, dataOffset, imageSize)) return false;
     if (pixels.size() < PixelBytes(width, height, channels)) return Fail(path, "Invalid image size!");
+    BmpRowWriter writer;
+    if (!writer.Open(path, width, height, channels == 1)) return false;
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * channels;
+    const auto* base = reinterpret_cast<const uint8_t*>(pixels.data());
+    for (int32_t y = height - 1; y >= 0; --y) {
+        const uint8_t* src = base + static_cast<uint64_t>(y) * rowBytes;
+        if (channels == 3)
+            writer.PutRowRGB(src);
+        else
+            writer.PutRowGrey(src);
+    }
+    return writer.Finish();
+}
 
-    std::ofstream out;
-    if (!Open(out, path)) return false;
+}  // namespace
+
+BmpRowWriter::~BmpRowWriter() = default;
+
+bool BmpRowWriter::Open(const ImgOutPath& path, int32_t width, int32_t height, bool grey) {
+    const uint64_t channels = grey ? 1 : 3;
+    uint64_t dataOffset = 0, imageSize = 0;
+    if (out_.is_open()) return Fail(path, "Cannot create file: " + path.Used() + " (already writing)");
+    if (!BmpGeometry(path, width, height, channels, stride_, dataOffset, imageSize)) return false;
+    if (!zorva::Open(out_, path)) return false;
+    path_ = &path;
+    width_ = width;
+    height_ = height;
+    rows_ = 0;
+    extra_ = false;
     std::string head = BmpHeader(width, height, static_cast<uint32_t>(dataOffset),
-                                 static_cast<uint32_t>(imageSize), channels == 3 ? 24 : 8);
-    if (channels == 1) {
+                                 static_cast<uint32_t>(imageSize), grey ? 8 : 24);
+    if (grey) {
         for (uint32_t i = 0; i < 256; ++i) {
             const char g = static_cast<char>(i);
             head += {g, g, g, '\0'};
         }
     }
-    out.write(head.data(), static_cast<std::streamsize>(head.size()));
-
-    // Rows go out in blocks of about a megabyte: a write per row costs a
+    out_.write(head.data(), static_cast<std::streamsize>(head.size()));
+    // Rows go out in blocks of a quarter megabyte: a write per row costs a
     // call each, which on a large page took longer than the turning itself.
-    constexpr uint64_t kBlockBytes = uint64_t{1} << 20;
-    const uint64_t rowsPerBlock = std::max<uint64_t>(1, kBlockBytes / stride);
-    std::string block(static_cast<size_t>(std::min<uint64_t>(rowsPerBlock, static_cast<uint64_t>(height)) * stride),
-                      '\0');
-    const auto* base = reinterpret_cast<const uint8_t*>(pixels.data());
-    for (int32_t y = height - 1; y >= 0 && out.good();) {
-        uint64_t filled = 0;
-        for (uint64_t n = 0; n < rowsPerBlock && y >= 0; ++n, --y) {
-            const uint8_t* src = base + static_cast<uint64_t>(y) * rowBytes;
-            auto* dst = reinterpret_cast<uint8_t*>(block.data()) + filled;
-            if (channels == 3) {
-                for (uint64_t x = 0; x < rowBytes; x += 3) {
-                    dst[x] = src[x + 2];
-                    dst[x + 1] = src[x + 1];
-                    dst[x + 2] = src[x];
-                }
-            } else {
-                std::memcpy(dst, src, static_cast<size_t>(rowBytes));
-            }
-            filled += stride;
-        }
-        out.write(block.data(), static_cast<std::streamsize>(filled));
-    }
-    return FinishFile(out, path);
+    constexpr uint64_t kBlockBytes = uint64_t{1} << 18;
+    const uint64_t rowsPerBlock = std::max<uint64_t>(1, kBlockBytes / stride_);
+    block_.assign(static_cast<size_t>(std::min<uint64_t>(rowsPerBlock, static_cast<uint64_t>(height)) * stride_),
+                  '\0');
+    filled_ = 0;
+    return true;
 }
+
+uint8_t* BmpRowWriter::NextRow() {
+    if (rows_ >= height_) {
+        extra_ = true;
+        return nullptr;
+    }
+    if (filled_ + stride_ > block_.size()) Flush();
+    uint8_t* row = reinterpret_cast<uint8_t*>(block_.data()) + filled_;
+    filled_ += stride_;
+    ++rows_;
+    return row;
+}
+
+void BmpRowWriter::Flush() {
+    if (filled_ > 0 && out_.good()) out_.write(block_.data(), static_cast<std::streamsize>(filled_));
+    filled_ = 0;
+}
+
+void BmpRowWriter::PutRowRGB(const uint8_t* rgb) {
+    uint8_t* dst = NextRow();
+    if (dst == nullptr) return;
+    const uint64_t rowBytes = static_cast<uint64_t>(width_) * 3;
+    for (uint64_t x = 0; x < rowBytes; x += 3) {
+        dst[x] = rgb[x + 2];
+        dst[x + 1] = rgb[x + 1];
+        dst[x + 2] = rgb[x];
+    }
+}
+
+void BmpRowWriter::PutRowGrey(const uint8_t* grey) {
+    uint8_t* dst = NextRow();
+    if (dst != nullptr) std::memcpy(dst, grey, static_cast<size_t>(width_));
+}
+
+bool BmpRowWriter::Finish() {
+    if (!out_.is_open() || path_ == nullptr) return false;
+    Flush();
+    if (rows_ != height_ || extra_) {
+        out_.close();
+        return Fail(*path_, "Write error: " + path_->Used() + (extra_ ? " (too many rows)" : " (rows missing)"));
+    }
+    return FinishFile(out_, *path_);
+}
+
+namespace {
 
 // ---- PNG ----
 

@@ -6,7 +6,9 @@
 // builds what it needs in memory before the file is opened, so a refused
 // call creates or truncates nothing; a write that fails after the open
 // leaves the partial file. Pixel input is top-down rows without padding,
-// RGB 3 bytes per pixel or grey 1 byte; a longer buffer is fine.
+// RGB 3 bytes per pixel or grey 1 byte; a longer buffer is fine. A BMP can
+// also be written row by row (BmpRowWriter), which checks the size before
+// the open and then takes rows as they are made.
 
 #include <cstdint>
 #include <fstream>
@@ -38,6 +40,48 @@ struct TiffFrameRef {
 // Opens the file named by the path for binary writing ("wb"). Sets the
 // stream's fail bit when a file is already attached or the open fails.
 void OpenImgOut(std::ofstream& out, const ImgOutPath& path);
+
+// A BMP file (24-bit colour or 8-bit grey) written a few rows at a time,
+// bottom row first as the format stores them, so a picture that is made in
+// bands is never held whole. Open checks the size before anything is
+// created; the rows then follow, height of them, each in one of the input
+// layouts, and Finish closes the file.
+class BmpRowWriter {
+public:
+    BmpRowWriter() = default;
+    ~BmpRowWriter();
+    BmpRowWriter(const BmpRowWriter&) = delete;
+    BmpRowWriter& operator=(const BmpRowWriter&) = delete;
+
+    // Writes the header; false (with path.failure set) when the size is
+    // refused or the file cannot be created. path must outlive the writer.
+    bool Open(const ImgOutPath& path, int32_t width, int32_t height, bool grey);
+    bool IsOpen() const { return out_.is_open(); }
+    // The next row up, width pixels: RGB (3 bytes a pixel) for a colour
+    // file, grey bytes for a grey one.
+    void PutRowRGB(const uint8_t* rgb);
+    void PutRowGrey(const uint8_t* grey);
+    // Or the next row up filled in place: width pixels of the file's own
+    // layout (blue, green, red; or grey), its padding left as it is. Null
+    // once height rows came.
+    uint8_t* NextRow();
+    // Stores the last rows and closes the file; false when a write failed or
+    // other than height rows came.
+    bool Finish();
+
+private:
+    void Flush();
+
+    std::ofstream out_;
+    const ImgOutPath* path_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t rows_ = 0;
+    bool extra_ = false;  // a row came past the last one and was dropped
+    uint64_t stride_ = 0;
+    std::string block_;  // whole padded rows, written when full
+    uint64_t filled_ = 0;
+};
 
 bool WriteBMP24(const ImgOutPath& path, const std::string& rgb, int32_t width, int32_t height);
 bool WriteBMP8Gray(const ImgOutPath& path, const std::string& grey, int32_t width, int32_t height);

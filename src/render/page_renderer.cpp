@@ -292,16 +292,36 @@ public:
             runs_.insert_or_assign(index, Run{start, after});
     }
 
+    // The parsed content of form index of the program's bundle, when kept.
+    std::shared_ptr<const Program> FindForm(int32_t index) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = forms_.find(index);
+        return it == forms_.end() ? nullptr : it->second;
+    }
+    // Keeps a form's parsed content for the page's other renders while the
+    // forms kept stay within their bound.
+    void NoteForm(int32_t index, const std::shared_ptr<const Program>& program, size_t contentBytes) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (forms_.count(index) != 0 || contentBytes > kMaxFormBytes - formBytes_) return;
+        formBytes_ += contentBytes;
+        forms_.emplace(index, program);
+    }
+
 private:
     // A few megabytes at most per page; the runs of a longer page past
     // these are laid out in every render.
     static constexpr size_t kMaxRuns = size_t{1} << 14;
+    // Content bytes of the forms kept (parsed, about ten times as many):
+    // the forms past these are parsed in every render that draws them.
+    static constexpr size_t kMaxFormBytes = size_t{1} << 20;
     struct Run {
         TextRunStart start;
         Mat6 after;
     };
     std::mutex mutex_;
     std::unordered_map<size_t, Run> runs_;
+    std::unordered_map<int32_t, std::shared_ptr<const Program>> forms_;
+    size_t formBytes_ = 0;
 };
 
 std::shared_ptr<RenderMemo> MakeRenderMemo() { return std::make_shared<RenderMemo>(); }
@@ -376,7 +396,13 @@ std::shared_ptr<const Program> Renderer::FormProgram(int32_t index,
         return std::make_shared<const Program>();
     }
     std::shared_ptr<const Program>& prog = forms_[index];
-    if (!prog) prog = std::make_shared<const Program>(PsrContentParser(form.Content).Parse());
+    if (prog) return prog;
+    // The renders of one page (its tiles) parse a form once between them.
+    if (memo != nullptr) prog = memo->FindForm(index);
+    if (!prog) {
+        prog = std::make_shared<const Program>(PsrContentParser(form.Content).Parse());
+        if (memo != nullptr) memo->NoteForm(index, prog, form.Content.size());
+    }
     return prog;
 }
 
@@ -1133,6 +1159,15 @@ bool RenderBody(const std::string& content, double pageW, double pageH, int32_t 
     s.w = outW;
     s.h = outH;
     const size_t cells = s.Cells();
+    // The caller's memory comes back to it however the render ends.
+    struct GiveBack {
+        SurfacePixels* store;
+        SurfacePixels& px;
+        ~GiveBack() {
+            if (store != nullptr) store->swap(px);
+        }
+    } giveBack{o.surfaceStore, s.px};
+    if (o.surfaceStore != nullptr) s.px.swap(*o.surfaceStore);
     s.overWhite = !o.customBackground;
     if (o.backdropImage != nullptr) {
         s.px.assign(o.backdropImage, o.backdropImage + cells * 4);

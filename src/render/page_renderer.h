@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "render/render_resources.h"
+#include "render/render_surface.h"
 
 namespace zorva {
 
@@ -20,7 +21,9 @@ struct PsrOp;
 // Shared by the renders of one parsed content (the tiles of a page): how
 // far each of its text-showing operators moved the text matrix from the
 // state it began in, so a render whose view the text misses moves on
-// without laying the text out. Safe to share between threads.
+// without laying the text out; and the forms of its bundle parsed, so
+// they are parsed once for all the tiles (a bounded amount of them). Safe
+// to share between threads.
 class RenderMemo;
 std::shared_ptr<RenderMemo> MakeRenderMemo();
 
@@ -77,6 +80,10 @@ struct RenderOptions {
     // What the renders of program learn and share (MakeRenderMemo); used
     // only with program, and only for that program.
     std::shared_ptr<RenderMemo> memo;
+    // Surface memory the caller keeps between renders (the bands of one
+    // page): the render paints in it and gives it back, so a band reuses
+    // what the band before faulted in. Null: the render allocates its own.
+    SurfacePixels* surfaceStore = nullptr;
 };
 
 // content parsed as the renderer reads it, for callers that render one

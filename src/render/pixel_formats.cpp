@@ -1,5 +1,6 @@
 #include "render/pixel_formats.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -83,7 +84,75 @@ void RgbToRasRow(const uint8_t* rgb, uint8_t* row, int64_t count, int32_t format
     PixelsToRasRow(rgb, 3, 0, 1, 2, row, count, format);
 }
 
+namespace {
+
+// A surface pixel read as a little-endian word: blue in the low byte, then
+// green, red and the byte that is not read.
+constexpr uint32_t Red(uint32_t v) { return v >> 16 & 0xff; }
+constexpr uint32_t Green(uint32_t v) { return v >> 8 & 0xff; }
+constexpr uint32_t Blue(uint32_t v) { return v & 0xff; }
+
+// Four surface pixels as the format's bytes, a word or three words at a
+// time; true when the format has such a path. Whole groups of four only.
+bool SurfaceWordsToRasRow(const uint8_t* bgra, uint8_t* row, int64_t groups, int32_t format) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    const auto each4 = [&](auto&& word) {
+        for (int64_t i = 0; i < groups * 4; ++i) {
+            uint32_t v;
+            std::memcpy(&v, bgra + i * 4, 4);
+            const uint32_t w = word(v);
+            std::memcpy(row + i * 4, &w, 4);
+        }
+    };
+    const auto each3 = [&](auto&& turn) {
+        for (int64_t i = 0; i < groups; ++i) {
+            uint32_t q[4];
+            std::memcpy(q, bgra + i * 16, 16);
+            for (uint32_t& v : q) v = turn(v);
+            // Stored from registers: words staged in memory and read back
+            // wider stall the store forwarding.
+            const uint64_t low = uint64_t{q[0]} | uint64_t{q[1]} << 24 | uint64_t{q[2]} << 48;
+            const uint32_t high = q[2] >> 16 | q[3] << 8;
+            std::memcpy(row + i * 12, &low, 8);
+            std::memcpy(row + i * 12 + 8, &high, 4);
+        }
+    };
+    switch (format) {
+        case 2:
+            each3([](uint32_t v) { return Red(v) | Green(v) << 8 | Blue(v) << 16; });
+            return true;
+        case 3:
+            each3([](uint32_t v) { return v & 0xffffff; });
+            return true;
+        case 4:
+            each4([](uint32_t v) { return Red(v) | Green(v) << 8 | Blue(v) << 16 | 0xff000000u; });
+            return true;
+        case 5:
+            each4([](uint32_t v) { return v | 0xff000000u; });
+            return true;
+        case 6:
+            each4([](uint32_t v) { return 0xffu | Red(v) << 8 | Green(v) << 16 | Blue(v) << 24; });
+            return true;
+        case 7:
+            each4([](uint32_t v) { return 0xffu | v << 8; });
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void SurfaceToRasRow(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t format) {
+    // Tiles and bands go through here pixel by pixel: whole words turn
+    // several times faster than bytes picked one at a time.
+    const int64_t groups = count / 4;
+    if (groups > 0 && SurfaceWordsToRasRow(bgra, row, groups, format)) {
+        const int64_t done = groups * 4;
+        bgra += done * 4;
+        row += done * RasBytesPerPixel(format);
+        count -= done;
+    }
     PixelsToRasRow(bgra, 4, 2, 1, 0, row, count, format);
 }
 

@@ -3,9 +3,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
-#include <cstring>
+
+#include "render/pixel_formats.h"
 
 namespace zorva {
 
@@ -67,23 +67,7 @@ namespace {
 
 // Cells of one row from BGRA to RGB, and their alpha when asked.
 void RowToRGB(const uint8_t* p, size_t n, uint8_t* rgb, uint8_t* alpha) {
-    size_t c = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Four cells at a time, as four 32-bit words in and three out:
-        // about twice as fast as byte by byte.
-        for (; c + 4 <= n; c += 4) {
-            uint32_t q[4];
-            std::memcpy(q, p + c * 4, 16);
-            for (uint32_t& v : q) v = (v >> 16 & 0xff) | (v & 0xff00) | (v & 0xff) << 16;
-            const uint32_t w[3] = {q[0] | q[1] << 24, q[1] >> 8 | q[2] << 16, q[2] >> 16 | q[3] << 8};
-            std::memcpy(rgb + c * 3, w, 12);
-        }
-    }
-    for (; c < n; ++c) {
-        rgb[c * 3] = p[c * 4 + 2];
-        rgb[c * 3 + 1] = p[c * 4 + 1];
-        rgb[c * 3 + 2] = p[c * 4];
-    }
+    SurfaceToRasRow(p, rgb, static_cast<int64_t>(n), 2);
     if (alpha == nullptr) return;
     for (size_t i = 0; i < n; ++i) alpha[i] = p[i * 4 + 3];
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <new>
+#include <vector>
 
 #include "content/viewer_canvas.h"
 #include "document/doc.h"
@@ -27,6 +30,7 @@
 #include "render/assembly/import_page_images.h"
 #include "render/assembly/import_page_shadings.h"
 #include "render/assembly/rasterizer.h"
+#include "render/page_renderer.h"
 #include "render/pixel_formats.h"
 
 namespace zorva {
@@ -239,46 +243,95 @@ bool RenderPageABIEquiv(TRuzuvAduDoc& doc, const void* pagePointer, const void* 
 namespace {
 
 // Output pixels one band of a page render paints at most: the surface of a
-// band (4 bytes a pixel) stays a few megabytes beside the page's RGB.
+// band (4 bytes a pixel) stays a few megabytes.
 constexpr int64_t kBandPixels = int64_t{1} << 20;
 // Parsed content takes about ten times its bytes; longer content is
 // rendered whole, as its parsed operators would outweigh the surface saved.
 constexpr size_t kBandedContentMax = size_t{1} << 18;
 
-// The page's picture, rendered band by band into one RGB buffer, so the
-// working surface never holds more than one band; the bands are the rows
-// of the whole picture, byte for byte. Empty when the renderer refuses.
-std::string RenderInBands(const std::string& content, double W, double H, int32_t width, int32_t height,
-                          const RenderBundle& bundle, const RenderView& view) {
+// Takes the rows y .. y + h - 1 of a page's picture as surface pixels
+// (blue, green, red, a byte to skip), width * 4 bytes a row; false stops.
+using BandTaker = std::function<bool(const uint8_t* bgrx, int32_t y, int32_t h)>;
+
+// Rows per band of a page render; the page's height when it goes whole.
+int32_t BandRows(const std::string& content, int32_t width, int32_t height, int32_t asked = 0) {
+    if (asked > 0) return std::min(asked, height);
     const int64_t pixels = static_cast<int64_t>(width) * height;
     const int64_t bands = (pixels + kBandPixels - 1) / kBandPixels;
-    if (bands <= 1 || content.size() > kBandedContentMax)
-        return RenderWithView(content, W, H, width, height, bundle, view);
-    const int32_t rows = static_cast<int32_t>((height + bands - 1) / bands);
-    const uint64_t rowBytes = static_cast<uint64_t>(width) * 3;
-    std::string out;
-    out.resize(static_cast<size_t>(rowBytes * static_cast<uint64_t>(height)));
+    if (bands <= 1 || content.size() > kBandedContentMax) return height;
+    return static_cast<int32_t>((height + bands - 1) / bands);
+}
+
+// The page's picture handed over band by band (the bottom band first when
+// fromBottom), so the working surface never holds more than one band and
+// its memory serves every band; the bands are the rows of the whole
+// picture, byte for byte. bandRows 0: as BandRows chooses. False when the
+// renderer refuses or take stops.
+bool RenderPageBands(const std::string& content, double W, double H, int32_t width, int32_t height,
+                     const RenderBundle& bundle, const RenderView& view, bool fromBottom, int32_t bandRows,
+                     const BandTaker& take) {
+    if (width < 1 || height < 1) return false;
+    const int32_t rows = BandRows(content, width, height, bandRows);
     RenderOptions options;
-    options.program = ParseRenderProgram(content);
     options.viewX = view.x;
     options.viewY = view.y;
     options.viewW = view.width;
     options.viewH = view.height;
+    SurfacePixels store;
+    options.surfaceStore = &store;
+    if (rows >= height) {
+        return RenderPageDeliver(
+            content, W, H, width, height, bundle,
+            [&](const uint8_t* bgrx, int32_t, int32_t) { return take(bgrx, 0, height); }, options);
+    }
+    options.program = ParseRenderProgram(content);
+    // The bands share what one learns of the text runs the others show.
+    options.memo = MakeRenderMemo();
     options.bandFullH = height;
-    for (int32_t y = 0; y < height; y += rows) {
+    try {
+        store.reserve(static_cast<size_t>(width) * static_cast<size_t>(rows) * 4);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const int32_t count = (height + rows - 1) / rows;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t y = (fromBottom ? count - 1 - i : i) * rows;
         const int32_t h = std::min(rows, height - y);
         options.bandY = y;
-        auto* rows = reinterpret_cast<uint8_t*>(out.data()) + static_cast<uint64_t>(y) * rowBytes;
-        if (!RenderPageIntoRGB(content, W, H, width, h, bundle, rows, options)) return {};
+        const auto deliver = [&](const uint8_t* bgrx, int32_t, int32_t) { return take(bgrx, y, h); };
+        if (!RenderPageDeliver(content, W, H, width, h, bundle, deliver, options)) return false;
     }
+    return true;
+}
+
+// The page's picture as one RGB buffer; empty when the renderer refuses.
+std::string RenderInBands(const std::string& content, double W, double H, int32_t width, int32_t height,
+                          const RenderBundle& bundle, const RenderView& view) {
+    // A page rendered whole hands its surface back row by row as its RGB grows.
+    if (BandRows(content, width, height) >= height)
+        return RenderWithView(content, W, H, width, height, bundle, view);
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * 3;
+    std::string out;
+    out.resize(static_cast<size_t>(rowBytes * static_cast<uint64_t>(height)));
+    auto* base = reinterpret_cast<uint8_t*>(out.data());
+    const auto take = [&](const uint8_t* bgrx, int32_t y, int32_t h) {
+        for (int32_t r = 0; r < h; ++r)
+            SurfaceToRasRow(bgrx + static_cast<uint64_t>(r) * width * 4,
+                            base + static_cast<uint64_t>(y + r) * rowBytes, width, 2);
+        return true;
+    };
+    if (!RenderPageBands(content, W, H, width, height, bundle, view, false, 0, take)) return {};
     return out;
 }
 
-}  // namespace
+// Renders page index of the import file with its content, bundle and view
+// ready and the render and import locks held: draw gets the page size in
+// points and the pixel size (worked out as RenderImportPageToRGB says).
+using ImportPageDraw = std::function<bool(const std::string& content, double W, double H, int32_t width,
+                                          int32_t height, const RenderBundle& bundle, const RenderView& view)>;
 
-bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int32_t& height, uint32_t dpi,
-                           std::string& rgb, std::string& why) {
-    rgb.clear();
+bool DrawImportPage(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int32_t& height, uint32_t dpi,
+                    std::string& why, const ImportPageDraw& draw) {
     // The render locks come before the import context's, as a drain of
     // pending annotations takes them.
     WholePageRenderScope scope(doc);
@@ -343,13 +396,81 @@ bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int
         view.y = y1 - view.height;
     }
     WorkReport::OnPage(index);
-    std::string pixels = RenderInBands(content, W, H, width, height, bundle, view);
-    if (pixels.size() / 3 / static_cast<uint64_t>(width) < static_cast<uint64_t>(height)) {
-        why = "The page of the import file could not be rendered!";
+    return draw(content, W, H, width, height, bundle, view);
+}
+
+// Grey bytes of count surface pixels: RoundHalfEven(0.299 R + 0.587 G +
+// 0.114 B), as RGB24ToGray8 makes them.
+void SurfaceRowToGrey(const uint8_t* bgrx, int32_t count, uint8_t* grey) {
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* p = bgrx + static_cast<size_t>(i) * 4;
+        const double v = 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0];
+        grey[i] = static_cast<uint8_t>(std::nearbyint(v));
+    }
+}
+
+}  // namespace
+
+bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int32_t& height, uint32_t dpi,
+                           std::string& rgb, std::string& why) {
+    rgb.clear();
+    return DrawImportPage(doc, index, width, height, dpi, why,
+                          [&](const std::string& content, double W, double H, int32_t w, int32_t h,
+                              const RenderBundle& bundle, const RenderView& view) {
+                              std::string pixels = RenderInBands(content, W, H, w, h, bundle, view);
+                              if (pixels.size() / 3 / static_cast<uint64_t>(w) < static_cast<uint64_t>(h)) {
+                                  why = "The page of the import file could not be rendered!";
+                                  return false;
+                              }
+                              rgb = std::move(pixels);
+                              return true;
+                          });
+}
+
+bool WritePageBmpInBands(const std::string& content, double W, double H, int32_t width, int32_t height,
+                         const RenderBundle& bundle, const RenderView& view, bool grey, const ImgOutPath& path,
+                         int32_t bandRows, std::string& why) {
+    BmpRowWriter writer;
+    bool refused = false;
+    // The file is made once the bottom band is drawn, so a page the
+    // renderer refuses leaves no file; its rows go out bottom-up, as the
+    // file stores them.
+    const auto take = [&](const uint8_t* bgrx, int32_t, int32_t rows) {
+        if (!writer.IsOpen() && !writer.Open(path, width, height, grey)) {
+            refused = true;
+            return false;
+        }
+        for (int32_t r = rows - 1; r >= 0; --r) {
+            const uint8_t* row = bgrx + static_cast<uint64_t>(r) * static_cast<uint64_t>(width) * 4;
+            uint8_t* to = writer.NextRow();
+            if (to == nullptr) return false;
+            if (grey)
+                SurfaceRowToGrey(row, width, to);
+            else
+                SurfaceToRasRow(row, to, width, 3);
+        }
+        return true;
+    };
+    if (!RenderPageBands(content, W, H, width, height, bundle, view, true, bandRows, take)) {
+        if (writer.IsOpen()) writer.Finish();
+        why = refused ? (path.failure.empty() ? "Cannot write file: " + path.Used() : path.failure)
+                      : "The page of the import file could not be rendered!";
         return false;
     }
-    rgb = std::move(pixels);
+    if (!writer.Finish()) {
+        why = path.failure.empty() ? "Cannot write file: " + path.Used() : path.failure;
+        return false;
+    }
     return true;
+}
+
+bool RenderImportPageToBMPFile(TRuzuvAduDoc& doc, int32_t index, const ImgOutPath& path, int32_t width,
+                               int32_t height, uint32_t dpi, bool grey, std::string& why) {
+    return DrawImportPage(doc, index, width, height, dpi, why,
+                          [&](const std::string& content, double W, double H, int32_t w, int32_t h,
+                              const RenderBundle& bundle, const RenderView& view) {
+                              return WritePageBmpInBands(content, W, H, w, h, bundle, view, grey, path, 0, why);
+                          });
 }
 
 std::string RGB24ToGray8(const uint8_t* rgb, int32_t width, int32_t height) {
@@ -406,14 +527,7 @@ bool RenderImportPDFBMPEquiv(TRuzuvAduDoc& doc, const ImgOutPath& path, int32_t 
         return true;
     }
     auto writePage = [&](int32_t i, const ImgOutPath& out, std::string& reason) {
-        int32_t w = width, h = height;
-        std::string rgb;
-        if (!RenderImportPageToRGB(doc, i, w, h, dpi, rgb, reason)) return false;
-        const bool ok =
-            grey ? WriteBMP8Gray(out, RGB24ToGray8(reinterpret_cast<const uint8_t*>(rgb.data()), w, h), w, h)
-                 : WriteBMP24(out, rgb, w, h);
-        if (!ok) reason = out.failure.empty() ? "Cannot write file: " + out.Used() : out.failure;
-        return ok;
+        return RenderImportPageToBMPFile(doc, i, out, width, height, dpi, grey, reason);
     };
     const bool first = writePage(0, path, why);
     const std::string base = dot == std::string::npos ? used : used.substr(0, dot);

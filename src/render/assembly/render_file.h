@@ -13,6 +13,8 @@ namespace zorva {
 
 class TRuzuvAduDoc;
 struct ImgOutPath;
+class RenderBundle;
+struct RenderView;
 
 // What the host asks of a page render (its record's inputs).
 struct RasterImgRequest {
@@ -57,6 +59,23 @@ bool BlitRgbIntoRasterizer(const void* rasterizer, const std::string& rgb, int32
 // are derived from dpi (0: 150). rgb is emptied first.
 bool RenderImportPageToRGB(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int32_t& height, uint32_t dpi,
                            std::string& rgb, std::string& why);
+
+// Renders page index of the import file as RenderImportPageToRGB does and
+// writes it to path as a BMP file (8-bit grey when grey), band by band
+// from the bottom, so neither the page's picture nor a page-sized surface
+// is held; the file is created only once the renderer has drawn the first
+// band. The bytes are those WriteBMP24 or WriteBMP8Gray would write of the
+// RGB render.
+bool RenderImportPageToBMPFile(TRuzuvAduDoc& doc, int32_t index, const ImgOutPath& path, int32_t width,
+                               int32_t height, uint32_t dpi, bool grey, std::string& why);
+
+// The picture of content (page W x H points, view as the renderer takes
+// it) written to path as a BMP file, band by band from the bottom;
+// bandRows 0 lets the page's size choose them. Used by
+// RenderImportPageToBMPFile; why tells a failure.
+bool WritePageBmpInBands(const std::string& content, double W, double H, int32_t width, int32_t height,
+                         const RenderBundle& bundle, const RenderView& view, bool grey, const ImgOutPath& path,
+                         int32_t bandRows, std::string& why);
 
 // Every page of the import file to path: a .tif or .tiff path gets one
 // multi-page TIFF, any other one BMP file per page (base_2.ext and so on
