@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "content/viewer_canvas.h"
@@ -452,7 +454,13 @@ bool WritePageBmpInBands(const std::string& content, double W, double H, int32_t
         return true;
     };
     if (!RenderPageBands(content, W, H, width, height, bundle, view, true, bandRows, take)) {
-        if (writer.IsOpen()) writer.Finish();
+        // A band that fails after the file was made would leave a picture
+        // cut short that looks whole to a viewer: the file goes.
+        if (writer.IsOpen()) {
+            writer.Finish();
+            std::error_code ignored;
+            std::filesystem::remove(path.Used(), ignored);
+        }
         why = refused ? (path.failure.empty() ? "Cannot write file: " + path.Used() : path.failure)
                       : "The page of the import file could not be rendered!";
         return false;
