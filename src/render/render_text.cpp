@@ -1,12 +1,17 @@
 #include "render/render_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "fonts/cid_to_unicode.h"
 #include "fonts/cmap_predefined.h"
+#include "foundation/glyph_settings.h"
 #include "foundation/number_text.h"
 #include "render/cp1252_units.h"
 #include "render/render_compose.h"
@@ -130,6 +135,54 @@ GlyphShift PenFraction(double x, double y) {
     return {x - static_cast<double>(RoundHalfEven(x)), -(y - static_cast<double>(RoundHalfEven(y)))};
 }
 
+// What the rasterizer is asked for one glyph, in full: equal asks give
+// the same bitmap.
+struct GlyphAsk {
+    std::shared_ptr<const std::string> program;  // held, so its address is never another program's
+    uint64_t glyph = 0;                          // by index: bit 63 set; by character: raw code << 32 | character
+    double size = 0;
+    GlyphTransform transform;
+    GlyphShift shift;
+    bool soft = true;
+
+    bool Same(const GlyphAsk& o) const {
+        return program.get() == o.program.get() && glyph == o.glyph && size == o.size &&
+               transform.xx == o.transform.xx && transform.xy == o.transform.xy &&
+               transform.yx == o.transform.yx && transform.yy == o.transform.yy && shift.x == o.shift.x &&
+               shift.y == o.shift.y && soft == o.soft;
+    }
+};
+
+// The glyphs one font of a pass was drawn with last: text repeats a few
+// glyphs at a few pen fractions, and these are found again without the
+// rasterizer's lock and its process-wide cache.
+class RecentGlyphs {
+public:
+    const KeptGlyph* Find(const GlyphAsk& ask) const {
+        const Slot& slot = slots_[SlotOf(ask)];
+        return slot.glyph && slot.ask.Same(ask) ? &slot.glyph : nullptr;
+    }
+    void Keep(GlyphAsk ask, KeptGlyph glyph) {
+        Slot& slot = slots_[SlotOf(ask)];
+        slot.ask = std::move(ask);
+        slot.glyph = std::move(glyph);
+    }
+
+private:
+    static constexpr size_t kSlots = 256;
+    static size_t SlotOf(const GlyphAsk& ask) {
+        uint64_t h = ask.glyph * 0x9E3779B97F4A7C15ull;
+        h ^= std::bit_cast<uint64_t>(ask.shift.x) * 0xBF58476D1CE4E5B9ull;
+        h ^= std::bit_cast<uint64_t>(ask.shift.y) * 0x94D049BB133111EBull;
+        return static_cast<size_t>(h >> 56) % kSlots;
+    }
+    struct Slot {
+        GlyphAsk ask;
+        KeptGlyph glyph;
+    };
+    std::array<Slot, kSlots> slots_;
+};
+
 }  // namespace
 
 void DecodeCp1252Codes(std::string_view s, std::vector<uint32_t>& out) {
@@ -148,8 +201,40 @@ void DecodeCp1252Codes(std::string_view s, std::vector<uint32_t>& out) {
 }
 
 struct Renderer::FontCacheEntry {
-    SubstituteProgram substitute;
-    FontProgram cjk;
+    // What chooses the stand-in program, taken from the font when the entry
+    // is made.
+    std::string family = "Arial";
+    int32_t style = 0;
+    bool unicodeSubstitute = false;
+    bool hostCjk = false;
+    // Filled as the font's text is drawn.
+    mutable RecentGlyphs recent;
+
+    // The host program that stands in for the font, looked up on first need.
+    const SubstituteProgram& Substitute() const {
+        Resolve();
+        return substitute;
+    }
+    const FontProgram& Cjk() const {
+        Resolve();
+        return cjk;
+    }
+
+private:
+    void Resolve() const {
+        if (resolved) return;
+        resolved = true;
+        if (unicodeSubstitute) {
+            cjk = SubstituteProgramFor(family, style).program;
+        } else if (hostCjk) {
+            cjk = HostCJKProgram(family);
+        } else {
+            substitute = SubstituteProgramFor(family, style);
+        }
+    }
+    mutable bool resolved = false;
+    mutable SubstituteProgram substitute;
+    mutable FontProgram cjk;
 };
 
 const RFont* Renderer::CurrentFont() const {
@@ -169,14 +254,11 @@ const Renderer::FontCacheEntry& Renderer::FontCache(const RFont* font) {
     std::shared_ptr<FontCacheEntry>& slot = fontCache_[font ? font_ : -1];
     if (!slot) {
         slot = std::make_shared<FontCacheEntry>();
-        const std::string family = font && !font->Family.empty() ? font->Family : std::string("Arial");
-        const int32_t style = font ? (font->Bold ? 1 : 0) | (font->Italic ? 2 : 0) : 0;
-        if (font && font->UnicodeSubstitute) {
-            slot->cjk = SubstituteProgramFor(family, style).program;
-        } else if (font && font->HostCIDFont && !font->HasProgram) {
-            slot->cjk = HostCJKProgram(family);
-        } else {
-            slot->substitute = SubstituteProgramFor(family, style);
+        if (font) {
+            if (!font->Family.empty()) slot->family = font->Family;
+            slot->style = (font->Bold ? 1 : 0) | (font->Italic ? 2 : 0);
+            slot->unicodeSubstitute = font->UnicodeSubstitute;
+            slot->hostCjk = font->HostCIDFont && !font->HasProgram;
         }
     }
     return *slot;
@@ -300,7 +382,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         if (font->HasProgram && !font->Program.Empty()) {
             program = font->Program;
         } else {
-            const SubstituteProgram& sub = FontCache(font).substitute;
+            const SubstituteProgram& sub = FontCache(font).Substitute();
             program = sub.program;
             rawCodes = sub.rawCodes;
         }
@@ -309,9 +391,9 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         program = font->Program;
     } else if (font != nullptr && font->HostCIDFont) {
         row = Row::kCid;
-        program = FontCache(font).cjk;
+        program = FontCache(font).Cjk();
     } else {
-        const SubstituteProgram& sub = FontCache(font).substitute;
+        const SubstituteProgram& sub = FontCache(font).Substitute();
         program = sub.program;
         rawCodes = sub.rawCodes;
     }
@@ -344,6 +426,22 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
 
     // The glyph in hand, shared with the rasterizer's cache.
     KeptGlyph kept;
+    RecentGlyphs& recent = FontCache(font).recent;
+    const bool soft = SoftGlyphRendering();
+    auto byIndex = [&](uint32_t g, const GlyphShift& shift) {
+        GlyphAsk ask{program.Bytes, uint64_t{1} << 63 | g, px, transform, shift, soft};
+        if (const KeptGlyph* hit = recent.Find(ask)) return *hit;
+        KeptGlyph glyph = KeptGlyphByIndexAt(program, g, px, transform, shift);
+        recent.Keep(std::move(ask), glyph);
+        return glyph;
+    };
+    auto byChar = [&](uint32_t u, uint32_t raw, const GlyphShift& shift) {
+        GlyphAsk ask{program.Bytes, uint64_t{raw} << 32 | u, px, transform, shift, soft};
+        if (const KeptGlyph* hit = recent.Find(ask)) return *hit;
+        KeptGlyph glyph = KeptGlyphByCharAt(program, u, raw, px, transform, shift);
+        recent.Keep(std::move(ask), glyph);
+        return glyph;
+    };
     double tx = 0, ty = 0;
     if (row == Row::kChar) {
         std::vector<uint32_t>& codes = charCodes_;
@@ -367,8 +465,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             if (!drawable) return kNoGlyph;
             const uint32_t raw = sameCount ? static_cast<uint8_t>(s[i]) : kNoRawCode;
             const GlyphShift shift = PenFraction(x, y);
-            kept = byCode ? KeptGlyphByIndexAt(program, (*byCode)[raw], px, transform, shift)
-                          : KeptGlyphByCharAt(program, codes[i], raw, px, transform, shift);
+            kept = byCode ? byIndex((*byCode)[raw], shift) : byChar(codes[i], raw, shift);
             return *kept;
         };
         // A pen this far from the clip puts no glyph on it.
@@ -424,7 +521,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             const GlyphShift shift = vertical ? GlyphShift{} : PenFraction(x, y);
             if (row == Row::kIndex) {
                 const uint32_t g = code.code < font->CIDToGID.size() ? font->CIDToGID[code.code] : code.code;
-                if (drawable) kept = KeptGlyphByIndexAt(program, g, px, transform, shift);
+                if (drawable) kept = byIndex(g, shift);
             } else {
                 const int32_t u = font->HasCIDToUnicode
                                       ? CID2Uni(font->CIDToUnicode, static_cast<uint16_t>(code.code))
@@ -432,8 +529,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                 // No character: not drawn, and advanced only by a /W width.
                 if (u <= 0 && !font->UnicodeSubstitute) continue;
                 if (drawable && u > 0)
-                    kept = KeptGlyphByCharAt(program, static_cast<uint32_t>(u), kNoRawCode, px, transform,
-                                             shift);
+                    kept = byChar(static_cast<uint32_t>(u), kNoRawCode, shift);
             }
             const FtGlyphBitmap& glyph = kept ? *kept : kNoGlyph;
             const double spacing = tc + (code.space ? tw : 0);
