@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -678,7 +679,19 @@ void ResetGlyphCacheStats() {
     Glyphs().stats = GlyphCacheStats{};
 }
 
+namespace {
+
+std::atomic<uint64_t>& Generation() {
+    static std::atomic<uint64_t> generation{0};
+    return generation;
+}
+
+}  // namespace
+
+uint64_t GlyphCacheGeneration() { return Generation().load(std::memory_order_acquire); }
+
 void ClearGlyphCache() {
+    Generation().fetch_add(1, std::memory_order_acq_rel);
     std::lock_guard<std::mutex> lock(FtMutex());
     GlyphCache& cache = Glyphs();
     cache.byKey.clear();

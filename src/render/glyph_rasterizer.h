@@ -193,5 +193,8 @@ GlyphCacheStats GetGlyphCacheStats();
 void ResetGlyphCacheStats();
 // Drops every rendered glyph and measured advance; the faces stay open.
 void ClearGlyphCache();
+// Grows with every ClearGlyphCache: glyphs a caller kept from an earlier
+// generation are to be dropped too.
+uint64_t GlyphCacheGeneration();
 
 }  // namespace zorva

@@ -136,52 +136,69 @@ GlyphShift PenFraction(double x, double y) {
 }
 
 // What the rasterizer is asked for one glyph, in full: equal asks give
-// the same bitmap.
+// the same bitmap. The program is known by its address while it lives.
 struct GlyphAsk {
-    std::shared_ptr<const std::string> program;  // held, so its address is never another program's
-    uint64_t glyph = 0;                          // by index: bit 63 set; by character: raw code << 32 | character
+    const std::string* program = nullptr;
+    uint64_t glyph = 0;  // by index: bit 63 set; by character: raw code << 32 | character
     double size = 0;
     GlyphTransform transform;
     GlyphShift shift;
     bool soft = true;
 
     bool Same(const GlyphAsk& o) const {
-        return program.get() == o.program.get() && glyph == o.glyph && size == o.size &&
-               transform.xx == o.transform.xx && transform.xy == o.transform.xy &&
-               transform.yx == o.transform.yx && transform.yy == o.transform.yy && shift.x == o.shift.x &&
-               shift.y == o.shift.y && soft == o.soft;
+        return program == o.program && glyph == o.glyph && size == o.size && transform.xx == o.transform.xx &&
+               transform.xy == o.transform.xy && transform.yx == o.transform.yx &&
+               transform.yy == o.transform.yy && shift.x == o.shift.x && shift.y == o.shift.y &&
+               soft == o.soft;
     }
 };
 
-// The glyphs one font of a pass was drawn with last: text repeats a few
-// glyphs at a few pen fractions, and these are found again without the
-// rasterizer's lock and its process-wide cache.
+// The glyphs a thread drew last: text repeats a few glyphs at a few pen
+// fractions, band after band and page after page, and these are found
+// again without the rasterizer's lock and its process-wide cache. A slot
+// holds its program weakly, so that it keeps no program alive, and an
+// address freed and reused for another program is never taken for the
+// old one; a cleared rasterizer cache empties the slots too.
 class RecentGlyphs {
 public:
-    const KeptGlyph* Find(const GlyphAsk& ask) const {
+    const KeptGlyph* Find(const GlyphAsk& ask, uint64_t generation) const {
         const Slot& slot = slots_[SlotOf(ask)];
-        return slot.glyph && slot.ask.Same(ask) ? &slot.glyph : nullptr;
+        if (!slot.glyph || slot.generation != generation || !slot.ask.Same(ask) || slot.program.expired())
+            return nullptr;
+        return &slot.glyph;
     }
-    void Keep(GlyphAsk ask, KeptGlyph glyph) {
+    void Keep(const GlyphAsk& ask, const std::shared_ptr<const std::string>& program, uint64_t generation,
+              KeptGlyph glyph) {
         Slot& slot = slots_[SlotOf(ask)];
-        slot.ask = std::move(ask);
+        slot.ask = ask;
+        slot.program = program;
+        slot.generation = generation;
         slot.glyph = std::move(glyph);
     }
 
 private:
-    static constexpr size_t kSlots = 256;
+    static constexpr size_t kSlots = 1024;
     static size_t SlotOf(const GlyphAsk& ask) {
         uint64_t h = ask.glyph * 0x9E3779B97F4A7C15ull;
+        h ^= reinterpret_cast<uintptr_t>(ask.program) * 0xD6E8FEB86659FD93ull;
         h ^= std::bit_cast<uint64_t>(ask.shift.x) * 0xBF58476D1CE4E5B9ull;
         h ^= std::bit_cast<uint64_t>(ask.shift.y) * 0x94D049BB133111EBull;
-        return static_cast<size_t>(h >> 56) % kSlots;
+        h ^= std::bit_cast<uint64_t>(ask.size);
+        return static_cast<size_t>((h ^ h >> 29) * 0xBF58476D1CE4E5B9ull >> 54) % kSlots;
     }
     struct Slot {
         GlyphAsk ask;
+        std::weak_ptr<const std::string> program;
+        uint64_t generation = 0;
         KeptGlyph glyph;
     };
     std::array<Slot, kSlots> slots_;
 };
+
+RecentGlyphs& ThreadRecentGlyphs() {
+    thread_local RecentGlyphs recent;
+    return recent;
+}
 
 }  // namespace
 
@@ -201,40 +218,8 @@ void DecodeCp1252Codes(std::string_view s, std::vector<uint32_t>& out) {
 }
 
 struct Renderer::FontCacheEntry {
-    // What chooses the stand-in program, taken from the font when the entry
-    // is made.
-    std::string family = "Arial";
-    int32_t style = 0;
-    bool unicodeSubstitute = false;
-    bool hostCjk = false;
-    // Filled as the font's text is drawn.
-    mutable RecentGlyphs recent;
-
-    // The host program that stands in for the font, looked up on first need.
-    const SubstituteProgram& Substitute() const {
-        Resolve();
-        return substitute;
-    }
-    const FontProgram& Cjk() const {
-        Resolve();
-        return cjk;
-    }
-
-private:
-    void Resolve() const {
-        if (resolved) return;
-        resolved = true;
-        if (unicodeSubstitute) {
-            cjk = SubstituteProgramFor(family, style).program;
-        } else if (hostCjk) {
-            cjk = HostCJKProgram(family);
-        } else {
-            substitute = SubstituteProgramFor(family, style);
-        }
-    }
-    mutable bool resolved = false;
-    mutable SubstituteProgram substitute;
-    mutable FontProgram cjk;
+    SubstituteProgram substitute;
+    FontProgram cjk;
 };
 
 const RFont* Renderer::CurrentFont() const {
@@ -254,11 +239,14 @@ const Renderer::FontCacheEntry& Renderer::FontCache(const RFont* font) {
     std::shared_ptr<FontCacheEntry>& slot = fontCache_[font ? font_ : -1];
     if (!slot) {
         slot = std::make_shared<FontCacheEntry>();
-        if (font) {
-            if (!font->Family.empty()) slot->family = font->Family;
-            slot->style = (font->Bold ? 1 : 0) | (font->Italic ? 2 : 0);
-            slot->unicodeSubstitute = font->UnicodeSubstitute;
-            slot->hostCjk = font->HostCIDFont && !font->HasProgram;
+        const std::string family = font && !font->Family.empty() ? font->Family : std::string("Arial");
+        const int32_t style = font ? (font->Bold ? 1 : 0) | (font->Italic ? 2 : 0) : 0;
+        if (font && font->UnicodeSubstitute) {
+            slot->cjk = SubstituteProgramFor(family, style).program;
+        } else if (font && font->HostCIDFont && !font->HasProgram) {
+            slot->cjk = HostCJKProgram(family);
+        } else {
+            slot->substitute = SubstituteProgramFor(family, style);
         }
     }
     return *slot;
@@ -382,7 +370,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         if (font->HasProgram && !font->Program.Empty()) {
             program = font->Program;
         } else {
-            const SubstituteProgram& sub = FontCache(font).Substitute();
+            const SubstituteProgram& sub = FontCache(font).substitute;
             program = sub.program;
             rawCodes = sub.rawCodes;
         }
@@ -391,9 +379,9 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         program = font->Program;
     } else if (font != nullptr && font->HostCIDFont) {
         row = Row::kCid;
-        program = FontCache(font).Cjk();
+        program = FontCache(font).cjk;
     } else {
-        const SubstituteProgram& sub = FontCache(font).Substitute();
+        const SubstituteProgram& sub = FontCache(font).substitute;
         program = sub.program;
         rawCodes = sub.rawCodes;
     }
@@ -426,20 +414,21 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
 
     // The glyph in hand, shared with the rasterizer's cache.
     KeptGlyph kept;
-    RecentGlyphs& recent = FontCache(font).recent;
+    RecentGlyphs& recent = ThreadRecentGlyphs();
     const bool soft = SoftGlyphRendering();
+    const uint64_t generation = GlyphCacheGeneration();
     auto byIndex = [&](uint32_t g, const GlyphShift& shift) {
-        GlyphAsk ask{program.Bytes, uint64_t{1} << 63 | g, px, transform, shift, soft};
-        if (const KeptGlyph* hit = recent.Find(ask)) return *hit;
+        const GlyphAsk ask{program.Bytes.get(), uint64_t{1} << 63 | g, px, transform, shift, soft};
+        if (const KeptGlyph* hit = recent.Find(ask, generation)) return *hit;
         KeptGlyph glyph = KeptGlyphByIndexAt(program, g, px, transform, shift);
-        recent.Keep(std::move(ask), glyph);
+        recent.Keep(ask, program.Bytes, generation, glyph);
         return glyph;
     };
     auto byChar = [&](uint32_t u, uint32_t raw, const GlyphShift& shift) {
-        GlyphAsk ask{program.Bytes, uint64_t{raw} << 32 | u, px, transform, shift, soft};
-        if (const KeptGlyph* hit = recent.Find(ask)) return *hit;
+        const GlyphAsk ask{program.Bytes.get(), uint64_t{raw} << 32 | u, px, transform, shift, soft};
+        if (const KeptGlyph* hit = recent.Find(ask, generation)) return *hit;
         KeptGlyph glyph = KeptGlyphByCharAt(program, u, raw, px, transform, shift);
-        recent.Keep(std::move(ask), glyph);
+        recent.Keep(ask, program.Bytes, generation, glyph);
         return glyph;
     };
     double tx = 0, ty = 0;
