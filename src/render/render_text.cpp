@@ -169,6 +169,9 @@ public:
     }
     void Keep(const GlyphAsk& ask, const std::shared_ptr<const std::string>& program, uint64_t generation,
               KeptGlyph glyph) {
+        // Big glyphs are rare and would hold much memory past the
+        // rasterizer's bound.
+        if (glyph->pixels.size() > kMaxGlyphBytes) return;
         Slot& slot = slots_[SlotOf(ask)];
         slot.ask = ask;
         slot.program = program;
@@ -178,6 +181,7 @@ public:
 
 private:
     static constexpr size_t kSlots = 1024;
+    static constexpr size_t kMaxGlyphBytes = 8192;
     static size_t SlotOf(const GlyphAsk& ask) {
         uint64_t h = ask.glyph * 0x9E3779B97F4A7C15ull;
         h ^= reinterpret_cast<uintptr_t>(ask.program) * 0xD6E8FEB86659FD93ull;

@@ -41,7 +41,7 @@ public:
     size_t Count();
 
     static constexpr size_t kMaxRecords = 256;
-    static constexpr size_t kMaxBytes = size_t{48} << 20;
+    static constexpr size_t kMaxBytes = size_t{32} << 20;
 
 private:
     struct Entry {

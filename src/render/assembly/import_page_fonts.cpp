@@ -91,13 +91,11 @@ namespace {
 // The fonts of a /Font dictionary read through the open import file's
 // source, each taken from the memo when a page before built it from the
 // same font object.
-void AddSourceFontDict(TRuzuvAduDoc& doc, const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts,
-                       RenderBundle& bundle) {
+void AddSourceFontDict(const ImportState& import, ImportFontMemo& memo, const PdfImpRes& ctx,
+                       const IPtr<IPdfDict>& fonts, RenderBundle& bundle) {
     if (!fonts) return;
-    ImportState& import = doc.Part<ImportState>();
     PdfSourceDoc* source = import.ctx.source.get();
     const uint32_t serial = import.ctx.serial;
-    ImportFontMemo& memo = doc.Part<ImportFontMemo>();
     for (int32_t i = 0; i < fonts->Count(); ++i) {
         const IPtr<IPdfObj> value = fonts->ValAt(i);
         IPtr<IPdfDict> font = ctx.DRDict(value);
@@ -122,6 +120,9 @@ void AddSourceFontDict(TRuzuvAduDoc& doc, const PdfImpRes& ctx, const IPtr<IPdfD
 void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle,
                           const IPtr<IPdfDict>& fontDict, bool usePool) {
     ImportState& import = doc.Part<ImportState>();
+    // Made before the context lock is taken, so that making it never waits
+    // on the document's components inside that lock.
+    ImportFontMemo& memo = doc.Part<ImportFontMemo>();
     if (fontDict) {
         std::unique_lock<std::recursive_mutex> hold(import.ctxLock);
         PdfSourceDoc* source = usePool ? nullptr : import.ctx.source.get();
@@ -131,7 +132,7 @@ void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle,
             AddImportFontDictH(PdfImpRes(nullptr, &doc.Part<ImportedObjects>()), fontDict, bundle);
             return;
         }
-        AddSourceFontDict(doc, PdfImpRes(source, nullptr), fontDict, bundle);
+        AddSourceFontDict(import, memo, PdfImpRes(source, nullptr), fontDict, bundle);
         return;
     }
     // A key of the open import file is read under the context lock, which
@@ -146,7 +147,7 @@ void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle,
         if (!found) return;
         const IPtr<IPdfDict> fonts = found->context.DRKeyDict(found->resources, "Font");
         if (throughSource) {
-            AddSourceFontDict(doc, found->context, fonts, bundle);
+            AddSourceFontDict(import, memo, found->context, fonts, bundle);
         } else {
             AddImportFontDictH(found->context, fonts, bundle);
         }
