@@ -162,17 +162,24 @@ struct GlyphAsk {
 class RecentGlyphs {
 public:
     const KeptGlyph* Find(const GlyphAsk& ask, uint64_t generation) const {
-        const Slot& slot = slots_[SlotOf(ask)];
-        if (!slot.glyph || slot.generation != generation || !slot.ask.Same(ask) || slot.program.expired())
-            return nullptr;
-        return &slot.glyph;
+        const size_t at = SetOf(ask);
+        for (const size_t i : {at, at + 1}) {
+            const Slot& slot = slots_[i];
+            if (slot.glyph && slot.generation == generation && slot.ask.Same(ask) && !slot.program.expired())
+                return &slot.glyph;
+        }
+        return nullptr;
     }
+    // Two slots make a set: the newest glyph takes the first, the one it
+    // pushes out moves to the second.
     void Keep(const GlyphAsk& ask, const std::shared_ptr<const std::string>& program, uint64_t generation,
               KeptGlyph glyph) {
         // Big glyphs are rare and would hold much memory past the
         // rasterizer's bound.
         if (glyph->pixels.size() > kMaxGlyphBytes) return;
-        Slot& slot = slots_[SlotOf(ask)];
+        const size_t at = SetOf(ask);
+        Slot& slot = slots_[at];
+        slots_[at + 1] = std::move(slot);
         slot.ask = ask;
         slot.program = program;
         slot.generation = generation;
@@ -182,13 +189,14 @@ public:
 private:
     static constexpr size_t kSlots = 1024;
     static constexpr size_t kMaxGlyphBytes = 8192;
-    static size_t SlotOf(const GlyphAsk& ask) {
+    // The first slot of the ask's set.
+    static size_t SetOf(const GlyphAsk& ask) {
         uint64_t h = ask.glyph * 0x9E3779B97F4A7C15ull;
         h ^= reinterpret_cast<uintptr_t>(ask.program) * 0xD6E8FEB86659FD93ull;
         h ^= std::bit_cast<uint64_t>(ask.shift.x) * 0xBF58476D1CE4E5B9ull;
         h ^= std::bit_cast<uint64_t>(ask.shift.y) * 0x94D049BB133111EBull;
         h ^= std::bit_cast<uint64_t>(ask.size);
-        return static_cast<size_t>((h ^ h >> 29) * 0xBF58476D1CE4E5B9ull >> 54) % kSlots;
+        return static_cast<size_t>((h ^ h >> 29) * 0xBF58476D1CE4E5B9ull >> 54) % kSlots & ~size_t{1};
     }
     struct Slot {
         GlyphAsk ask;
