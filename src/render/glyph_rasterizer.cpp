@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -331,7 +332,9 @@ const KeptGlyph* FindGlyph(GlyphCache& cache, const GlyphKey& key) {
 // the same answer every time, and a broken glyph may repeat on every line.
 void KeepGlyph(GlyphCache& cache, const GlyphKey& key, const KeptGlyph& bitmap) {
     if (bitmap->pixels.size() > kMaxCachedGlyphBytes) return;
-    const size_t bytes = bitmap->pixels.size() + kGlyphEntryOverhead;
+    // The sums of two placements take up to about half its pixels' bytes
+    // again.
+    const size_t bytes = bitmap->pixels.size() + bitmap->pixels.size() / 2 + kGlyphEntryOverhead + 2 * sizeof(GlyphSums);
     cache.lru.push_front(CachedGlyph{key, bitmap, bytes});
     try {
         cache.byKey.emplace(key, cache.lru.begin());
@@ -389,6 +392,30 @@ KeptGlyph Rasterize(const FontProgram& program, double size, const GlyphTransfor
 }
 
 }  // namespace
+
+GlyphSumsSlots::~GlyphSumsSlots() {
+    for (std::atomic<GlyphSums*>& slot : slots_) delete slot.load(std::memory_order_relaxed);
+}
+
+const GlyphSums* GlyphSumsSlots::Find(int phaseX, int phaseY) const {
+    for (const std::atomic<GlyphSums*>& slot : slots_) {
+        const GlyphSums* sums = slot.load(std::memory_order_acquire);
+        if (!sums) return nullptr;  // slots fill in order
+        if (sums->phaseX == phaseX && sums->phaseY == phaseY) return sums;
+    }
+    return nullptr;
+}
+
+const GlyphSums* GlyphSumsSlots::Offer(std::unique_ptr<GlyphSums>& sums) const {
+    for (std::atomic<GlyphSums*>& slot : slots_) {
+        GlyphSums* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, sums.get(), std::memory_order_acq_rel))
+            return sums.release();
+        // Another thread kept the same placement first: its sums serve.
+        if (expected->phaseX == sums->phaseX && expected->phaseY == sums->phaseY) return expected;
+    }
+    return nullptr;
+}
 
 FontProgram MakeFontProgram(std::string bytes) {
     return MakeFontProgram(std::make_shared<const std::string>(std::move(bytes)));
@@ -652,7 +679,19 @@ void ResetGlyphCacheStats() {
     Glyphs().stats = GlyphCacheStats{};
 }
 
+namespace {
+
+std::atomic<uint64_t>& Generation() {
+    static std::atomic<uint64_t> generation{0};
+    return generation;
+}
+
+}  // namespace
+
+uint64_t GlyphCacheGeneration() { return Generation().load(std::memory_order_acquire); }
+
 void ClearGlyphCache() {
+    Generation().fetch_add(1, std::memory_order_acq_rel);
     std::lock_guard<std::mutex> lock(FtMutex());
     GlyphCache& cache = Glyphs();
     cache.byKey.clear();

@@ -8,6 +8,8 @@
 // that repeats a glyph pays for FreeType once; callers see exactly what an
 // uncached call would give.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +43,36 @@ enum CmapKey : int {
     kCmapNone = 3,
 };
 
+// A glyph's coverage summed per output pixel of a page drawn as 3 x 3
+// sub-pixels, for one placement of its first column and row within a
+// pixel (phase 0 to 2 each way): what compositing it adds up, worked out
+// once for a glyph the page repeats.
+struct GlyphSums {
+    int phaseX = 0, phaseY = 0;
+    int cols = 0, rows = 0;
+    std::vector<uint16_t> sums;  // rows x cols, top row first, each at most 9 x 255
+};
+
+// The sums kept beside one cached glyph, for the first placements it is
+// drawn at (a glyph drawn at one pen fraction nearly always lands at one
+// placement). Threads drawing the same glyph find them without a lock; a
+// copy of the glyph starts without any.
+class GlyphSumsSlots {
+public:
+    GlyphSumsSlots() = default;
+    GlyphSumsSlots(const GlyphSumsSlots&) {}
+    GlyphSumsSlots& operator=(const GlyphSumsSlots&) { return *this; }
+    ~GlyphSumsSlots();
+
+    const GlyphSums* Find(int phaseX, int phaseY) const;
+    // Keeps sums in a free slot and returns them as kept; null when every
+    // slot is taken (the caller then uses its own).
+    const GlyphSums* Offer(std::unique_ptr<GlyphSums>& sums) const;
+
+private:
+    mutable std::array<std::atomic<GlyphSums*>, 2> slots_{};
+};
+
 // One rasterized glyph. A failed request has every field zero and ok false;
 // an empty bitmap (a space) can be ok.
 struct FtGlyphBitmap {
@@ -55,6 +87,7 @@ struct FtGlyphBitmap {
     uint32_t index = 0;           // the glyph drawn; 0: the character has none
     std::vector<uint8_t> pixels;  // rows x width, 0..255, top row first
     bool ok = false;
+    GlyphSumsSlots sums;  // filled as the glyph is drawn
 };
 
 // A 2x2 matrix applied to a glyph drawn at its pixel em, y up as in the
@@ -160,5 +193,8 @@ GlyphCacheStats GetGlyphCacheStats();
 void ResetGlyphCacheStats();
 // Drops every rendered glyph and measured advance; the faces stay open.
 void ClearGlyphCache();
+// Grows with every ClearGlyphCache: glyphs a caller kept from an earlier
+// generation are to be dropped too.
+uint64_t GlyphCacheGeneration();
 
 }  // namespace zorva

@@ -1,12 +1,17 @@
 #include "render/render_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "fonts/cid_to_unicode.h"
 #include "fonts/cmap_predefined.h"
+#include "foundation/glyph_settings.h"
 #include "foundation/number_text.h"
 #include "render/cp1252_units.h"
 #include "render/render_compose.h"
@@ -128,6 +133,83 @@ GlyphShift PenFraction(double x, double y) {
     constexpr double kFar = 1e12;
     if (!(std::fabs(x) < kFar) || !(std::fabs(y) < kFar)) return {};
     return {x - static_cast<double>(RoundHalfEven(x)), -(y - static_cast<double>(RoundHalfEven(y)))};
+}
+
+// What the rasterizer is asked for one glyph, in full: equal asks give
+// the same bitmap. The program is known by its address while it lives.
+struct GlyphAsk {
+    const std::string* program = nullptr;
+    uint64_t glyph = 0;  // by index: bit 63 set; by character: raw code << 32 | character
+    double size = 0;
+    GlyphTransform transform;
+    GlyphShift shift;
+    bool soft = true;
+
+    bool Same(const GlyphAsk& o) const {
+        return program == o.program && glyph == o.glyph && size == o.size && transform.xx == o.transform.xx &&
+               transform.xy == o.transform.xy && transform.yx == o.transform.yx &&
+               transform.yy == o.transform.yy && shift.x == o.shift.x && shift.y == o.shift.y &&
+               soft == o.soft;
+    }
+};
+
+// The glyphs a thread drew last: text repeats a few glyphs at a few pen
+// fractions, band after band and page after page, and these are found
+// again without the rasterizer's lock and its process-wide cache. A slot
+// holds its program weakly, so that it keeps no program alive, and an
+// address freed and reused for another program is never taken for the
+// old one; a cleared rasterizer cache empties the slots too.
+class RecentGlyphs {
+public:
+    const KeptGlyph* Find(const GlyphAsk& ask, uint64_t generation) const {
+        const size_t at = SetOf(ask);
+        for (const size_t i : {at, at + 1}) {
+            const Slot& slot = slots_[i];
+            if (slot.glyph && slot.generation == generation && slot.ask.Same(ask) && !slot.program.expired())
+                return &slot.glyph;
+        }
+        return nullptr;
+    }
+    // Two slots make a set: the newest glyph takes the first, the one it
+    // pushes out moves to the second.
+    void Keep(const GlyphAsk& ask, const std::shared_ptr<const std::string>& program, uint64_t generation,
+              KeptGlyph glyph) {
+        // Big glyphs are rare and would hold much memory past the
+        // rasterizer's bound.
+        if (glyph->pixels.size() > kMaxGlyphBytes) return;
+        const size_t at = SetOf(ask);
+        Slot& slot = slots_[at];
+        slots_[at + 1] = std::move(slot);
+        slot.ask = ask;
+        slot.program = program;
+        slot.generation = generation;
+        slot.glyph = std::move(glyph);
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kMaxGlyphBytes = 8192;
+    // The first slot of the ask's set.
+    static size_t SetOf(const GlyphAsk& ask) {
+        uint64_t h = ask.glyph * 0x9E3779B97F4A7C15ull;
+        h ^= reinterpret_cast<uintptr_t>(ask.program) * 0xD6E8FEB86659FD93ull;
+        h ^= std::bit_cast<uint64_t>(ask.shift.x) * 0xBF58476D1CE4E5B9ull;
+        h ^= std::bit_cast<uint64_t>(ask.shift.y) * 0x94D049BB133111EBull;
+        h ^= std::bit_cast<uint64_t>(ask.size);
+        return static_cast<size_t>((h ^ h >> 29) * 0xBF58476D1CE4E5B9ull >> 54) % kSlots & ~size_t{1};
+    }
+    struct Slot {
+        GlyphAsk ask;
+        std::weak_ptr<const std::string> program;
+        uint64_t generation = 0;
+        KeptGlyph glyph;
+    };
+    std::array<Slot, kSlots> slots_;
+};
+
+RecentGlyphs& ThreadRecentGlyphs() {
+    thread_local RecentGlyphs recent;
+    return recent;
 }
 
 }  // namespace
@@ -344,6 +426,23 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
 
     // The glyph in hand, shared with the rasterizer's cache.
     KeptGlyph kept;
+    RecentGlyphs& recent = ThreadRecentGlyphs();
+    const bool soft = SoftGlyphRendering();
+    const uint64_t generation = GlyphCacheGeneration();
+    auto byIndex = [&](uint32_t g, const GlyphShift& shift) {
+        const GlyphAsk ask{program.Bytes.get(), uint64_t{1} << 63 | g, px, transform, shift, soft};
+        if (const KeptGlyph* hit = recent.Find(ask, generation)) return *hit;
+        KeptGlyph glyph = KeptGlyphByIndexAt(program, g, px, transform, shift);
+        recent.Keep(ask, program.Bytes, generation, glyph);
+        return glyph;
+    };
+    auto byChar = [&](uint32_t u, uint32_t raw, const GlyphShift& shift) {
+        const GlyphAsk ask{program.Bytes.get(), uint64_t{raw} << 32 | u, px, transform, shift, soft};
+        if (const KeptGlyph* hit = recent.Find(ask, generation)) return *hit;
+        KeptGlyph glyph = KeptGlyphByCharAt(program, u, raw, px, transform, shift);
+        recent.Keep(ask, program.Bytes, generation, glyph);
+        return glyph;
+    };
     double tx = 0, ty = 0;
     if (row == Row::kChar) {
         std::vector<uint32_t>& codes = charCodes_;
@@ -367,8 +466,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             if (!drawable) return kNoGlyph;
             const uint32_t raw = sameCount ? static_cast<uint8_t>(s[i]) : kNoRawCode;
             const GlyphShift shift = PenFraction(x, y);
-            kept = byCode ? KeptGlyphByIndexAt(program, (*byCode)[raw], px, transform, shift)
-                          : KeptGlyphByCharAt(program, codes[i], raw, px, transform, shift);
+            kept = byCode ? byIndex((*byCode)[raw], shift) : byChar(codes[i], raw, shift);
             return *kept;
         };
         // A pen this far from the clip puts no glyph on it.
@@ -424,7 +522,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             const GlyphShift shift = vertical ? GlyphShift{} : PenFraction(x, y);
             if (row == Row::kIndex) {
                 const uint32_t g = code.code < font->CIDToGID.size() ? font->CIDToGID[code.code] : code.code;
-                if (drawable) kept = KeptGlyphByIndexAt(program, g, px, transform, shift);
+                if (drawable) kept = byIndex(g, shift);
             } else {
                 const int32_t u = font->HasCIDToUnicode
                                       ? CID2Uni(font->CIDToUnicode, static_cast<uint16_t>(code.code))
@@ -432,8 +530,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                 // No character: not drawn, and advanced only by a /W width.
                 if (u <= 0 && !font->UnicodeSubstitute) continue;
                 if (drawable && u > 0)
-                    kept = KeptGlyphByCharAt(program, static_cast<uint32_t>(u), kNoRawCode, px, transform,
-                                             shift);
+                    kept = byChar(static_cast<uint32_t>(u), kNoRawCode, shift);
             }
             const FtGlyphBitmap& glyph = kept ? *kept : kNoGlyph;
             const double spacing = tc + (code.space ? tw : 0);

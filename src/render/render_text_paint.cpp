@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "foundation/number_text.h"
@@ -47,18 +48,74 @@ void AddCoverageRun(const uint8_t* row, int64_t a, int64_t b, int64_t base, uint
     for (; x < b; ++x) *cell += *row++;
 }
 
+// Opaque Normal paint of weight w (0 < w <= kFullWeight) over pixel p.
+inline void CoverOpaqueGlyph(uint8_t* p, const PaintSource& src, uint32_t w) {
+    if (w == kFullWeight) {
+        p[0] = src.b;
+        p[1] = src.g;
+        p[2] = src.r;
+        p[3] = 255;
+    } else {
+        CoverOpaque(p, src.r * w, src.g * w, src.b * w, w);
+    }
+}
+
+// Composites weight w (0 < w <= kFullWeight) of the source's colour into
+// output pixel cell.
+struct GlyphPaint {
+    Surface& surf;
+    const PaintSource& src;
+    bool opaque = false;
+    bool plain = false;
+
+    void Cover(size_t cell, uint32_t w) const {
+        uint8_t* p = surf.px.data() + cell * 4;
+        if (opaque) {
+            CoverOpaqueGlyph(p, src, w);
+        } else if (plain) {
+            CoverTranslucent(p, src.r, src.g, src.b, src.alpha * w / kFullWeight);
+        } else {
+            ComposePx(surf, cell, src, src.r, src.g, src.b, w);
+        }
+    }
+};
+
+// The output-pixel sums of a whole glyph bitmap whose first sub-pixel sits
+// phaseX columns and phaseY rows into its pixel.
+std::unique_ptr<GlyphSums> SumGlyph(const FtGlyphBitmap& bitmap, int phaseX, int phaseY) {
+    auto out = std::make_unique<GlyphSums>();
+    out->phaseX = phaseX;
+    out->phaseY = phaseY;
+    out->cols = (phaseX + bitmap.width - 1) / kSub + 1;
+    out->rows = (phaseY + bitmap.rows - 1) / kSub + 1;
+    out->sums.assign(static_cast<size_t>(out->cols) * static_cast<size_t>(out->rows), 0);
+    const size_t width = static_cast<size_t>(bitmap.width);
+    for (int i = 0; i < bitmap.rows; ++i) {
+        const uint8_t* row = bitmap.pixels.data() + static_cast<size_t>(i) * width;
+        uint16_t* sums = out->sums.data() + static_cast<size_t>((phaseY + i) / kSub) * out->cols;
+        int j = 0;
+        // The first pixel's columns, then three at a time, then the rest.
+        for (; j < bitmap.width && (phaseX + j) % kSub != 0; ++j) sums[0] += row[j];
+        uint16_t* cell = sums + (phaseX + j) / kSub;
+        for (; j + kSub <= bitmap.width; j += kSub) *cell++ += uint16_t(row[j] + row[j + 1] + row[j + 2]);
+        for (; j < bitmap.width; ++j) *cell += row[j];
+    }
+    return out;
+}
+
 // Composites a glyph's coverage (its first pixel at device sub-pixel (x0,
 // y0)) in the source's colour: each output pixel sums the sub-pixels of
 // the bitmap that the clip shows and is composited once, exactly as a
 // Coverage paint fed the same samples composites it, without the page-wide
-// row buffer and the per-sample calls that costs.
+// row buffer and the per-sample calls that costs. A glyph the clip shows
+// whole takes its sums from those kept with it.
 void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& clip, const FtGlyphBitmap& bitmap,
                     int64_t x0, int64_t y0) {
     const bool masked = src.softMask != nullptr;
     const bool backdrop = src.knockout && src.backdrop != nullptr && src.backdrop->size() == surf.Cells() * 4;
     const bool plain = !masked && !backdrop && src.blend <= 1;
     if (plain && !(src.alpha > 0.001)) return;
-    const bool opaque = plain && src.alpha >= 0.999;
+    const GlyphPaint paint{surf, src, plain && src.alpha >= 0.999, plain};
     if (surf.w <= 0 || surf.h <= 0) return;
     const int64_t xa = std::max({x0, int64_t{clip.x0}, surf.SubX0()});
     const int64_t xb = std::min({x0 + bitmap.width, int64_t{clip.x1}, surf.SubX1()});
@@ -66,11 +123,36 @@ void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& cli
     const int64_t yb = std::min({y0 + bitmap.rows, int64_t{clip.y1}, surf.SubY1()});
     if (xa >= xb || ya >= yb) return;
     const int64_t ca = (xa - surf.SubX0()) / kSub, cb = (xb - 1 - surf.SubX0()) / kSub;
+    const int64_t ra = (ya - surf.SubY0()) / kSub, rb = (yb - 1 - surf.SubY0()) / kSub;
+    if (clip.IsRect() && xa == x0 && xb == x0 + bitmap.width && ya == y0 && yb == y0 + bitmap.rows) {
+        const int phaseX = static_cast<int>(x0 - surf.SubX0() - ca * kSub);
+        const int phaseY = static_cast<int>(y0 - surf.SubY0() - ra * kSub);
+        const GlyphSums* sums = bitmap.sums.Find(phaseX, phaseY);
+        std::unique_ptr<GlyphSums> own;
+        if (!sums) {
+            own = SumGlyph(bitmap, phaseX, phaseY);
+            sums = bitmap.sums.Offer(own);
+            if (!sums) sums = own.get();
+        }
+        for (int64_t r = ra; r <= rb; ++r) {
+            const uint16_t* row = sums->sums.data() + static_cast<size_t>(r - ra) * sums->cols;
+            const size_t rowCell = static_cast<size_t>(r) * static_cast<size_t>(surf.w) + static_cast<size_t>(ca);
+            if (!paint.opaque) {
+                for (int c = 0; c < sums->cols; ++c)
+                    if (row[c] != 0) paint.Cover(rowCell + static_cast<size_t>(c), row[c]);
+                continue;
+            }
+            // Opaque Normal paint, the common case, without the dispatch.
+            uint8_t* p = surf.px.data() + rowCell * 4;
+            for (int c = 0; c < sums->cols; ++c, p += 4)
+                if (row[c] != 0) CoverOpaqueGlyph(p, src, row[c]);
+        }
+        return;
+    }
     const int64_t base = surf.SubX0() + ca * kSub;
     thread_local std::vector<uint32_t> acc;
     acc.assign(static_cast<size_t>(cb - ca + 1), 0);
     const size_t width = static_cast<size_t>(bitmap.width);
-    const int64_t ra = (ya - surf.SubY0()) / kSub, rb = (yb - 1 - surf.SubY0()) / kSub;
     for (int64_t r = ra; r <= rb; ++r) {
         const int64_t top = surf.SubY0() + r * kSub;
         for (int64_t y = std::max(ya, top); y < std::min(yb, top + kSub); ++y) {
@@ -92,20 +174,7 @@ void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& cli
             const uint32_t w = std::min(acc[c], kFullWeight);
             if (w == 0) continue;
             acc[c] = 0;
-            const size_t cell = rowCell + static_cast<size_t>(ca) + c;
-            uint8_t* p = surf.px.data() + cell * 4;
-            if (opaque && w == kFullWeight) {
-                p[0] = src.b;
-                p[1] = src.g;
-                p[2] = src.r;
-                p[3] = 255;
-            } else if (opaque) {
-                CoverOpaque(p, src.r * w, src.g * w, src.b * w, w);
-            } else if (plain) {
-                CoverTranslucent(p, src.r, src.g, src.b, src.alpha * w / kFullWeight);
-            } else {
-                ComposePx(surf, cell, src, src.r, src.g, src.b, w);
-            }
+            paint.Cover(rowCell + static_cast<size_t>(ca) + c, w);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "import/import_state.h"
 #include "import/object_importer.h"
 #include "render/assembly/import_composite_fonts.h"
+#include "render/assembly/import_font_memo.h"
 #include "render/assembly/import_page_keys.h"
 #include "render/assembly/import_simple_fonts.h"
 #include "render/assembly/import_type3_fonts.h"
@@ -85,21 +86,71 @@ void AddImportFontDictH(const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts, Rende
             AddImportFontH(ctx, font, fonts->KeyAt(i), bundle);
 }
 
+namespace {
+
+// The fonts of a /Font dictionary read through the open import file's
+// source, each taken from the memo when a page before built it from the
+// same font object.
+void AddSourceFontDict(const ImportState& import, ImportFontMemo& memo, const PdfImpRes& ctx,
+                       const IPtr<IPdfDict>& fonts, RenderBundle& bundle) {
+    if (!fonts) return;
+    PdfSourceDoc* source = import.ctx.source.get();
+    const uint32_t serial = import.ctx.serial;
+    for (int32_t i = 0; i < fonts->Count(); ++i) {
+        const IPtr<IPdfObj> value = fonts->ValAt(i);
+        IPtr<IPdfDict> font = ctx.DRDict(value);
+        if (!font) continue;
+        // Only a font object the source itself holds is known by its
+        // identity; a direct dictionary, or one read from the pool, is
+        // built every time.
+        const bool memoable = source != nullptr && value && value->Kind() == PdfObjKind::Ref &&
+                              source->Deref(value).get() == font.get();
+        const std::string name = fonts->KeyAt(i);
+        if (memoable && memo.Reuse(source, serial, font, name, bundle.Fonts)) continue;
+        const size_t before = bundle.Fonts.size();
+        AddImportFontH(ctx, font, name, bundle);
+        // Type 3 fonts bring resources of their own into the bundle.
+        if (memoable && bundle.Fonts.size() == before + 1 && !bundle.Fonts.back().IsType3)
+            memo.Keep(source, serial, font, bundle.Fonts.back());
+    }
+}
+
+}  // namespace
+
 void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle,
                           const IPtr<IPdfDict>& fontDict, bool usePool) {
+    ImportState& import = doc.Part<ImportState>();
+    // Made before the context lock is taken, so that making it never waits
+    // on the document's components inside that lock.
+    ImportFontMemo& memo = doc.Part<ImportFontMemo>();
     if (fontDict) {
-        ImportState& import = doc.Part<ImportState>();
         std::unique_lock<std::recursive_mutex> hold(import.ctxLock);
         PdfSourceDoc* source = usePool ? nullptr : import.ctx.source.get();
         // Readers of the pool never wait on the import file.
-        if (!source) hold.unlock();
-        const PdfImpRes ctx(source, source ? nullptr : &doc.Part<ImportedObjects>());
-        AddImportFontDictH(ctx, fontDict, bundle);
+        if (!source) {
+            hold.unlock();
+            AddImportFontDictH(PdfImpRes(nullptr, &doc.Part<ImportedObjects>()), fontDict, bundle);
+            return;
+        }
+        AddSourceFontDict(import, memo, PdfImpRes(source, nullptr), fontDict, bundle);
         return;
     }
+    // A key of the open import file is read under the context lock, which
+    // also keeps the source whose fonts the memo holds in place.
+    std::unique_lock<std::recursive_mutex> hold(import.ctxLock, std::defer_lock);
+    if (key >= -1) {
+        hold.lock();
+        if (!import.ctx.source) hold.unlock();
+    }
+    const bool throughSource = hold.owns_lock();
     WithImportPageResources(doc, key, [&](const ImportPageResources* found) {
-        if (found)
-            AddImportFontDictH(found->context, found->context.DRKeyDict(found->resources, "Font"), bundle);
+        if (!found) return;
+        const IPtr<IPdfDict> fonts = found->context.DRKeyDict(found->resources, "Font");
+        if (throughSource) {
+            AddSourceFontDict(import, memo, found->context, fonts, bundle);
+        } else {
+            AddImportFontDictH(found->context, fonts, bundle);
+        }
     });
 }
 
