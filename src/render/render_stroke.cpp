@@ -68,12 +68,18 @@ public:
     }
 
     void Circle(const Pt& c) {
-        const int32_t n = CircleVertices();
-        circle_.resize(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-            const double a = 2 * kPi * i / n;
-            circle_[static_cast<size_t>(i)] = {c.x + hw_ * std::cos(a), c.y + hw_ * std::sin(a)};
+        if (round_.empty()) {
+            // The offsets of a circle of the half width, the same for every
+            // round cap and join of the stroke.
+            const int32_t n = CircleVertices();
+            round_.resize(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) {
+                const double a = 2 * kPi * i / n;
+                round_[static_cast<size_t>(i)] = {hw_ * std::cos(a), hw_ * std::sin(a)};
+            }
+            circle_.resize(round_.size());
         }
+        for (size_t i = 0; i < round_.size(); ++i) circle_[i] = {c.x + round_[i].x, c.y + round_[i].y};
         Poly(circle_.data(), circle_.size());
     }
 
@@ -149,6 +155,7 @@ private:
     double hw_;
     DevPath& out_;
     size_t* used_;
+    std::vector<Pt> round_;
     std::vector<Pt> circle_;
 };
 
