@@ -238,6 +238,35 @@ void SortByFirstRow(ScanScratch& sc) {
     edges.swap(out);
 }
 
+// The spans of one row from its sorted crossings, by the rule.
+template <bool kNonZero>
+void RowSpans(const std::vector<Edge>& edges, const std::vector<size_t>& active, const std::vector<double>& xs,
+              int32_t row, int32_t colLo, int32_t colHi, SpanSink& sink) {
+    int32_t wind = 0;
+    double start = 0;
+    // Spans of one row never share a column, so no sub-pixel is painted twice.
+    double lastEnd = static_cast<double>(colLo) - 1;
+    const size_t n = xs.size();
+    for (size_t k = 0; k < n; ++k) {
+        const double cx = xs[k];
+        const bool wasIn = kNonZero ? wind != 0 : (wind & 1) != 0;
+        wind += kNonZero ? edges[active[k]].dir : 1;
+        const bool isIn = kNonZero ? wind != 0 : (wind & 1) != 0;
+        if (!wasIn && isIn) {
+            start = cx;
+        } else if (wasIn && !isIn) {
+            // Columns whose centre i + 0.5 lies in [start, cx): a span
+            // without width paints nothing.
+            const double a = std::max(std::ceil(start - 0.5), lastEnd + 1);
+            const double b = std::min(std::ceil(cx - 0.5) - 1, static_cast<double>(colHi - 1));
+            if (a <= b) {
+                sink.Span(row, static_cast<int32_t>(a), static_cast<int32_t>(b));
+                lastEnd = b;
+            }
+        }
+    }
+}
+
 // Scans rows [rowLo, rowHi) of the edges, which all lie within them.
 // The active edges stay ordered by their crossing of the previous row, so
 // each row's crossings come nearly sorted and an insertion sort puts them
@@ -302,28 +331,10 @@ void ScanEdges(ScanScratch& sc, FillRule rule, int32_t rowHi, int32_t colLo, int
             }
         }
         if (keep >= 2) {
-            int32_t wind = 0;
-            double start = 0;
-            // Spans of one row never share a column, so no sub-pixel is painted twice.
-            double lastEnd = static_cast<double>(colLo) - 1;
-            for (size_t k = 0; k < keep; ++k) {
-                const double cx = xs[k];
-                const int32_t dir = edges[active[k]].dir;
-                const bool wasIn = rule == FillRule::kNonZero ? wind != 0 : (wind & 1) != 0;
-                wind += rule == FillRule::kNonZero ? dir : 1;
-                const bool isIn = rule == FillRule::kNonZero ? wind != 0 : (wind & 1) != 0;
-                if (!wasIn && isIn) {
-                    start = cx;
-                } else if (wasIn && !isIn) {
-                    // Columns whose centre i + 0.5 lies in [start, cx): a
-                    // span without width paints nothing.
-                    const double a = std::max(std::ceil(start - 0.5), lastEnd + 1);
-                    const double b = std::min(std::ceil(cx - 0.5) - 1, static_cast<double>(colHi - 1));
-                    if (a <= b) {
-                        sink.Span(row, static_cast<int32_t>(a), static_cast<int32_t>(b));
-                        lastEnd = b;
-                    }
-                }
+            if (rule == FillRule::kNonZero) {
+                RowSpans<true>(edges, active, xs, row, colLo, colHi, sink);
+            } else {
+                RowSpans<false>(edges, active, xs, row, colLo, colHi, sink);
             }
         }
         ++row;

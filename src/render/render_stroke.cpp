@@ -4,8 +4,10 @@
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 
 #include "render/render_clip.h"
+#include "render/render_compose.h"
 
 namespace zorva {
 
@@ -732,6 +734,12 @@ void StrokeCompactThroughClip(const CompactPath& path, const StrokeStyle& style,
     }
     for (size_t r = 1; r <= rows; ++r) load[r] += load[r - 1];
 
+    // An output row may fall between two bands: one gathering of rows
+    // serves them all, so that the compositor sees each row whole.
+    Coverage* paint = dynamic_cast<Coverage*>(&sink);
+    std::optional<PixelRowSink> gathered;
+    if (paint != nullptr) gathered.emplace(*paint);
+    SpanSink& out = gathered ? static_cast<SpanSink&>(*gathered) : sink;
     size_t r = 0;
     while (r < rows) {
         double held = 0;
@@ -754,7 +762,7 @@ void StrokeCompactThroughClip(const CompactPath& path, const StrokeStyle& style,
         for (const SubPath& sp : outline) vertices += sp.pts.size();
         stats.maxBandVertices = std::max(stats.maxBandVertices, vertices);
         ++stats.bands;
-        FillThroughClip(outline, FillRule::kNonZero, ClipRows(clip, lo, hi), sink);
+        FillThroughClip(outline, FillRule::kNonZero, ClipRows(clip, lo, hi), out);
         for (SubPath& sp : spare) outline.push_back(std::move(sp));
     }
     stats.pointsWalked = stroker.Walked();
