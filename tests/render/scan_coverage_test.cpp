@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -275,8 +274,8 @@ TEST(ScanCoverage, SurfaceGivenAsRgbMatchesItsPixels) {
 
 // Wide fills reach the compositor an output row at a time, the pixels that
 // every sub-row covers whole as blocks: the picture must be the one their
-// spans give composited one by one, and for opaque paint the mean of the
-// sub-pixel centres inside.
+// spans give composited one by one (which the tests above hold to the
+// centres inside and to the mean of a pixel's sub-pixels).
 
 // Keeps the spans as they come, for painting them one by one later.
 class Keep final : public SpanSink {
@@ -321,7 +320,7 @@ TEST(ScanCoverage, WideFillsPaintWhatTheirSpansPaintOneByOne) {
             path = StrokeOutline(path, style);
         }
         const FillRule rule = k % 2 ? FillRule::kEvenOdd : FillRule::kNonZero;
-        const ClipRegion& clip = *clips[k % 3];
+        const ClipRegion& clip = *clips[k / 3 % 3];
         PaintSource src;
         src.r = static_cast<uint8_t>(rng());
         src.g = static_cast<uint8_t>(rng());
@@ -341,49 +340,6 @@ TEST(ScanCoverage, WideFillsPaintWhatTheirSpansPaintOneByOne) {
         }
         for (size_t i = 0; i < got.px.size(); ++i)
             ASSERT_EQ(want.px[i], got.px[i]) << "paint " << k << " pixel " << i / 4 << " byte " << i % 4;
-    }
-}
-
-TEST(ScanCoverage, WideOpaqueFillsTakeTheMeanOfTheCentresInside) {
-    // Self-intersecting shapes by both rules, through a clip of runs and
-    // without: every pixel is the mean of its nine sub-pixels, those whose
-    // centre is inside taking the colour, truncated.
-    std::mt19937 rng(3);
-    Surface s = StripedSurface(40, 36, 2, 1);
-    std::vector<int> want(s.px.begin(), s.px.end());
-    const ClipRef whole = SurfaceClip(s);
-    DevPath ring(1);
-    for (int32_t i = 0; i < 40; ++i) {
-        const double a = i * 6.283185307179586 / 40, r = i % 2 ? 40 : 52;
-        ring[0].pts.push_back({66 + r * std::cos(a), 58 + r * std::sin(a)});
-    }
-    const ClipRef runs = IntersectClip(whole, ring, FillRule::kNonZero);
-    for (int32_t k = 0; k < 12; ++k) {
-        const DevPath path(1, Poly(rng, 5 + k, -10, 140));
-        const FillRule rule = k % 2 ? FillRule::kEvenOdd : FillRule::kNonZero;
-        const bool clipped = k % 3 == 2;
-        PaintSource src;
-        src.r = static_cast<uint8_t>(rng());
-        src.g = static_cast<uint8_t>(rng());
-        src.b = static_cast<uint8_t>(rng());
-        {
-            Coverage paint(s, src);
-            FillThroughClip(path, rule, clipped ? *runs : *whole, paint);
-        }
-        for (int32_t py = 0; py < s.h; ++py)
-            for (int32_t px = 0; px < s.w; ++px) {
-                int n = 0;
-                for (int32_t j = 0; j < kSub; ++j)
-                    for (int32_t i = 0; i < kSub; ++i) {
-                        const int32_t y = (s.y0 + py) * kSub + j, x = (s.x0 + px) * kSub + i;
-                        n += Inside(path, rule, y, x) && (!clipped || Inside(ring, FillRule::kNonZero, y, x));
-                    }
-                int* p = want.data() + (static_cast<size_t>(py) * s.w + px) * 4;
-                const int c[4] = {src.b, src.g, src.r, 255};
-                for (int ch = 0; ch < 4; ++ch) p[ch] = (c[ch] * n + p[ch] * (kSub * kSub - n)) / (kSub * kSub);
-            }
-        for (size_t i = 0; i < want.size(); ++i)
-            ASSERT_EQ(want[i], s.px[i]) << "paint " << k << " pixel " << i / 4 << " byte " << i % 4;
     }
 }
 
