@@ -200,6 +200,8 @@ bool WidenHairlineRects(const DevPath& path, DevPath& out) {
     return any;
 }
 
+void PixelRowSink::PassOn(int32_t y, int32_t x0, int32_t x1) { inner_.Span(y, x0, x1); }
+
 void PixelRowSink::Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
     Flush();
     inner_.Block(y0, y1, x0, x1);
@@ -240,6 +242,23 @@ void PixelRowSink::Flush() {
     std::vector<int32_t>(&spans)[kSub] = sc_->spans;
     std::vector<int32_t>(&pieces)[kSub] = sc_->pieces;
     const std::vector<int32_t>& whole = sc_->whole;
+    const int32_t y0 = static_cast<int32_t>(row_ * kSub);
+    ++rows_;
+    for (const std::vector<int32_t>& v : spans)
+        for (size_t i = 0; i < v.size(); i += 2) painted_ += int64_t{v[i + 1]} - v[i] + 1;
+    for (size_t i = 0; i < whole.size(); i += 2) inBlocks_ += (int64_t{whole[i + 1]} - whole[i] + 1) * kSub;
+    // Rows come whole to the compositor either way; from a row boundary on
+    // they may come as spans.
+    if (rows_ >= 16 && inBlocks_ * 2 < painted_) direct_ = true;
+    if (whole.empty()) {
+        // No block to make (a thin line): the spans as they came.
+        for (int k = 0; k < kSub; ++k) {
+            std::vector<int32_t>& v = spans[k];
+            for (size_t i = 0; i < v.size(); i += 2) inner_.Span(y0 + k, v[i], v[i + 1]);
+            v.clear();
+        }
+        return;
+    }
     // Each sub-row's spans without the blocks.
     const std::vector<int32_t>* rest[kSub];
     for (int k = 0; k < kSub; ++k) {
@@ -270,7 +289,6 @@ void PixelRowSink::Flush() {
     // each block and before a piece far right of all before it, which no
     // later piece can share a pixel with.
     constexpr int64_t kGap = 8;  // pixels a composite walks rather than split
-    const int32_t y0 = static_cast<int32_t>(row_ * kSub);
     size_t at[kSub] = {};
     size_t w = 0;
     int64_t end = INT64_MIN / 2;  // the last pixel painted so far

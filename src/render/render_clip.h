@@ -96,10 +96,12 @@ public:
     PixelRowSink& operator=(const PixelRowSink&) = delete;
 
     void Span(int32_t y, int32_t x0, int32_t x1) override {
+        if (direct_) return PassOn(y, x0, x1);
         const int64_t r = FloorDivSub(y);
         if (r != row_) {
             Flush();
             row_ = r;
+            if (direct_) return PassOn(y, x0, x1);
         }
         std::vector<int32_t>& v = sc_->spans[static_cast<size_t>(y - r * kSub)];
         v.push_back(x0);
@@ -111,11 +113,18 @@ public:
 private:
     void Flush();
     void FindWhole();
+    void PassOn(int32_t y, int32_t x0, int32_t x1);
 
     Coverage& inner_;
     ScratchLease<PixelRowScratch> sc_;
     int64_t row_ = INT64_MIN;
     bool any_ = false;
+    // Rows gathered, sub-pixels painted and those in blocks: a fill whose
+    // rows have few whole pixels (a thin line) stops gathering and passes
+    // its spans on.
+    uint32_t rows_ = 0;
+    int64_t painted_ = 0, inBlocks_ = 0;
+    bool direct_ = false;
 };
 
 // Fills the path by the rule inside the clip, spans to sink.

@@ -206,7 +206,7 @@ struct ScanScratch {
     }
 };
 
-constexpr size_t kSortCopyEdges = size_t{1} << 14;
+constexpr size_t kSortCopyEdges = size_t{1} << 11;
 
 // The edges in the order of the row they start on. Counting them per row
 // costs the rows they span, which the scan walks anyway; a few edges over
@@ -235,7 +235,9 @@ void SortByFirstRow(ScanScratch& sc) {
     std::vector<Edge>& out = sc.sorted;
     out.resize(edges.size());
     for (const Edge& e : edges) out[at[static_cast<size_t>(e.first - lo)]++] = e;
-    edges.swap(out);
+    // Copied back rather than swapped, so that the copy's buffer stays as
+    // small as the paths it serves.
+    std::copy(out.begin(), out.end(), edges.begin());
 }
 
 // The spans of one row from its sorted crossings, by the rule.
