@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/render_compose.h"
+#include "render/render_scratch.h"
+
 namespace zorva {
 
 namespace {
@@ -197,8 +200,148 @@ bool WidenHairlineRects(const DevPath& path, DevPath& out) {
     return any;
 }
 
+void PixelRowSink::PassOn(int32_t y, int32_t x0, int32_t x1) { inner_.Span(y, x0, x1); }
+
+void PixelRowSink::Block(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+    Flush();
+    inner_.Block(y0, y1, x0, x1);
+}
+
+void PixelRowSink::FindWhole() {
+    std::vector<int32_t>(&spans)[kSub] = sc_->spans;
+    std::vector<int32_t>& whole = sc_->whole;
+    whole.clear();
+    for (const std::vector<int32_t>& v : spans)
+        if (v.empty()) return;
+    // The intersection of the sorted span lists, narrowed to whole pixels.
+    size_t at[kSub] = {};
+    for (;;) {
+        int32_t lo = INT32_MIN, hi = INT32_MAX;
+        for (int k = 0; k < kSub; ++k) {
+            if (at[k] >= spans[k].size()) return;
+            lo = std::max(lo, spans[k][at[k]]);
+            hi = std::min(hi, spans[k][at[k] + 1]);
+        }
+        if (lo <= hi) {
+            const int64_t c0 = CeilDivSub(lo), c1 = FloorDivSub(int64_t{hi} + 1);
+            if (c0 < c1) {
+                whole.push_back(static_cast<int32_t>(c0 * kSub));
+                whole.push_back(static_cast<int32_t>(c1 * kSub - 1));
+            }
+        }
+        // The spans that end first share no more.
+        for (int k = 0; k < kSub; ++k)
+            if (spans[k][at[k] + 1] == hi) at[k] += 2;
+    }
+}
+
+void PixelRowSink::Flush() {
+    if (!any_) return;
+    any_ = false;
+    FindWhole();
+    std::vector<int32_t>(&spans)[kSub] = sc_->spans;
+    std::vector<int32_t>(&pieces)[kSub] = sc_->pieces;
+    const std::vector<int32_t>& whole = sc_->whole;
+    const int32_t y0 = static_cast<int32_t>(row_ * kSub);
+    ++rows_;
+    for (const std::vector<int32_t>& v : spans)
+        for (size_t i = 0; i < v.size(); i += 2) painted_ += int64_t{v[i + 1]} - v[i] + 1;
+    for (size_t i = 0; i < whole.size(); i += 2) inBlocks_ += (int64_t{whole[i + 1]} - whole[i] + 1) * kSub;
+    // Rows come whole to the compositor either way; from a row boundary on
+    // they may come as spans.
+    if (rows_ >= 16 && inBlocks_ * 2 < painted_) direct_ = true;
+    if (whole.empty()) {
+        // No block to make (a thin line): the spans as they came.
+        for (int k = 0; k < kSub; ++k) {
+            std::vector<int32_t>& v = spans[k];
+            for (size_t i = 0; i < v.size(); i += 2) inner_.Span(y0 + k, v[i], v[i + 1]);
+            v.clear();
+        }
+        return;
+    }
+    // Each sub-row's spans without the blocks.
+    const std::vector<int32_t>* rest[kSub];
+    for (int k = 0; k < kSub; ++k) {
+        const std::vector<int32_t>& v = spans[k];
+        std::vector<int32_t>& out = pieces[k];
+        rest[k] = whole.empty() ? &v : &out;
+        if (whole.empty()) continue;
+        out.clear();
+        size_t w = 0;
+        for (size_t i = 0; i < v.size(); i += 2) {
+            int32_t a = v[i];
+            const int32_t b = v[i + 1];
+            while (w < whole.size() && whole[w + 1] < a) w += 2;
+            for (; w < whole.size() && whole[w] <= b; w += 2) {
+                if (whole[w] > a) {
+                    out.push_back(a);
+                    out.push_back(whole[w] - 1);
+                }
+                a = whole[w + 1] + 1;
+            }
+            if (a <= b) {
+                out.push_back(a);
+                out.push_back(b);
+            }
+        }
+    }
+    // Blocks and pieces from left to right. The row is composited before
+    // each block and before a piece far right of all before it, which no
+    // later piece can share a pixel with.
+    constexpr int64_t kGap = 8;  // pixels a composite walks rather than split
+    size_t at[kSub] = {};
+    size_t w = 0;
+    int64_t end = INT64_MIN / 2;  // the last pixel painted so far
+    for (;;) {
+        int best = -1;
+        int32_t start = INT32_MAX;
+        for (int k = 0; k < kSub; ++k)
+            if (at[k] < rest[k]->size() && (*rest[k])[at[k]] < start) {
+                start = (*rest[k])[at[k]];
+                best = k;
+            }
+        if (w < whole.size() && whole[w] < start) {
+            inner_.Finish();
+            inner_.Block(y0, y0 + kSub - 1, whole[w], whole[w + 1]);
+            end = FloorDivSub(whole[w + 1]);
+            w += 2;
+            continue;
+        }
+        if (best < 0) break;
+        const int32_t last = (*rest[best])[at[best] + 1];
+        if (FloorDivSub(start) > end + kGap) inner_.Finish();
+        inner_.Span(y0 + best, start, last);
+        end = std::max(end, FloorDivSub(last));
+        at[best] += 2;
+    }
+    for (std::vector<int32_t>& v : spans) v.clear();
+}
+
+namespace {
+
+// Coverage takes the spans of an output row in any order and can be
+// composited part by part; other sinks (clip runs) want them row by row.
+Coverage* TakesPixelRows(SpanSink& sink) { return dynamic_cast<Coverage*>(&sink); }
+
+// Pixels a path must span across for the rows to be worth gathering: a
+// glyph's outline or a small mark has few whole pixels and short rows.
+constexpr double kWideRows = 24.0 * kSub;
+
+bool Wide(const DevPath& path) {
+    const PathBounds b = BoundsOf(path);
+    return b.x1 - b.x0 >= kWideRows;
+}
+
+}  // namespace
+
 void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink) {
     if (clip.Empty()) return;
+    Coverage* paint = TakesPixelRows(sink);
+    if (paint != nullptr && Wide(path)) {
+        PixelRowSink rows(*paint);
+        FillThroughClip(path, rule, clip, rows);
+        return;
+    }
     ClippedSink clipped(clip, sink);
     double rx0, ry0, rx1, ry1;
     if (AsRect(path, rx0, ry0, rx1, ry1)) {
@@ -216,6 +359,11 @@ void FillThroughClip(const DevPath& path, FillRule rule, const ClipRegion& clip,
 
 void FillThroughClip(const CompactPath& path, FillRule rule, const ClipRegion& clip, SpanSink& sink) {
     if (clip.Empty()) return;
+    if (Coverage* paint = TakesPixelRows(sink)) {
+        PixelRowSink rows(*paint);
+        FillThroughClip(path, rule, clip, rows);
+        return;
+    }
     ClippedSink clipped(clip, sink);
     ScanPath(path, rule, clip.y0, clip.y1, clip.x0, clip.x1, clipped);
 }

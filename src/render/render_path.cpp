@@ -112,6 +112,13 @@ bool MakeEdge(const Pt& a, const Pt& b, int32_t rowLo, int32_t rowHi, Edge& e) {
 struct DevView {
     const DevPath& p;
     size_t Subs() const { return p.size(); }
+    // Whether all its edges fit in one band.
+    bool Short() const {
+        size_t segments = 0;
+        for (const SubPath& sp : p)
+            if (sp.pts.size() >= 2) segments += sp.pts.size();
+        return segments <= kBandEdges;
+    }
     size_t Count(size_t s) const { return p[s].pts.size(); }
     size_t Cut(size_t s, size_t from) const { return std::min(Count(s), from + kPiecePoints); }
     template <class Fn>
@@ -124,6 +131,8 @@ struct DevView {
 struct CompactView {
     const CompactPath& p;
     size_t Subs() const { return p.Subs().size(); }
+    // Compact paths are long: they go band by band.
+    bool Short() const { return false; }
     size_t Count(size_t s) const { return p.Subs()[s].count; }
     // Pieces end at the blocks of the store, so each starts near a full
     // position.
@@ -181,6 +190,8 @@ struct ScanScratch {
     std::vector<size_t> active;
     std::vector<double> xs;
     std::vector<std::pair<double, size_t>> order;  // a row sorted outright
+    std::vector<Edge> sorted;                       // the edges by their first row
+    std::vector<uint32_t> rowCount;
     // A long path's buffers go back, so a thread keeps only what ordinary
     // paths need.
     void Trim() {
@@ -190,8 +201,73 @@ struct ScanScratch {
         if (xs.capacity() > kKeep) std::vector<double>().swap(xs);
         if (pieces.capacity() > kKeep) std::vector<Piece>().swap(pieces);
         if (order.capacity() > kKeep) std::vector<std::pair<double, size_t>>().swap(order);
+        if (sorted.capacity() > kKeep) std::vector<Edge>().swap(sorted);
+        if (rowCount.capacity() > kKeep) std::vector<uint32_t>().swap(rowCount);
     }
 };
+
+constexpr size_t kSortCopyEdges = size_t{1} << 11;
+
+// The edges in the order of the row they start on. Counting them per row
+// costs the rows they span, which the scan walks anyway; a few edges over
+// very many rows are sorted outright.
+void SortByFirstRow(ScanScratch& sc) {
+    std::vector<Edge>& edges = sc.edges;
+    int32_t lo = edges.front().first, hi = lo;
+    bool sorted = true;
+    for (size_t k = 1; k < edges.size(); ++k) {
+        sorted = sorted && edges[k - 1].first <= edges[k].first;
+        lo = std::min(lo, edges[k].first);
+        hi = std::max(hi, edges[k].first);
+    }
+    if (sorted) return;
+    const uint64_t rows = static_cast<uint64_t>(int64_t{hi} - lo) + 1;
+    // A long path's band sorts in place: a second copy of its edges would
+    // add to the memory the bands bound.
+    if (rows > 4 * edges.size() + 4096 || edges.size() > kSortCopyEdges) {
+        std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
+        return;
+    }
+    std::vector<uint32_t>& at = sc.rowCount;
+    at.assign(static_cast<size_t>(rows) + 1, 0);
+    for (const Edge& e : edges) ++at[static_cast<size_t>(e.first - lo) + 1];
+    for (size_t r = 1; r <= rows; ++r) at[r] += at[r - 1];
+    std::vector<Edge>& out = sc.sorted;
+    out.resize(edges.size());
+    for (const Edge& e : edges) out[at[static_cast<size_t>(e.first - lo)]++] = e;
+    // Copied back rather than swapped, so that the copy's buffer stays as
+    // small as the paths it serves.
+    std::copy(out.begin(), out.end(), edges.begin());
+}
+
+// The spans of one row from its sorted crossings, by the rule.
+template <bool kNonZero>
+void RowSpans(const std::vector<Edge>& edges, const std::vector<size_t>& active, const std::vector<double>& xs,
+              int32_t row, int32_t colLo, int32_t colHi, SpanSink& sink) {
+    int32_t wind = 0;
+    double start = 0;
+    // Spans of one row never share a column, so no sub-pixel is painted twice.
+    double lastEnd = static_cast<double>(colLo) - 1;
+    const size_t n = xs.size();
+    for (size_t k = 0; k < n; ++k) {
+        const double cx = xs[k];
+        const bool wasIn = kNonZero ? wind != 0 : (wind & 1) != 0;
+        wind += kNonZero ? edges[active[k]].dir : 1;
+        const bool isIn = kNonZero ? wind != 0 : (wind & 1) != 0;
+        if (!wasIn && isIn) {
+            start = cx;
+        } else if (wasIn && !isIn) {
+            // Columns whose centre i + 0.5 lies in [start, cx): a span
+            // without width paints nothing.
+            const double a = std::max(std::ceil(start - 0.5), lastEnd + 1);
+            const double b = std::min(std::ceil(cx - 0.5) - 1, static_cast<double>(colHi - 1));
+            if (a <= b) {
+                sink.Span(row, static_cast<int32_t>(a), static_cast<int32_t>(b));
+                lastEnd = b;
+            }
+        }
+    }
+}
 
 // Scans rows [rowLo, rowHi) of the edges, which all lie within them.
 // The active edges stay ordered by their crossing of the previous row, so
@@ -200,7 +276,7 @@ struct ScanScratch {
 void ScanEdges(ScanScratch& sc, FillRule rule, int32_t rowHi, int32_t colLo, int32_t colHi, SpanSink& sink) {
     std::vector<Edge>& edges = sc.edges;
     if (edges.empty()) return;
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
+    SortByFirstRow(sc);
 
     std::vector<size_t>& active = sc.active;
     std::vector<double>& xs = sc.xs;
@@ -257,28 +333,10 @@ void ScanEdges(ScanScratch& sc, FillRule rule, int32_t rowHi, int32_t colLo, int
             }
         }
         if (keep >= 2) {
-            int32_t wind = 0;
-            double start = 0;
-            // Spans of one row never share a column, so no sub-pixel is painted twice.
-            double lastEnd = static_cast<double>(colLo) - 1;
-            for (size_t k = 0; k < keep; ++k) {
-                const double cx = xs[k];
-                const int32_t dir = edges[active[k]].dir;
-                const bool wasIn = rule == FillRule::kNonZero ? wind != 0 : (wind & 1) != 0;
-                wind += rule == FillRule::kNonZero ? dir : 1;
-                const bool isIn = rule == FillRule::kNonZero ? wind != 0 : (wind & 1) != 0;
-                if (!wasIn && isIn) {
-                    start = cx;
-                } else if (wasIn && !isIn) {
-                    // Columns whose centre i + 0.5 lies in [start, cx): a
-                    // span without width paints nothing.
-                    const double a = std::max(std::ceil(start - 0.5), lastEnd + 1);
-                    const double b = std::min(std::ceil(cx - 0.5) - 1, static_cast<double>(colHi - 1));
-                    if (a <= b) {
-                        sink.Span(row, static_cast<int32_t>(a), static_cast<int32_t>(b));
-                        lastEnd = b;
-                    }
-                }
+            if (rule == FillRule::kNonZero) {
+                RowSpans<true>(edges, active, xs, row, colLo, colHi, sink);
+            } else {
+                RowSpans<false>(edges, active, xs, row, colLo, colHi, sink);
             }
         }
         ++row;
@@ -292,11 +350,26 @@ void ScanView(const View& v, FillRule rule, int32_t rowLo, int32_t rowHi, int32_
     if (rowLo >= rowHi || colLo >= colHi) return;
     const ScratchLease<ScanScratch> lease;
     ScanScratch& sc = *lease;
+    std::vector<Edge>& edges = sc.edges;
+    if (v.Short()) {
+        // A path that one band holds: its edges straight away, without
+        // the survey of pieces that lets a band skip the rest.
+        edges.clear();
+        for (size_t s = 0; s < v.Subs(); ++s) {
+            const size_t n = v.Count(s);
+            if (n < 2) continue;
+            v.Edges(s, 0, n, [&](const Pt& a, const Pt& b) {
+                Edge e;
+                if (MakeEdge(a, b, rowLo, rowHi, e)) edges.push_back(e);
+            });
+        }
+        ScanEdges(sc, rule, rowHi, colLo, colHi, sink);
+        return;
+    }
     std::vector<Piece>& pieces = sc.pieces;
     PiecesOf(v, pieces);
     size_t segments = 0;
     for (const Piece& p : pieces) segments += p.to - p.from;
-    std::vector<Edge>& edges = sc.edges;
     const auto scanBand = [&](int32_t lo, int32_t hi) {
         edges.clear();
         for (const Piece& p : pieces) {

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 
 #include "render/render_clip.h"
+#include "render/render_compose.h"
 
 namespace zorva {
 
@@ -68,12 +70,18 @@ public:
     }
 
     void Circle(const Pt& c) {
-        const int32_t n = CircleVertices();
-        circle_.resize(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-            const double a = 2 * kPi * i / n;
-            circle_[static_cast<size_t>(i)] = {c.x + hw_ * std::cos(a), c.y + hw_ * std::sin(a)};
+        if (round_.empty()) {
+            // The offsets of a circle of the half width, the same for every
+            // round cap and join of the stroke.
+            const int32_t n = CircleVertices();
+            round_.resize(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) {
+                const double a = 2 * kPi * i / n;
+                round_[static_cast<size_t>(i)] = {hw_ * std::cos(a), hw_ * std::sin(a)};
+            }
+            circle_.resize(round_.size());
         }
+        for (size_t i = 0; i < round_.size(); ++i) circle_[i] = {c.x + round_[i].x, c.y + round_[i].y};
         Poly(circle_.data(), circle_.size());
     }
 
@@ -149,6 +157,7 @@ private:
     double hw_;
     DevPath& out_;
     size_t* used_;
+    std::vector<Pt> round_;
     std::vector<Pt> circle_;
 };
 
@@ -725,6 +734,12 @@ void StrokeCompactThroughClip(const CompactPath& path, const StrokeStyle& style,
     }
     for (size_t r = 1; r <= rows; ++r) load[r] += load[r - 1];
 
+    // An output row may fall between two bands: one gathering of rows
+    // serves them all, so that the compositor sees each row whole.
+    Coverage* paint = dynamic_cast<Coverage*>(&sink);
+    std::optional<PixelRowSink> gathered;
+    if (paint != nullptr) gathered.emplace(*paint);
+    SpanSink& out = gathered ? static_cast<SpanSink&>(*gathered) : sink;
     size_t r = 0;
     while (r < rows) {
         double held = 0;
@@ -747,7 +762,7 @@ void StrokeCompactThroughClip(const CompactPath& path, const StrokeStyle& style,
         for (const SubPath& sp : outline) vertices += sp.pts.size();
         stats.maxBandVertices = std::max(stats.maxBandVertices, vertices);
         ++stats.bands;
-        FillThroughClip(outline, FillRule::kNonZero, ClipRows(clip, lo, hi), sink);
+        FillThroughClip(outline, FillRule::kNonZero, ClipRows(clip, lo, hi), out);
         for (SubPath& sp : spare) outline.push_back(std::move(sp));
     }
     stats.pointsWalked = stroker.Walked();

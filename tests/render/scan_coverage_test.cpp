@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -16,6 +17,7 @@
 #include "render/render_clip.h"
 #include "render/render_compose.h"
 #include "render/render_path.h"
+#include "render/render_stroke.h"
 #include "render/render_surface.h"
 
 namespace zorva {
@@ -267,6 +269,77 @@ TEST(ScanCoverage, SurfaceGivenAsRgbMatchesItsPixels) {
         EXPECT_TRUE(got == want) << w << "x" << h;
         EXPECT_TRUE(gotAlpha == wantAlpha) << w << "x" << h;
         EXPECT_TRUE(s.px.empty()) << "the surface's memory is given back";
+    }
+}
+
+// Wide fills reach the compositor an output row at a time, the pixels that
+// every sub-row covers whole as blocks: the picture must be the one their
+// spans give composited one by one (which the tests above hold to the
+// centres inside and to the mean of a pixel's sub-pixels).
+
+// Keeps the spans as they come, for painting them one by one later.
+class Keep final : public SpanSink {
+public:
+    void Span(int32_t y, int32_t x0, int32_t x1) override { spans.push_back({y, x0, x1}); }
+    std::vector<std::array<int32_t, 3>> spans;
+};
+
+// Stripes, so that a pixel composited twice or left out shows.
+Surface StripedSurface(int32_t w, int32_t h, int32_t x0, int32_t y0) {
+    Surface s = WhiteSurface(w, h);
+    s.x0 = x0;
+    s.y0 = y0;
+    for (size_t i = 0; i < s.Cells(); ++i) {
+        const uint8_t v = static_cast<uint8_t>(i * 37 % 251);
+        const uint8_t px[4] = {v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v / 2), 255};
+        std::memcpy(s.px.data() + i * 4, px, 4);
+    }
+    return s;
+}
+
+TEST(ScanCoverage, WideFillsPaintWhatTheirSpansPaintOneByOne) {
+    std::mt19937 rng(11);
+    // A tile away from the device origin, paths reaching past its edges.
+    Surface got = StripedSurface(61, 47, 5, 4), want = got;
+    const ClipRef whole = SurfaceClip(got);
+    DevPath tri(1);
+    tri[0].pts = {{20.4, 9.1}, {190.7, 40.3}, {60.2, 160.9}};
+    const ClipRef runs = IntersectClip(whole, tri, FillRule::kNonZero);
+    const DevPath box(1, Rect(31.5, 22.25, 150.5, 141.75));
+    const ClipRef rect = IntersectClip(whole, box, FillRule::kNonZero);
+    ASSERT_TRUE(rect->IsRect());
+    const ClipRegion* clips[] = {whole.get(), runs.get(), rect.get()};
+    for (int32_t k = 0; k < 36; ++k) {
+        DevPath path(1, Poly(rng, 3 + k % 9, 0, 210));
+        if (k % 4 == 3) {
+            // A wide stroke: its outline overlaps itself, nonzero.
+            StrokeStyle style;
+            style.halfWidth = 4 + k % 7;
+            style.join = k % 3;
+            style.cap = k % 3;
+            path = StrokeOutline(path, style);
+        }
+        const FillRule rule = k % 2 ? FillRule::kEvenOdd : FillRule::kNonZero;
+        const ClipRegion& clip = *clips[k / 3 % 3];
+        PaintSource src;
+        src.r = static_cast<uint8_t>(rng());
+        src.g = static_cast<uint8_t>(rng());
+        src.b = static_cast<uint8_t>(rng());
+        // Opaque, translucent and a blend mode: each compositing route.
+        src.alpha = k % 3 == 1 ? 0.45 : 1.0;
+        src.blend = k % 6 == 2 ? 12 : 1;
+        {
+            Coverage paint(got, src);
+            FillThroughClip(path, rule, clip, paint);
+        }
+        Keep spans;
+        FillThroughClip(path, rule, clip, spans);
+        {
+            Coverage paint(want, src);
+            for (const std::array<int32_t, 3>& s : spans.spans) paint.Span(s[0], s[1], s[2]);
+        }
+        for (size_t i = 0; i < got.px.size(); ++i)
+            ASSERT_EQ(want.px[i], got.px[i]) << "paint " << k << " pixel " << i / 4 << " byte " << i % 4;
     }
 }
 
