@@ -19,6 +19,7 @@
 #include "support/oracle.h"
 #include "support/page_judge.h"
 #include "support/pdf_bytes.h"
+#include "render/tile_grid.h"
 #include "zorva.h"
 
 namespace {
@@ -166,23 +167,8 @@ TEST(CoverageTiles, TileGridEqualsWholePageByteForByte) {
     // The whole page as one tile, then in tiles of 200 x 150 pixels
     // (scale mode: each tile a window of the one device grid).
     std::vector<uint8_t> whole(size_t(W) * H * 3, 0), tiled(size_t(W) * H * 3, 7);
-    const auto render = [&](std::vector<uint8_t>& buf, int tw, int th) {
-        ASSERT_EQ(rasInitMainTile(cache, buf.data(), W, H, W * 3, ZORVA_RAS_RGB), -1);
-        for (int ty = 0; ty < H; ty += th)
-            for (int tx = 0; tx < W; tx += tw) {
-                ZorvaRasTile tile{};
-                tile.destX = float(tx);
-                tile.destY = float(ty);
-                tile.scale = 1.25f;
-                tile.tileWidth = std::min(tw, W - tx);
-                tile.tileHeight = std::min(th, H - ty);
-                tile.originX = float(tx / 1.25);
-                tile.originY = float((H - ty - tile.tileHeight) / 1.25);
-                ASSERT_EQ(rasRenderTile(cache, 1, 0, 0, 0, 0, &tile), -1) << tx << "," << ty;
-            }
-    };
-    render(whole, W, H);
-    render(tiled, 200, 150);
+    tilegrid::RenderInTiles(cache, 1.25f, W, H, W, H, whole);
+    tilegrid::RenderInTiles(cache, 1.25f, W, H, 200, 150, tiled);
     rasDeletePageCache(&cache);
     size_t differing = 0;
     for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != tiled[i];

@@ -22,6 +22,7 @@
 #include "reader/cos_parser.h"
 #include "reader/pdf_fixture.h"
 #include "reader/source_doc.h"
+#include "render/image_stream_fixture.h"
 #include "render/page_renderer.h"
 #include "render/render_pictures.h"
 #include "render/render_resources.h"
@@ -583,15 +584,8 @@ TEST(ImageXObject, DecodesToTheFormulasAndDrawsAsReadersDo) {
     }
 }
 
-// An image stream made of dictionary text and data, read without a file.
 zorva::IPtr<zorva::IPdfStreamObj> Stream(const std::string& dict, const std::string& data) {
-    zorva::CosLexer lex(fixture::Mem(dict));
-    zorva::CosParser parser(&lex);
-    zorva::IPtr<zorva::IPdfDict> d = zorva::DynamicIPtrCast<zorva::IPdfDict>(parser.ParseObject());
-    EXPECT_TRUE(d) << dict;
-    if (!d) return nullptr;
-    std::string copy = data;
-    return zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(zorva::CosParser::MakeStream(d, std::move(copy)));
+    return fixture::ImageStream(dict, data);
 }
 
 TEST(ImageXObject, HostileImagesEndQuicklyAndShowWhatDecodes) {

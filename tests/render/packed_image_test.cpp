@@ -12,6 +12,7 @@
 
 #include "reader/cos_parser.h"
 #include "reader/pdf_fixture.h"
+#include "render/image_stream_fixture.h"
 #include "render/image_xobject.h"
 #include "render/page_renderer.h"
 #include "render/render_resources.h"
@@ -22,12 +23,7 @@ namespace {
 using zorva::RImage;
 
 zorva::IPtr<zorva::IPdfStreamObj> Stream(const std::string& dict, std::string data) {
-    zorva::CosLexer lex(fixture::Mem(dict));
-    zorva::CosParser parser(&lex);
-    zorva::IPtr<zorva::IPdfDict> d = zorva::DynamicIPtrCast<zorva::IPdfDict>(parser.ParseObject());
-    EXPECT_TRUE(d) << dict;
-    if (!d) return nullptr;
-    return zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(zorva::CosParser::MakeStream(d, std::move(data)));
+    return fixture::ImageStream(dict, std::move(data));
 }
 
 const zorva::PdfImpRes kNoDoc(nullptr, nullptr);

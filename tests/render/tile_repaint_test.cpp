@@ -12,6 +12,7 @@
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
+#include "render/tile_grid.h"
 #include "zorva.h"
 
 namespace {
@@ -35,19 +36,7 @@ const char* kTextContent =
 
 std::vector<uint8_t> Tiled(void* cache, int W, int H, float scale, int tw, int th) {
     std::vector<uint8_t> buf(size_t(W) * H * 3, 7);
-    EXPECT_EQ(rasInitMainTile(cache, buf.data(), W, H, W * 3, ZORVA_RAS_RGB), -1);
-    for (int ty = 0; ty < H; ty += th)
-        for (int tx = 0; tx < W; tx += tw) {
-            ZorvaRasTile tile{};
-            tile.destX = float(tx);
-            tile.destY = float(ty);
-            tile.scale = scale;
-            tile.tileWidth = std::min(tw, W - tx);
-            tile.tileHeight = std::min(th, H - ty);
-            tile.originX = float(tx / scale);
-            tile.originY = float((H - ty - tile.tileHeight) / scale);
-            EXPECT_EQ(rasRenderTile(cache, 1, 0, 0, 0, 0, &tile), -1) << tx << "," << ty;
-        }
+    tilegrid::RenderInTiles(cache, scale, W, H, tw, th, buf);
     return buf;
 }
 
