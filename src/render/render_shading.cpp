@@ -1102,7 +1102,9 @@ private:
             kb1 = (c1.b - c2.b) * inv;
         }
         void Put(uint8_t* row, int32_t x, int64_t e12, int64_t e20) const {
-            const double w0 = static_cast<double>(e12), w1 = static_cast<double>(e20);
+            Put(row, x, static_cast<double>(e12), static_cast<double>(e20));
+        }
+        void Put(uint8_t* row, int32_t x, double w0, double w1) const {
             MeshTarget::Put(row, x, Chan255(c2.r + w0 * kr0 + w1 * kr1), Chan255(c2.g + w0 * kg0 + w1 * kg1),
                             Chan255(c2.b + w0 * kb0 + w1 * kb1));
         }
@@ -1184,6 +1186,19 @@ private:
             if (empty || xa > xb) continue;
             const int32_t iy = static_cast<int32_t>(y);
             uint8_t* row = surf_.Row(iy);
+            if (!narrow) {
+                // The span is exact: the weights step along it, in doubles
+                // that hold these integers exactly.
+                double w0 = static_cast<double>(rowTerm[1] + xa * e12.step);
+                double w1 = static_cast<double>(rowTerm[2] + xa * e20.step);
+                const double s0 = static_cast<double>(e12.step), s1 = static_cast<double>(e20.step);
+                for (int64_t x = xa; x <= xb; ++x, w0 += s0, w1 += s1) {
+                    const int32_t ix = static_cast<int32_t>(x);
+                    if (!rect && !InClip(clip_, ix, iy)) continue;
+                    shade.Put(row, ix - surf_.x0, w0, w1);
+                }
+                continue;
+            }
             for (int64_t x = xa; x <= xb; ++x) {
                 const int32_t ix = static_cast<int32_t>(x);
                 if (narrow && (rowTerm[0] + x * e01.step + e01.bias <= 0 || rowTerm[1] + x * e12.step + e12.bias <= 0 ||
@@ -1281,12 +1296,33 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
         const uint8_t* line = target.RowAt(r);
         if (!line) continue;
         const uint32_t rows = static_cast<uint32_t>(std::min(r * kSub + kSub, by1) - std::max(r * kSub, by0));
-        for (int64_t c = c0; c < c1; ++c) {
-            const uint8_t* p = line + static_cast<size_t>(c - target.x0) * 4;
-            if (p[3] == 0) continue;
-            const uint32_t cols = static_cast<uint32_t>(std::min(c * kSub + kSub, bx1) - std::max(c * kSub, bx0));
-            put(static_cast<int32_t>(r - surf.y0), static_cast<int32_t>(c - surf.x0), p, rows * cols);
+        auto edge = [&](int64_t from, int64_t to) {
+            for (int64_t c = from; c < to; ++c) {
+                const uint8_t* p = line + static_cast<size_t>(c - target.x0) * 4;
+                if (p[3] == 0) continue;
+                const uint32_t cols = static_cast<uint32_t>(std::min(c * kSub + kSub, bx1) - std::max(c * kSub, bx0));
+                put(static_cast<int32_t>(r - surf.y0), static_cast<int32_t>(c - surf.x0), p, rows * cols);
+            }
+        };
+        // Columns ia..ib - 1 lie wholly inside the clip: on a whole row
+        // they are written as their colour in one pass.
+        const int64_t ia = CeilDivSub(bx0), ib = std::max(ia, FloorDivSub(bx1));
+        if (!direct || rows != kSub || ia >= ib) {
+            edge(c0, c1);
+            continue;
         }
+        edge(c0, ia);
+        const uint8_t* p = line + static_cast<size_t>(ia - target.x0) * 4;
+        uint8_t* out = surf.px.data() + (static_cast<size_t>(r - surf.y0) * static_cast<size_t>(surf.w) +
+                                         static_cast<size_t>(ia - surf.x0)) * 4;
+        for (int64_t c = ia; c < ib; ++c, p += 4, out += 4) {
+            if (p[3] == 0) continue;
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            out[3] = 255;
+        }
+        edge(ib, c1);
     }
 }
 
