@@ -953,18 +953,20 @@ private:
     static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }  // b > 0
     static int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+    struct FixedPt {
+        int64_t x, y;
+    };
+    // v on the fixed grid, rounded half away from zero.
+    static int64_t SnapFixed(double v) {
+        const double u = v * kFixedUnit;
+        return static_cast<int64_t>(u + (u < 0 ? -0.5 : 0.5));
+    }
+
     // Fills triangle v0, v1, v2 (positively oriented, its box columns
     // cx0..cx1 and rows cy0..cy1 on the target) with its corners on the
     // fixed grid. Each row's span is solved from the edge functions
     // exactly, and each cell's colour is found from its own edge values, so
     // that it depends on its position alone.
-    struct FixedPt {
-        int64_t x, y;
-    };
-    static int64_t SnapFixed(double v) {
-        const double u = v * kFixedUnit;
-        return static_cast<int64_t>(u + (u < 0 ? -0.5 : 0.5));
-    }
     void TriFixed(const MeshVtx& v0, const MeshVtx& a, const MeshVtx& b, int64_t cx0, int64_t cx1, int64_t cy0,
                   int64_t cy1) {
         FillFixed(FixedPt{SnapFixed(v0.x), SnapFixed(v0.y)}, FixedPt{SnapFixed(a.x), SnapFixed(a.y)},
@@ -994,7 +996,7 @@ private:
     // cell q falls in.
     static void CellsOf(double v, int32_t q, int32_t& lo, int32_t& hi) {
         if (q & (kFixedUnit - 1)) {
-            lo = q >> 8;
+            lo = static_cast<int32_t>(FloorFixed(q));
             hi = lo + 1;
         } else {
             lo = static_cast<int32_t>(FloorSmall(v));
@@ -1022,8 +1024,8 @@ private:
         if (work > budget_) return;
         surf_.Mark(static_cast<int32_t>(cx0), static_cast<int32_t>(cx1), static_cast<int32_t>(cy0),
                    static_cast<int32_t>(cy1));
-        // The centres in the snapped box, as FillFixed finds them: most
-        // triangles of a finely cut patch hold none, most others one.
+        // The centres in the snapped box, as FillFixed finds them: a finely
+        // cut patch's triangles mostly hold none or a few.
         constexpr int32_t half = kFixedUnit / 2;
         int64_t xa = std::max<int64_t>(cx0, CeilFixed(Min3(g0.qx, g1.qx, g2.qx) - half));
         int64_t xb = std::min<int64_t>(cx1, FloorFixed(Max3(g0.qx, g1.qx, g2.qx) - half));
