@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/number_text.h"
@@ -764,8 +765,15 @@ private:
             w[3] = t * t * t;
         };
         // The weights of each column, the same for every row.
-        double bvs[65][4];
-        for (int c = 0; c <= n; ++c) bern(static_cast<double>(c) / n, bvs[c]);
+        double bvs[65][4], vs[65];
+        for (int c = 0; c <= n; ++c) {
+            vs[c] = static_cast<double>(c) / n;
+            bern(vs[c], bvs[c]);
+        }
+        // Vertices within reach of the fixed grid are snapped as they are
+        // found, for the triangles to share.
+        gridFixed_.resize(grid_.size());
+        bool fixed = true;
         for (int r = 0; r <= n; ++r) {
             const double u = static_cast<double>(r) / n;
             double bu[4];
@@ -780,7 +788,7 @@ private:
                 }
             }
             for (int c = 0; c <= n; ++c) {
-                const double v = static_cast<double>(c) / n;
+                const double v = vs[c];
                 const double* bv = bvs[c];
                 MeshVtx& g = grid_[static_cast<size_t>(r) * side + static_cast<size_t>(c)];
                 g.x = bv[0] * q[0].x + bv[1] * q[1].x + bv[2] * q[2].x + bv[3] * q[3].x;
@@ -789,7 +797,19 @@ private:
                 g.r = w0 * col[0].r + w1 * col[1].r + w2 * col[2].r + w3 * col[3].r;
                 g.g = w0 * col[0].g + w1 * col[1].g + w2 * col[2].g + w3 * col[3].g;
                 g.b = w0 * col[0].b + w1 * col[1].b + w2 * col[2].b + w3 * col[3].b;
+                if (fixed) fixed = SnapGrid(g, gridFixed_[static_cast<size_t>(r) * side + static_cast<size_t>(c)]);
             }
+        }
+        if (fixed) {
+            for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
+                if (Stopped()) return;
+                for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
+                    const size_t ia = r * side + c, ib = ia + 1, id = ia + side + 1, ie = ia + side;
+                    GridTri(ia, ib, id);
+                    GridTri(ia, id, ie);
+                }
+            }
+            return;
         }
         for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
             if (Stopped()) return;
@@ -933,6 +953,15 @@ private:
     static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }  // b > 0
     static int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+    struct FixedPt {
+        int64_t x, y;
+    };
+    // v on the fixed grid, rounded half away from zero.
+    static int64_t SnapFixed(double v) {
+        const double u = v * kFixedUnit;
+        return static_cast<int64_t>(u + (u < 0 ? -0.5 : 0.5));
+    }
+
     // Fills triangle v0, v1, v2 (positively oriented, its box columns
     // cx0..cx1 and rows cy0..cy1 on the target) with its corners on the
     // fixed grid. Each row's span is solved from the edge functions
@@ -940,25 +969,156 @@ private:
     // that it depends on its position alone.
     void TriFixed(const MeshVtx& v0, const MeshVtx& a, const MeshVtx& b, int64_t cx0, int64_t cx1, int64_t cy0,
                   int64_t cy1) {
-        struct P {
-            int64_t x, y;
-        };
-        auto snap = [](const MeshVtx& v) {
-            const double x = v.x * kFixedUnit, y = v.y * kFixedUnit;
-            return P{static_cast<int64_t>(x + (x < 0 ? -0.5 : 0.5)), static_cast<int64_t>(y + (y < 0 ? -0.5 : 0.5))};
-        };
-        const P q0 = snap(v0);
-        P q1 = snap(a), q2 = snap(b);
+        FillFixed(FixedPt{SnapFixed(v0.x), SnapFixed(v0.y)}, FixedPt{SnapFixed(a.x), SnapFixed(a.y)},
+                  FixedPt{SnapFixed(b.x), SnapFixed(b.y)}, v0, a, b, cx0, cx1, cy0, cy1);
+    }
+
+    // A patch whose grid lies within reach of the fixed grid has each
+    // vertex snapped once, with the cells its coordinates fall in, for the
+    // up to six triangles that meet at it.
+    struct GridFixed {
+        double x, y;
+        int32_t qx, qy;          // on the fixed grid
+        int32_t fx, cx, fy, cy;  // floor and ceiling of x and y
+    };
+    static bool SnapGrid(const MeshVtx& v, GridFixed& g) {
+        if (!(std::fabs(v.x) < kFixedReach && std::fabs(v.y) < kFixedReach)) return false;
+        g.x = v.x;
+        g.y = v.y;
+        g.qx = static_cast<int32_t>(SnapFixed(v.x));
+        g.qy = static_cast<int32_t>(SnapFixed(v.y));
+        CellsOf(v.x, g.qx, g.fx, g.cx);
+        CellsOf(v.y, g.qy, g.fy, g.cy);
+        return true;
+    }
+    // Floor and ceiling of v, snapped to q. The snap moves v by at most
+    // half a step, so off a whole cell's step v lies strictly inside the
+    // cell q falls in.
+    static void CellsOf(double v, int32_t q, int32_t& lo, int32_t& hi) {
+        if (q & (kFixedUnit - 1)) {
+            lo = static_cast<int32_t>(FloorFixed(q));
+            hi = lo + 1;
+        } else {
+            lo = static_cast<int32_t>(FloorSmall(v));
+            hi = static_cast<int32_t>(CeilSmall(v));
+        }
+    }
+    // Tri for three vertices of a grid on the fixed grid: the same count,
+    // charge and cells, from the vertices' shared values.
+    void GridTri(size_t i0, size_t i1, size_t i2) {
+        if (Stopped()) return;
+        ++triangles;
+        const GridFixed& g0 = gridFixed_[i0];
+        const GridFixed& g1 = gridFixed_[i1];
+        const GridFixed& g2 = gridFixed_[i2];
+        const double f = (g1.x - g0.x) * (g2.y - g0.y) - (g1.y - g0.y) * (g2.x - g0.x);
+        if (!(std::fabs(f) > 1e-12)) return;
+        // The floor of the clamped least coordinate is the clamped least
+        // floor, the bounds being whole cells; likewise the ceilings.
+        const int64_t cx0 = std::max(Min3(g0.fx, g1.fx, g2.fx), surf_.x0);
+        const int64_t cx1 = std::min<int64_t>(Max3(g0.cx, g1.cx, g2.cx), int64_t{surf_.x0} + surf_.w - 1);
+        const int64_t cy0 = std::max(Min3(g0.fy, g1.fy, g2.fy), surf_.y0);
+        const int64_t cy1 = std::min<int64_t>(Max3(g0.cy, g1.cy, g2.cy), int64_t{surf_.y0} + surf_.h - 1);
+        if (cx0 > cx1 || cy0 > cy1) return;
+        work += (cx1 - cx0 + 1) * (cy1 - cy0 + 1);
+        if (work > budget_) return;
+        surf_.Mark(static_cast<int32_t>(cx0), static_cast<int32_t>(cx1), static_cast<int32_t>(cy0),
+                   static_cast<int32_t>(cy1));
+        // The centres in the snapped box, as FillFixed finds them: a finely
+        // cut patch's triangles mostly hold none or a few.
+        constexpr int32_t half = kFixedUnit / 2;
+        int64_t xa = std::max<int64_t>(cx0, CeilFixed(Min3(g0.qx, g1.qx, g2.qx) - half));
+        int64_t xb = std::min<int64_t>(cx1, FloorFixed(Max3(g0.qx, g1.qx, g2.qx) - half));
+        const int64_t ya = std::max<int64_t>(std::max<int64_t>(cy0, CeilFixed(Min3(g0.qy, g1.qy, g2.qy) - half)),
+                                             clip_.y0);
+        const int64_t yb = std::min<int64_t>(std::min<int64_t>(cy1, FloorFixed(Max3(g0.qy, g1.qy, g2.qy) - half)),
+                                             int64_t{clip_.y1} - 1);
+        const bool rect = clip_.IsRect();
+        if (rect) {
+            xa = std::max<int64_t>(xa, clip_.x0);
+            xb = std::min<int64_t>(xb, int64_t{clip_.x1} - 1);
+        }
+        if (xa > xb || ya > yb) return;
+        const FixedPt q0{g0.qx, g0.qy};
+        FixedPt q1{g1.qx, g1.qy}, q2{g2.qx, g2.qy};
+        const MeshVtx& v0 = grid_[i0];
+        const MeshVtx& a = grid_[i1];
+        const MeshVtx& b = grid_[i2];
+        if (xb - xa > 1 || yb - ya > 1) {
+            FillFixed(q0, q1, q2, v0, a, b, cx0, cx1, cy0, cy1);
+            return;
+        }
+        // Up to two by two centres: each tested directly, without setting
+        // up rows, and the colour set up only for a centre inside.
         int64_t area = (q1.x - q0.x) * (q2.y - q0.y) - (q1.y - q0.y) * (q2.x - q0.x);
         if (area == 0) return;
         const MeshVtx* c1 = &a;
         const MeshVtx* c2 = &b;
-        if (area < 0) {  // turned over by the grid
+        if (area < 0) {
             std::swap(q1, q2);
             std::swap(c1, c2);
             area = -area;
         }
-        // Rows and columns whose centres lie in the snapped box.
+        std::optional<Gouraud> shade;
+        for (int64_t y = ya; y <= yb; ++y) {
+            const int64_t py = y * kFixedUnit + half;
+            const int32_t iy = static_cast<int32_t>(y);
+            for (int64_t x = xa; x <= xb; ++x) {
+                const int64_t px = x * kFixedUnit + half;
+                const int64_t e01 = EdgeAt(q0, q1, px, py), e12 = EdgeAt(q1, q2, px, py),
+                              e20 = EdgeAt(q2, q0, px, py);
+                if (e01 < 0 || e12 < 0 || e20 < 0) continue;
+                const int32_t ix = static_cast<int32_t>(x);
+                if (!rect && !InClip(clip_, ix, iy)) continue;
+                if (!shade) shade.emplace(v0, *c1, *c2, area);
+                shade->Put(surf_.Row(iy), ix - surf_.x0, e12, e20);
+            }
+        }
+    }
+
+    static int32_t Min3(int32_t a, int32_t b, int32_t c) { return std::min(a, std::min(b, c)); }
+    static int32_t Max3(int32_t a, int32_t b, int32_t c) { return std::max(a, std::max(b, c)); }
+
+    static int64_t FloorFixed(int64_t v) { return v >> 8; }  // floor(v / kFixedUnit)
+    static int64_t CeilFixed(int64_t v) { return -((-v) >> 8); }
+    static_assert(kFixedUnit == 256);
+    // Edge function of S->T at (px, py) on the fixed grid, or -1 when the
+    // point is outside it: 0 counts as inside on a top or left edge.
+    static int64_t EdgeAt(const FixedPt& S, const FixedPt& T, int64_t px, int64_t py) {
+        const int64_t v = (T.x - S.x) * (py - S.y) - (px - S.x) * (T.y - S.y);
+        const bool topLeft = T.y < S.y || (T.y == S.y && T.x > S.x);
+        return v + (topLeft ? 1 : 0) > 0 ? v : -1;
+    }
+    // Colour = c2 + w0 * (c0 - c2) + w1 * (c1 - c2), the weights the edge
+    // values over the area: a flat triangle keeps its colour exactly.
+    struct Gouraud {
+        const MeshVtx& c2;
+        double kr0, kr1, kg0, kg1, kb0, kb1;
+        Gouraud(const MeshVtx& c0, const MeshVtx& c1, const MeshVtx& base, int64_t area) : c2(base) {
+            const double inv = 1.0 / static_cast<double>(area);
+            kr0 = (c0.r - c2.r) * inv;
+            kr1 = (c1.r - c2.r) * inv;
+            kg0 = (c0.g - c2.g) * inv;
+            kg1 = (c1.g - c2.g) * inv;
+            kb0 = (c0.b - c2.b) * inv;
+            kb1 = (c1.b - c2.b) * inv;
+        }
+        void Put(uint8_t* row, int32_t x, int64_t e12, int64_t e20) const {
+            Put(row, x, static_cast<double>(e12), static_cast<double>(e20));
+        }
+        void Put(uint8_t* row, int32_t x, double w0, double w1) const {
+            MeshTarget::Put(row, x, Chan255(c2.r + w0 * kr0 + w1 * kr1), Chan255(c2.g + w0 * kg0 + w1 * kg1),
+                            Chan255(c2.b + w0 * kb0 + w1 * kb1));
+        }
+    };
+
+    // Fills the triangle of the snapped corners q0, q1, q2 (colours those
+    // of v0, a, b) within box columns cx0..cx1 and rows cy0..cy1.
+    void FillFixed(const FixedPt& q0, FixedPt q1, FixedPt q2, const MeshVtx& v0, const MeshVtx& a,
+                   const MeshVtx& b, int64_t cx0, int64_t cx1, int64_t cy0, int64_t cy1) {
+        using P = FixedPt;
+        // Rows and columns whose centres lie in the snapped box: most
+        // triangles of a finely cut patch hold none.
         constexpr int64_t half = kFixedUnit / 2;
         const int64_t minX = std::min({q0.x, q1.x, q2.x}), maxX = std::max({q0.x, q1.x, q2.x});
         const int64_t minY = std::min({q0.y, q1.y, q2.y}), maxY = std::max({q0.y, q1.y, q2.y});
@@ -972,6 +1132,26 @@ private:
             xb0 = std::min<int64_t>(xb0, int64_t{clip_.x1} - 1);
         }
         if (xa0 > xb0 || ya > yb) return;
+        int64_t area = (q1.x - q0.x) * (q2.y - q0.y) - (q1.y - q0.y) * (q2.x - q0.x);
+        if (area == 0) return;
+        const MeshVtx* c1 = &a;
+        const MeshVtx* c2 = &b;
+        if (area < 0) {  // turned over by the grid
+            std::swap(q1, q2);
+            std::swap(c1, c2);
+            area = -area;
+        }
+        const Gouraud shade(v0, *c1, *c2, area);
+        if (xa0 == xb0 && ya == yb) {
+            // One centre: tested directly, without setting up rows.
+            const int64_t px = xa0 * kFixedUnit + half, py = ya * kFixedUnit + half;
+            const int64_t e01 = EdgeAt(q0, q1, px, py), e12 = EdgeAt(q1, q2, px, py), e20 = EdgeAt(q2, q0, px, py);
+            if (e01 < 0 || e12 < 0 || e20 < 0) return;
+            const int32_t ix = static_cast<int32_t>(xa0), iy = static_cast<int32_t>(ya);
+            if (!rect && !InClip(clip_, ix, iy)) return;
+            shade.Put(surf_.Row(iy), ix - surf_.x0, e12, e20);
+            return;
+        }
         // Edge S->T at the centre of column x, row y: row term + x * step,
         // inside when above 0, or at 0 on a top or left edge.
         struct Edge {
@@ -983,12 +1163,6 @@ private:
             return Edge{T.x - S.x, T.y - S.y, S.x, S.y, topLeft ? 1 : 0, -kFixedUnit * (T.y - S.y)};
         };
         const Edge e01 = edge(q0, q1), e12 = edge(q1, q2), e20 = edge(q2, q0);
-        // Colour = c2 + w0 * (c0 - c2) + w1 * (c1 - c2), the weights the
-        // edge values over the area: a flat triangle keeps its colour exactly.
-        const double inv = 1.0 / static_cast<double>(area);
-        const double kr0 = (v0.r - c2->r) * inv, kr1 = (c1->r - c2->r) * inv;
-        const double kg0 = (v0.g - c2->g) * inv, kg1 = (c1->g - c2->g) * inv;
-        const double kb0 = (v0.b - c2->b) * inv, kb1 = (c1->b - c2->b) * inv;
         const bool narrow = xb0 - xa0 < 8;
         for (int64_t y = ya; y <= yb; ++y) {
             const int64_t py = y * kFixedUnit + half;
@@ -1014,16 +1188,26 @@ private:
             if (empty || xa > xb) continue;
             const int32_t iy = static_cast<int32_t>(y);
             uint8_t* row = surf_.Row(iy);
+            if (!narrow) {
+                // The span is exact: the weights step along it, in doubles
+                // that hold these integers exactly.
+                double w0 = static_cast<double>(rowTerm[1] + xa * e12.step);
+                double w1 = static_cast<double>(rowTerm[2] + xa * e20.step);
+                const double s0 = static_cast<double>(e12.step), s1 = static_cast<double>(e20.step);
+                for (int64_t x = xa; x <= xb; ++x, w0 += s0, w1 += s1) {
+                    const int32_t ix = static_cast<int32_t>(x);
+                    if (!rect && !InClip(clip_, ix, iy)) continue;
+                    shade.Put(row, ix - surf_.x0, w0, w1);
+                }
+                continue;
+            }
             for (int64_t x = xa; x <= xb; ++x) {
                 const int32_t ix = static_cast<int32_t>(x);
                 if (narrow && (rowTerm[0] + x * e01.step + e01.bias <= 0 || rowTerm[1] + x * e12.step + e12.bias <= 0 ||
                                rowTerm[2] + x * e20.step + e20.bias <= 0))
                     continue;
                 if (!rect && !InClip(clip_, ix, iy)) continue;
-                const double w0 = static_cast<double>(rowTerm[1] + x * e12.step);
-                const double w1 = static_cast<double>(rowTerm[2] + x * e20.step);
-                MeshTarget::Put(row, ix - surf_.x0, Chan255(c2->r + w0 * kr0 + w1 * kr1),
-                                Chan255(c2->g + w0 * kg0 + w1 * kg1), Chan255(c2->b + w0 * kb0 + w1 * kb1));
+                shade.Put(row, ix - surf_.x0, rowTerm[1] + x * e12.step, rowTerm[2] + x * e20.step);
             }
         }
     }
@@ -1047,6 +1231,7 @@ private:
     MeshBits bits_;
     int64_t budget_ = 0;
     std::vector<MeshVtx> grid_;
+    std::vector<GridFixed> gridFixed_;
     std::vector<double> tintOut_;
 };
 
@@ -1113,12 +1298,33 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
         const uint8_t* line = target.RowAt(r);
         if (!line) continue;
         const uint32_t rows = static_cast<uint32_t>(std::min(r * kSub + kSub, by1) - std::max(r * kSub, by0));
-        for (int64_t c = c0; c < c1; ++c) {
-            const uint8_t* p = line + static_cast<size_t>(c - target.x0) * 4;
-            if (p[3] == 0) continue;
-            const uint32_t cols = static_cast<uint32_t>(std::min(c * kSub + kSub, bx1) - std::max(c * kSub, bx0));
-            put(static_cast<int32_t>(r - surf.y0), static_cast<int32_t>(c - surf.x0), p, rows * cols);
+        auto edge = [&](int64_t from, int64_t to) {
+            for (int64_t c = from; c < to; ++c) {
+                const uint8_t* p = line + static_cast<size_t>(c - target.x0) * 4;
+                if (p[3] == 0) continue;
+                const uint32_t cols = static_cast<uint32_t>(std::min(c * kSub + kSub, bx1) - std::max(c * kSub, bx0));
+                put(static_cast<int32_t>(r - surf.y0), static_cast<int32_t>(c - surf.x0), p, rows * cols);
+            }
+        };
+        // Columns ia..ib - 1 lie wholly inside the clip: on a whole row
+        // they are written as their colour in one pass.
+        const int64_t ia = CeilDivSub(bx0), ib = std::max(ia, FloorDivSub(bx1));
+        if (!direct || rows != kSub || ia >= ib) {
+            edge(c0, c1);
+            continue;
         }
+        edge(c0, ia);
+        const uint8_t* p = line + static_cast<size_t>(ia - target.x0) * 4;
+        uint8_t* out = surf.px.data() + (static_cast<size_t>(r - surf.y0) * static_cast<size_t>(surf.w) +
+                                         static_cast<size_t>(ia - surf.x0)) * 4;
+        for (int64_t c = ia; c < ib; ++c, p += 4, out += 4) {
+            if (p[3] == 0) continue;
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            out[3] = 255;
+        }
+        edge(ib, c1);
     }
 }
 

@@ -825,6 +825,34 @@ TEST(RenderShading, MeshGridsCountTheirTriangles) {
         EXPECT_EQ(zorva::PaintMeshOnSurface(c.shading, 300, 300, identity).triangles, c.triangles) << c.label;
 }
 
+TEST(RenderShading, PatchGridsChargeEachTriangleItsWholeCells) {
+    // A 24-unit patch is cut into 8 x 8 cells of 3 units, its grid points
+    // exact. Each triangle is charged the cells from the floor of its least
+    // coordinate to the ceiling of its greatest: 4 x 4 when the points lie
+    // on whole cells, 5 x 5 when moved off them by half a cell or by less
+    // than the rasteriser's snapping step, either way.
+    struct Case {
+        const char* label;
+        double offset;
+        int64_t side;  // cells charged along each axis
+    };
+    const Case cases[] = {
+        {"on whole cells", 0, 4},
+        {"half a cell off", 0.5, 5},
+        {"a 1024th of a cell after", 1.0 / 1024, 5},
+        {"a 1024th of a cell before", -1.0 / 1024, 5},
+    };
+    for (const Case& c : cases)
+        for (int type : {6, 7}) {
+            // Device x = 10 + offset + u and y = 300 - (v + f) = 10 + offset
+            // + (24 - v): both ranges whole cells plus the offset.
+            const zorva::Mat6 m{1, 0, 0, 1, 10 + c.offset, 266 - c.offset};
+            const zorva::MeshTally t = zorva::PaintMeshOnSurface(SquarePatch(type, 24), 300, 300, m);
+            EXPECT_EQ(t.triangles, 128) << c.label << " type " << type;
+            EXPECT_EQ(t.work, 128 * c.side * c.side) << c.label << " type " << type;
+        }
+}
+
 // A free-form mesh of `count` triangles: one flag-0 triangle, then a strip
 // of flag-1 vertices; 8-bit flags, coordinates and grey, one byte each.
 RShading Strip(int64_t count, bool large) {
