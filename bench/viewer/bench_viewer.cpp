@@ -36,6 +36,10 @@
 //   draws the crop box (594 x 792) where the tiles cover the media box
 //   (612 x 792), and its time includes opening the file, which ours does
 //   not.
+//
+// For profiling one phase alone, ZORVA_BENCH_VIEWER_PHASE=tiles drops the
+// painter renders and the repaint figures (the scrolls are tiles only), and
+// =painter renders every page whole once through the painter, no tiles.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -177,6 +181,24 @@ bool ScrollOnce(ChildState& s, bool painter, Scroll& out) {
     return true;
 }
 
+// Every page rendered whole by the painter, as in the cold scroll but
+// without the tiles before it (so each render assembles its bundle).
+bool PaintOnly(ChildState& s, Scroll& out) {
+    for (int page = 1; page <= int(s.sizes.size()); ++page) {
+        const PageSize& ps = s.sizes[size_t(page - 1)];
+        int w = 0, h = 0;
+        const uint8_t* pixels = nullptr;
+        std::lock_guard<std::recursive_mutex> guard(s.cache->cacheMutex);
+        const double t0 = Now();
+        if (!s.cache->CacheRenderPage(page - 1, ps.w, ps.h, w, h, pixels)) return false;
+        out.painterSeconds += Now() - t0;
+        NoteCaches(s);
+    }
+    return true;
+}
+
+double MedianOr0(const std::vector<double>& v) { return v.empty() ? 0 : benchtiming::Median(v); }
+
 double MedianOf3(const std::vector<double>& v) { return benchtiming::Median(v); }
 
 // Warm repaint of the middle tile of page against pdfRenderPage of the
@@ -238,10 +260,16 @@ int ViewerChild(const char* input, float zoom) {
     s.buffer.assign(size_t(kTile) * kTile * 3, 0);
     if (rasInitMainTile(s.handle, s.buffer.data(), kTile, kTile, kTile * 3, ZORVA_RAS_RGB) != -1) return 3;
 
+    const char* phaseEnv = std::getenv("ZORVA_BENCH_VIEWER_PHASE");
+    const std::string phase = phaseEnv ? phaseEnv : "";
     Scroll cold, warm;
-    if (!ScrollOnce(s, true, cold) || !ScrollOnce(s, false, warm)) return 4;
+    if (phase == "painter") {
+        if (!PaintOnly(s, cold)) return 4;
+    } else if (!ScrollOnce(s, phase != "tiles", cold) || !ScrollOnce(s, false, warm)) {
+        return 4;
+    }
     std::vector<double> ratios, tiles, wholes;
-    for (int page = 1; page <= pages; page += 10) {
+    for (int page = 1; phase.empty() && page <= pages; page += 10) {
         double tile = 0, whole = 0;
         if (!RepaintAgainstPage(s, page, tile, whole)) return 5;
         tiles.push_back(tile);
@@ -257,8 +285,8 @@ int ViewerChild(const char* input, float zoom) {
         "hit_warm=%.4f bitmap_peak_mib=%.2f bitmap_over=%ld bundle_peak_mib=%.2f\n",
         kTag, pages, cold.tiles, cold.firstTile * 1e3, cold.tileSeconds, warm.tileSeconds,
         cold.painterSeconds, cold.tiles / std::max(cold.tileSeconds, 1e-9),
-        warm.tiles / std::max(warm.tileSeconds, 1e-9), benchtiming::Median(tiles) * 1e3,
-        benchtiming::Median(wholes) * 1e3, benchtiming::Median(ratios),
+        warm.tiles / std::max(warm.tileSeconds, 1e-9), MedianOr0(tiles) * 1e3, MedianOr0(wholes) * 1e3,
+        MedianOr0(ratios),
         double(cold.hits) / double(std::max(cold.lookups, 1L)),
         double(warm.hits) / double(std::max(warm.lookups, 1L)), s.bitmapPeak / 1048576.0, s.bitmapOver,
         s.bundlePeak / 1048576.0);

@@ -1,6 +1,7 @@
 #include "render/page_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -1123,6 +1124,21 @@ void Renderer::Execute(const PsrOp& op) {
 
 namespace {
 
+// Sets every cell to one colour: a run of cells set one by one, then
+// copied forward in blocks that stay in the first-level cache, so the
+// surface is written at the speed of a block copy rather than four bytes a
+// store.
+void FillCells(uint8_t* px, size_t cells, const std::array<uint8_t, 4>& colour) {
+    const size_t total = cells * 4;
+    const size_t first = std::min<size_t>(total, 256);
+    for (size_t i = 0; i < first; i += 4) std::memcpy(px + i, colour.data(), 4);
+    for (size_t done = first; done < total;) {
+        const size_t n = std::min({done, size_t{4096}, total - done});
+        std::memcpy(px + done, px, n);
+        done += n;
+    }
+}
+
 // The picture goes to deliver when it is given, else to into when that is
 // given (outW * outH * 3 bytes), else to result. False when the size is
 // refused or deliver refused the picture.
@@ -1175,16 +1191,10 @@ bool RenderBody(const std::string& content, double pageW, double pageH, int32_t 
         // White with alpha 0: what is painted shows over white, and blends
         // over untouched areas see no backdrop.
         s.px.resize(cells * 4);
-        const uint8_t clear[4] = {255, 255, 255, 0};
-        uint32_t v;
-        std::memcpy(&v, clear, 4);
-        for (uint8_t *p = s.px.data(), *end = p + cells * 4; p < end; p += 4) std::memcpy(p, &v, 4);
+        FillCells(s.px.data(), cells, {255, 255, 255, 0});
     } else {
         s.px.resize(cells * 4);
-        const uint8_t bg[4] = {o.bgB, o.bgG, o.bgR, 0};
-        uint32_t v;
-        std::memcpy(&v, bg, 4);
-        for (uint8_t *p = s.px.data(), *end = p + cells * 4; p < end; p += 4) std::memcpy(p, &v, 4);
+        FillCells(s.px.data(), cells, {o.bgB, o.bgG, o.bgR, 0});
     }
     if (o.knockout) {
         r.gs.knockout = true;

@@ -1,7 +1,8 @@
 // Font records of an import file's pages built once per font object: a
 // font object named twice, or by the next page, is not read again, and
 // what comes from the memo is the record reading it would give. Another
-// import file with the same object numbers gets its own fonts.
+// import file with the same object numbers gets its own fonts, also once
+// the files are closed and their pages read their fonts from the pool.
 
 #include "render/assembly/import_font_memo.h"
 
@@ -16,6 +17,7 @@
 #include "document/doc.h"
 #include "fonts/type1_program.h"
 #include "reader/pdf_fixture.h"
+#include "render/assembly/document_page_render.h"
 #include "render/assembly/import_page_fonts.h"
 #include "render/assembly/render_file.h"
 #include "render/font_page_fixture.h"
@@ -157,6 +159,41 @@ TEST_F(ImportFontMemoTest, AnotherImportFileWithTheSameNumbersGetsItsOwnFonts) {
     ExpectSameFont(bundle.Fonts[0], own.Fonts[0]);
     EXPECT_EQ(romanPixels, render(fresh));
     EXPECT_NE(romanPixels, sansPixels);
+}
+
+// Pages imported as pages from two files with the same object numbers,
+// the files closed: the pages of the first file share one font record, the
+// second file's page has its own, and every page draws exactly as it does
+// when nothing was kept before it.
+TEST_F(ImportFontMemoTest, ClosedImportFilesKeepOneRecordPerPooledFont) {
+    const std::string sans = TextPage(kUrw + "NimbusSans-Regular.t1", "NimbusSans-Regular", 700);
+    const std::string roman = TextPage(kUrw + "NimbusRoman-Regular.t1", "NimbusRoman-Regular", 300);
+    auto importAll = [&](const std::string& bytes, int32_t times) {
+        ASSERT_EQ(pdfOpenImportBuffer(pdf, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+        pdfSetImportFlags(pdf, pdfGetImportFlags(pdf) | ZORVA_IMPORT_AS_PAGE);
+        for (int32_t i = 0; i < times; ++i) ASSERT_GT(pdfImportPDFFile(pdf), 0);
+        pdfCloseImportFile(pdf);
+    };
+    importAll(sans, 2);
+    importAll(roman, 1);
+    const int32_t pages = pdfGetPageCount(pdf);
+    ASSERT_GE(pages, 3);
+    auto render = [&](int32_t index) {
+        DocPageRenderArgs args;
+        args.outW = 200;
+        args.outH = 200;
+        return RenderDocumentPage(Doc(), index, args);
+    };
+    std::vector<std::string> kept;
+    for (int32_t i = pages - 3; i < pages; ++i) kept.push_back(render(i));
+    EXPECT_EQ(Memo().Count(), 2u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_FALSE(kept[i].empty()) << i;
+        Memo().OnReset();
+        EXPECT_EQ(kept[i], render(pages - 3 + static_cast<int32_t>(i))) << i;
+    }
+    EXPECT_EQ(kept[0], kept[1]);
+    EXPECT_NE(kept[0], kept[2]);
 }
 
 }  // namespace

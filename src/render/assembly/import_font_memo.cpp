@@ -31,10 +31,50 @@ void ImportFontMemo::OnReset() {
 
 void ImportFontMemo::Follow(const PdfSourceDoc* source, uint32_t serial) {
     if (source == source_ && serial == serial_) return;
-    entries_.clear();
-    bytes_ = 0;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->pooled) {
+            ++it;
+            continue;
+        }
+        bytes_ -= it->bytes;
+        it = entries_.erase(it);
+    }
     source_ = source;
     serial_ = serial;
+}
+
+bool ImportFontMemo::FindLocked(const IPtr<IPdfDict>& font, bool pooled, std::shared_ptr<const RFont>& record) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->font.get() != font.get() || it->pooled != pooled) continue;
+        entries_.splice(entries_.begin(), entries_, it);
+        record = entries_.front().record;
+        return true;
+    }
+    return false;
+}
+
+void ImportFontMemo::KeepLocked(const IPtr<IPdfDict>& font, bool pooled, std::shared_ptr<const RFont> record,
+                                size_t bytes) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->font.get() == font.get() && it->pooled == pooled) {
+            bytes_ -= it->bytes;
+            entries_.erase(it);
+            break;
+        }
+    entries_.push_front(Entry{font, std::move(record), bytes, pooled});
+    bytes_ += bytes;
+    while (!entries_.empty() && (entries_.size() > kMaxRecords || bytes_ > kMaxBytes)) {
+        bytes_ -= entries_.back().bytes;
+        entries_.pop_back();
+    }
+}
+
+bool ImportFontMemo::Hand(const std::shared_ptr<const RFont>& record, const std::string& name,
+                          std::vector<RFont>& fonts) {
+    if (!record) return false;
+    fonts.push_back(*record);
+    fonts.back().Name = name;
+    return true;
 }
 
 bool ImportFontMemo::Reuse(const PdfSourceDoc* source, uint32_t serial, const IPtr<IPdfDict>& font,
@@ -44,17 +84,9 @@ bool ImportFontMemo::Reuse(const PdfSourceDoc* source, uint32_t serial, const IP
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         Follow(source, serial);
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->font.get() != font.get()) continue;
-            entries_.splice(entries_.begin(), entries_, it);
-            record = entries_.front().record;
-            break;
-        }
+        FindLocked(font, false, record);
     }
-    if (!record) return false;
-    fonts.push_back(*record);
-    fonts.back().Name = name;
-    return true;
+    return Hand(record, name, fonts);
 }
 
 void ImportFontMemo::Keep(const PdfSourceDoc* source, uint32_t serial, const IPtr<IPdfDict>& font,
@@ -65,18 +97,26 @@ void ImportFontMemo::Keep(const PdfSourceDoc* source, uint32_t serial, const IPt
     auto kept = std::make_shared<const RFont>(record);
     const std::lock_guard<std::mutex> lock(mutex_);
     Follow(source, serial);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it)
-        if (it->font.get() == font.get()) {
-            bytes_ -= it->bytes;
-            entries_.erase(it);
-            break;
-        }
-    entries_.push_front(Entry{font, std::move(kept), bytes});
-    bytes_ += bytes;
-    while (!entries_.empty() && (entries_.size() > kMaxRecords || bytes_ > kMaxBytes)) {
-        bytes_ -= entries_.back().bytes;
-        entries_.pop_back();
+    KeepLocked(font, false, std::move(kept), bytes);
+}
+
+bool ImportFontMemo::ReusePooled(const IPtr<IPdfDict>& font, const std::string& name, std::vector<RFont>& fonts) {
+    if (!font) return false;
+    std::shared_ptr<const RFont> record;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        FindLocked(font, true, record);
     }
+    return Hand(record, name, fonts);
+}
+
+void ImportFontMemo::KeepPooled(const IPtr<IPdfDict>& font, const RFont& record) {
+    if (!font) return;
+    const size_t bytes = RecordBytes(record);
+    if (bytes > kMaxBytes / 4) return;
+    auto kept = std::make_shared<const RFont>(record);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    KeepLocked(font, true, std::move(kept), bytes);
 }
 
 size_t ImportFontMemo::Count() {

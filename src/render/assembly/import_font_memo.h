@@ -6,8 +6,11 @@
 // built, faces opened) for every page would cost more than drawing them.
 // Entries are known by the identity of the font dictionary the import
 // file's source holds (kept alive here, so its address is never reused),
-// and belong to one opening of one import file: any other one empties the
-// memo first. Bounded in records and in their estimated size.
+// and belong to one opening of one import file: any other one drops them
+// first. Pages imported before their file was closed read their fonts from
+// the document's pool of imported objects; those entries are known by the
+// pool's dictionary and stay while the document does. Bounded in records
+// and in their estimated size, both kinds together.
 
 #include <cstdint>
 #include <list>
@@ -36,6 +39,9 @@ public:
                std::vector<RFont>& fonts);
     // Keeps a copy of the record just built for font.
     void Keep(const PdfSourceDoc* source, uint32_t serial, const IPtr<IPdfDict>& font, const RFont& record);
+    // The same for a font dictionary of the pool of imported objects.
+    bool ReusePooled(const IPtr<IPdfDict>& font, const std::string& name, std::vector<RFont>& fonts);
+    void KeepPooled(const IPtr<IPdfDict>& font, const RFont& record);
 
     // Records kept now.
     size_t Count();
@@ -48,9 +54,17 @@ private:
         IPtr<IPdfDict> font;
         std::shared_ptr<const RFont> record;
         size_t bytes = 0;
+        bool pooled = false;
     };
-    // Empties the memo when source and serial name another import file.
+    // Drops the entries of the import file before when source and serial
+    // name another one.
     void Follow(const PdfSourceDoc* source, uint32_t serial);
+    // Called with mutex_ held.
+    bool FindLocked(const IPtr<IPdfDict>& font, bool pooled, std::shared_ptr<const RFont>& record);
+    void KeepLocked(const IPtr<IPdfDict>& font, bool pooled, std::shared_ptr<const RFont> record,
+                    size_t bytes);
+    static bool Hand(const std::shared_ptr<const RFont>& record, const std::string& name,
+                     std::vector<RFont>& fonts);
 
     std::mutex mutex_;
     const PdfSourceDoc* source_ = nullptr;

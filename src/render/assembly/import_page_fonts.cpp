@@ -1,5 +1,6 @@
 #include "render/assembly/import_page_fonts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -88,30 +89,39 @@ void AddImportFontDictH(const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts, Rende
 
 namespace {
 
-// The fonts of a /Font dictionary read through the open import file's
-// source, each taken from the memo when a page before built it from the
-// same font object.
-void AddSourceFontDict(const ImportState& import, ImportFontMemo& memo, const PdfImpRes& ctx,
-                       const IPtr<IPdfDict>& fonts, RenderBundle& bundle) {
+// The fonts of a /Font dictionary, each taken from the memo when a page
+// before built it from the same font object: read through the open import
+// file's source when import is given, else through the pool.
+void AddMemoFontDict(const ImportState* import, const ImportedObjects& pool, ImportFontMemo& memo,
+                     const PdfImpRes& ctx, const IPtr<IPdfDict>& fonts, RenderBundle& bundle) {
     if (!fonts) return;
-    PdfSourceDoc* source = import.ctx.source.get();
-    const uint32_t serial = import.ctx.serial;
+    PdfSourceDoc* source = import ? import->ctx.source.get() : nullptr;
+    const uint32_t serial = import ? import->ctx.serial : 0;
+    // A record copied on growth copies its flattened outlines too.
+    bundle.Fonts.reserve(bundle.Fonts.size() + static_cast<size_t>(std::max(fonts->Count(), 0)));
     for (int32_t i = 0; i < fonts->Count(); ++i) {
         const IPtr<IPdfObj> value = fonts->ValAt(i);
         IPtr<IPdfDict> font = ctx.DRDict(value);
         if (!font) continue;
-        // Only a font object the source itself holds is known by its
-        // identity; a direct dictionary, or one read from the pool, is
-        // built every time.
-        const bool memoable = source != nullptr && value && value->Kind() == PdfObjKind::Ref &&
-                              source->Deref(value).get() == font.get();
+        // Only a font object the source or the pool itself holds is known
+        // by its identity; a direct dictionary is built every time.
+        const bool isRef = value && value->Kind() == PdfObjKind::Ref;
+        const bool memoable =
+            isRef && (import ? source != nullptr && source->Deref(value).get() == font.get()
+                             : pool.Lookup(value).get() == font.get());
         const std::string name = fonts->KeyAt(i);
-        if (memoable && memo.Reuse(source, serial, font, name, bundle.Fonts)) continue;
+        if (memoable && (import ? memo.Reuse(source, serial, font, name, bundle.Fonts)
+                                : memo.ReusePooled(font, name, bundle.Fonts)))
+            continue;
         const size_t before = bundle.Fonts.size();
         AddImportFontH(ctx, font, name, bundle);
         // Type 3 fonts bring resources of their own into the bundle.
-        if (memoable && bundle.Fonts.size() == before + 1 && !bundle.Fonts.back().IsType3)
+        if (!memoable || bundle.Fonts.size() != before + 1 || bundle.Fonts.back().IsType3) continue;
+        if (import) {
             memo.Keep(source, serial, font, bundle.Fonts.back());
+        } else {
+            memo.KeepPooled(font, bundle.Fonts.back());
+        }
     }
 }
 
@@ -123,16 +133,17 @@ void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle,
     // Made before the context lock is taken, so that making it never waits
     // on the document's components inside that lock.
     ImportFontMemo& memo = doc.Part<ImportFontMemo>();
+    const ImportedObjects& pool = doc.Part<ImportedObjects>();
     if (fontDict) {
         std::unique_lock<std::recursive_mutex> hold(import.ctxLock);
         PdfSourceDoc* source = usePool ? nullptr : import.ctx.source.get();
         // Readers of the pool never wait on the import file.
         if (!source) {
             hold.unlock();
-            AddImportFontDictH(PdfImpRes(nullptr, &doc.Part<ImportedObjects>()), fontDict, bundle);
+            AddMemoFontDict(nullptr, pool, memo, PdfImpRes(nullptr, &pool), fontDict, bundle);
             return;
         }
-        AddSourceFontDict(import, memo, PdfImpRes(source, nullptr), fontDict, bundle);
+        AddMemoFontDict(&import, pool, memo, PdfImpRes(source, nullptr), fontDict, bundle);
         return;
     }
     // A key of the open import file is read under the context lock, which
@@ -146,11 +157,7 @@ void FillImportPageFontsH(TRuzuvAduDoc& doc, int32_t key, RenderBundle& bundle,
     WithImportPageResources(doc, key, [&](const ImportPageResources* found) {
         if (!found) return;
         const IPtr<IPdfDict> fonts = found->context.DRKeyDict(found->resources, "Font");
-        if (throughSource) {
-            AddSourceFontDict(import, memo, found->context, fonts, bundle);
-        } else {
-            AddImportFontDictH(found->context, fonts, bundle);
-        }
+        AddMemoFontDict(throughSource ? &import : nullptr, pool, memo, found->context, fonts, bundle);
     });
 }
 
