@@ -151,6 +151,17 @@ void NoteCaches(ChildState& s) {
     s.bundlePeak = std::max(s.bundlePeak, s.doc->Part<zorva::RenderResourceCache>().Bytes());
 }
 
+// The painter's render of one whole page, timed into out.
+bool PaintPage(ChildState& s, int page, const PageSize& ps, Scroll& out) {
+    int w = 0, h = 0;
+    const uint8_t* pixels = nullptr;
+    std::lock_guard<std::recursive_mutex> guard(s.cache->cacheMutex);
+    const double t0 = Now();
+    if (!s.cache->CacheRenderPage(page - 1, ps.w, ps.h, w, h, pixels)) return false;
+    out.painterSeconds += Now() - t0;
+    return true;
+}
+
 bool ScrollOnce(ChildState& s, bool painter, Scroll& out) {
     const int pages = int(s.sizes.size());
     for (int page = 1; page <= pages; ++page) {
@@ -169,12 +180,7 @@ bool ScrollOnce(ChildState& s, bool painter, Scroll& out) {
         if (painter) {
             ++out.lookups;
             out.hits += CacheHolds(*s.doc, page - 1);
-            int w = 0, h = 0;
-            const uint8_t* pixels = nullptr;
-            std::lock_guard<std::recursive_mutex> guard(s.cache->cacheMutex);
-            const double t0 = Now();
-            if (!s.cache->CacheRenderPage(page - 1, ps.w, ps.h, w, h, pixels)) return false;
-            out.painterSeconds += Now() - t0;
+            if (!PaintPage(s, page, ps, out)) return false;
         }
         NoteCaches(s);
     }
@@ -185,13 +191,7 @@ bool ScrollOnce(ChildState& s, bool painter, Scroll& out) {
 // without the tiles before it (so each render assembles its bundle).
 bool PaintOnly(ChildState& s, Scroll& out) {
     for (int page = 1; page <= int(s.sizes.size()); ++page) {
-        const PageSize& ps = s.sizes[size_t(page - 1)];
-        int w = 0, h = 0;
-        const uint8_t* pixels = nullptr;
-        std::lock_guard<std::recursive_mutex> guard(s.cache->cacheMutex);
-        const double t0 = Now();
-        if (!s.cache->CacheRenderPage(page - 1, ps.w, ps.h, w, h, pixels)) return false;
-        out.painterSeconds += Now() - t0;
+        if (!PaintPage(s, page, s.sizes[size_t(page - 1)], out)) return false;
         NoteCaches(s);
     }
     return true;

@@ -158,21 +158,10 @@ TEST(CoverageTiles, TileGridEqualsWholePageByteForByte) {
     const std::string pdf = WriteTransparentPage(dir.Path("page.pdf"));
     // 612 x 792 points at 1.25 pixels per point.
     const int W = 765, H = 990;
-    PdfHandle doc;
-    ASSERT_EQ(pdfOpenImportFileA(doc.h, pdf.c_str(), 0, ""), 0);
-    pdfSetImportFlags(doc.h, pdfGetImportFlags(doc.h) | ZORVA_IMPORT_AS_PAGE);
-    ASSERT_EQ(pdfImportPDFFile(doc.h), 1) << pdfGetErrorMessage(doc.h);
-    void* cache = rasCreatePageCacheV3(doc.h, 0, 1.25f);
-    ASSERT_NE(cache, nullptr);
     // The whole page as one tile, then in tiles of 200 x 150 pixels
     // (scale mode: each tile a window of the one device grid).
-    std::vector<uint8_t> whole(size_t(W) * H * 3, 0), tiled(size_t(W) * H * 3, 7);
-    tilegrid::RenderInTiles(cache, 1.25f, W, H, W, H, whole);
-    tilegrid::RenderInTiles(cache, 1.25f, W, H, 200, 150, tiled);
-    rasDeletePageCache(&cache);
-    size_t differing = 0;
-    for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != tiled[i];
-    EXPECT_EQ(differing, 0u);
+    std::vector<uint8_t> whole, tiled;
+    EXPECT_EQ(tilegrid::WholeAgainstTiles(pdf, 1.25f, W, H, 200, 150, whole, tiled), 0u);
     // The page is really drawn: the shading's blue end, the masked group's
     // red and the inline image's green show.
     const auto has = [&](int r, int g, int b) {

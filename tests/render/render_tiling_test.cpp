@@ -325,20 +325,9 @@ TEST(RenderTiling, TilesOfAPageOfPatternsEqualTheWholePage) {
     testsupport::WriteFile(path, testsupport::BuildPdf(objects));
 
     const int W = 562, H = 562;
-    PdfHandle doc;
-    ASSERT_EQ(pdfOpenImportFileA(doc.h, path.c_str(), 0, ""), 0);
-    pdfSetImportFlags(doc.h, pdfGetImportFlags(doc.h) | ZORVA_IMPORT_AS_PAGE);
-    ASSERT_EQ(pdfImportPDFFile(doc.h), 1) << pdfGetErrorMessage(doc.h);
-    void* cache = rasCreatePageCacheV3(doc.h, 0, 1.25f);
-    ASSERT_NE(cache, nullptr);
-    std::vector<uint8_t> whole(size_t(W) * H * 3, 0), tiled(size_t(W) * H * 3, 7);
-    tilegrid::RenderInTiles(cache, 1.25f, W, H, W, H, whole);
+    std::vector<uint8_t> whole, tiled;
     // Tiles of odd sizes start spans and rows at every phase of the cells.
-    tilegrid::RenderInTiles(cache, 1.25f, W, H, 97, 61, tiled);
-    rasDeletePageCache(&cache);
-    size_t differing = 0;
-    for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != tiled[i];
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(tilegrid::WholeAgainstTiles(path, 1.25f, W, H, 97, 61, whole, tiled), 0u);
     // The patterns are really drawn: many colours of their mixes show.
     std::set<uint32_t> colours;
     for (size_t i = 0; i + 2 < whole.size(); i += 3)

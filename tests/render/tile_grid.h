@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "support/doc_fixture.h"
 #include "zorva.h"
 
 namespace tilegrid {
@@ -30,6 +33,30 @@ inline void RenderInTiles(void* cache, float scale, int w, int h, int tw, int th
             tile.originY = float((h - ty - tile.tileHeight) / scale);
             ASSERT_EQ(rasRenderTile(cache, 1, 0, 0, 0, 0, &tile), -1) << tx << "," << ty;
         }
+}
+
+// Page 1 of the file at path, imported as a page and drawn through a page
+// cache at scale: the whole page as one tile into whole, then in tiles of
+// tw x th pixels into tiled. Returns how many bytes of the two differ.
+inline size_t WholeAgainstTiles(const std::string& path, float scale, int w, int h, int tw, int th,
+                                std::vector<uint8_t>& whole, std::vector<uint8_t>& tiled) {
+    whole.assign(size_t(w) * h * 3, 0);
+    tiled.assign(size_t(w) * h * 3, 7);
+    size_t differing = whole.size();
+    testsupport::PdfHandle doc;
+    [&] {
+        ASSERT_EQ(pdfOpenImportFileA(doc.h, path.c_str(), 0, ""), 0);
+        pdfSetImportFlags(doc.h, pdfGetImportFlags(doc.h) | ZORVA_IMPORT_AS_PAGE);
+        ASSERT_EQ(pdfImportPDFFile(doc.h), 1) << pdfGetErrorMessage(doc.h);
+        void* cache = rasCreatePageCacheV3(doc.h, 0, scale);
+        ASSERT_NE(cache, nullptr);
+        RenderInTiles(cache, scale, w, h, w, h, whole);
+        RenderInTiles(cache, scale, w, h, tw, th, tiled);
+        rasDeletePageCache(&cache);
+        differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != tiled[i];
+    }();
+    return differing;
 }
 
 }  // namespace tilegrid
