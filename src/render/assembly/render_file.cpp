@@ -401,13 +401,16 @@ bool DrawImportPage(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int32_t& h
     return draw(content, W, H, width, height, bundle, view);
 }
 
-// Grey bytes of count surface pixels: RoundHalfEven(0.299 R + 0.587 G +
-// 0.114 B), as RGB24ToGray8 makes them.
+// The grey of one pixel: RoundHalfEven(0.299 R + 0.587 G + 0.114 B).
+uint8_t GreyOf(uint8_t r, uint8_t g, uint8_t b) {
+    return static_cast<uint8_t>(std::nearbyint(0.299 * r + 0.587 * g + 0.114 * b));
+}
+
+// Grey bytes of count surface pixels, as RGB24ToGray8 makes them.
 void SurfaceRowToGrey(const uint8_t* bgrx, int32_t count, uint8_t* grey) {
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* p = bgrx + static_cast<size_t>(i) * 4;
-        const double v = 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0];
-        grey[i] = static_cast<uint8_t>(std::nearbyint(v));
+        grey[i] = GreyOf(p[2], p[1], p[0]);
     }
 }
 
@@ -486,10 +489,8 @@ std::string RGB24ToGray8(const uint8_t* rgb, int32_t width, int32_t height) {
     if (!rgb || width < 1 || height < 1) return grey;
     const uint64_t count = CheckedMul<uint64_t>(width, height);
     grey.resize(count);
-    for (uint64_t i = 0; i < count; ++i) {
-        const double v = 0.299 * rgb[3 * i] + 0.587 * rgb[3 * i + 1] + 0.114 * rgb[3 * i + 2];
-        grey[i] = static_cast<char>(static_cast<uint8_t>(std::nearbyint(v)));
-    }
+    for (uint64_t i = 0; i < count; ++i)
+        grey[i] = static_cast<char>(GreyOf(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
     return grey;
 }
 
