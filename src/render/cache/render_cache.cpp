@@ -46,11 +46,12 @@ bool RenderResourceCache::Find(const RenderCacheKey& key, std::shared_ptr<const 
     return false;
 }
 
-void RenderResourceCache::EvictOneLocked() {
+void RenderResourceCache::EvictOneLocked(std::vector<Entry>& dropped) {
     auto oldest = entries_.begin();
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
         if (it->lastUse < oldest->lastUse) oldest = it;
     bytes_ -= oldest->bytes;
+    dropped.push_back(std::move(*oldest));
     entries_.erase(oldest);
 }
 
@@ -64,13 +65,14 @@ bool RenderResourceCache::Enter(const RenderCacheKey& key, std::shared_ptr<const
                                 const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes,
                                 RenderProgram program) {
     Entry entry{key, std::move(content), bundle, std::move(program), bytes, 0};
+    std::vector<Entry> dropped;  // freed after the lock
     std::lock_guard guard(mutex_);
     if (bytes > cap_) return false;
     for (const Entry& e : entries_)
         if (e.key == key) return false;  // another thread built it meanwhile
     // bytes <= cap_ and bytes_ <= cap_ here, so the sum cannot wrap.
     while (!entries_.empty() && (bytes_ + bytes > cap_ || entries_.size() >= kRenderCacheEntries))
-        EvictOneLocked();
+        EvictOneLocked(dropped);
     entry.lastUse = ++tick_;
     bytes_ += bytes;
     entries_.push_back(std::move(entry));
@@ -88,9 +90,10 @@ void RenderResourceCache::Invalidate() {
 }
 
 void RenderResourceCache::SetCapBytes(uint64_t cap) {
+    std::vector<Entry> dropped;  // freed after the lock
     std::lock_guard guard(mutex_);
     cap_ = cap;
-    while (!entries_.empty() && bytes_ > cap_) EvictOneLocked();
+    while (!entries_.empty() && bytes_ > cap_) EvictOneLocked(dropped);
 }
 
 size_t RenderResourceCache::EntryCount() const {

@@ -103,8 +103,11 @@ private:
         uint64_t bytes = 0;
         uint64_t lastUse = 0;
     };
-    // Removes the least recently used entry (the first among equals).
-    void EvictOneLocked();
+    // Moves the least recently used entry (the first among equals) into
+    // dropped, which the caller lets go after unlocking: a bundle's fonts,
+    // images and parsed content take a while to free, and other tiles wait
+    // on the lock meanwhile.
+    void EvictOneLocked(std::vector<Entry>& dropped);
 
     TRuzuvAduDoc& doc_;
     // Innermost: nothing else is locked while it is held.
