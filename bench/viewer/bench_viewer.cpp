@@ -100,7 +100,7 @@ bool CacheHolds(zorva::TRuzuvAduDoc& doc, int32_t pageIndex) {
     const zorva::OptionalContentTables& tables = doc.Part<zorva::OptionalContent>().tables;
     for (size_t i = 0; i < tables.groups.size(); ++i)
         if (!tables.groups[i].state) key.hiddenOcgs.push_back(uint32_t(i) + 1);
-    std::string content;
+    std::shared_ptr<const std::string> content;
     std::shared_ptr<const zorva::RenderBundle> bundle;
     return doc.Part<zorva::RenderResourceCache>().Find(key, content, bundle);
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,46 @@ struct RVMetric {
     int32_t W1y = -1000;
     int32_t Vx = 0;
     int32_t Vy = 880;
+};
+
+// The flattened outlines of a font, per code or CID: contours of points.
+using RGlyphOutline = std::vector<RGlyphContour>;
+
+// A font's outline table, shared by every copy of its record: the font
+// memo and each page bundle naming the font hold one table, so handing a
+// record to another page copies no outline and dropping a bundle frees
+// none. Readers see a constant table; a builder edits it through Edit(),
+// which first takes a private copy when another record shares it, so a
+// change never reaches a record handed out before.
+class RGlyphTable {
+public:
+    using Table = std::vector<RGlyphOutline>;
+
+    size_t size() const { return table_ ? table_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const RGlyphOutline& operator[](size_t i) const { return (*table_)[i]; }
+    Table::const_iterator begin() const { return table_ ? table_->cbegin() : Table::const_iterator{}; }
+    Table::const_iterator end() const { return table_ ? table_->cend() : Table::const_iterator{}; }
+
+    // The table for filling, this record's own.
+    Table& Edit() {
+        if (!table_)
+            table_ = std::make_shared<Table>();
+        else if (table_.use_count() != 1)
+            table_ = std::make_shared<Table>(*table_);
+        return *table_;
+    }
+    // Indexing a record that is not constant is an edit: it unshares. The
+    // readers hold their fonts constant and index without a copy.
+    RGlyphOutline& operator[](size_t i) { return Edit()[i]; }
+    void assign(size_t n, const RGlyphOutline& outline) { Edit().assign(n, outline); }
+    void resize(size_t n) { Edit().resize(n); }
+    void clear() { table_.reset(); }
+    // Whether both name the same table (not merely equal ones).
+    bool SharesWith(const RGlyphTable& other) const { return table_ && table_ == other.table_; }
+
+private:
+    std::shared_ptr<Table> table_;
 };
 
 struct RFont {
@@ -63,7 +104,7 @@ struct RFont {
     bool HasCIDToUnicode = false;
     TCID2Uni CIDToUnicode;
     int32_t UnitsPerEm = 1000;
-    std::vector<std::vector<std::vector<RGlyphPt>>> Glyphs;  // per code or CID, contours, flattened
+    RGlyphTable Glyphs;  // per code or CID, contours, flattened
     std::vector<int32_t> Advances;
     RMatrix FontMatrix{0.001, 0, 0, 0.001, 0, 0};
     std::vector<std::string> Type3Procs;

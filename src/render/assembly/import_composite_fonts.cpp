@@ -315,7 +315,8 @@ bool AddImportType0CffFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
         rec.CMap = std::move(cmap);
         rec.HasCMap = true;
     }
-    rec.Glyphs.resize(static_cast<size_t>(n));
+    RGlyphTable::Table& glyphs = rec.Glyphs.Edit();
+    glyphs.resize(static_cast<size_t>(n));
     rec.Advances.assign(static_cast<size_t>(n), 0);
     std::vector<CFFContour> contours;
     for (int32_t cid = 0; cid < n; ++cid) {
@@ -326,7 +327,7 @@ bool AddImportType0CffFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
         if (!CFFGlyphContours(cff, glyph, contours, advance)) continue;
         // The PDF's widths place the glyphs, not the program's own advances.
         rec.Advances[static_cast<size_t>(cid)] = widths[static_cast<size_t>(cid)];
-        auto& out = rec.Glyphs[static_cast<size_t>(cid)];
+        auto& out = glyphs[static_cast<size_t>(cid)];
         out.reserve(contours.size());
         for (const CFFContour& c : contours) {
             std::vector<RGlyphPt>& pts = out.emplace_back();

@@ -451,7 +451,8 @@ uint64_t AddedBytes(const RenderBundle& bundle, const BundleSizes& before) {
     for (size_t i = before.images; i < bundle.Images.size(); ++i)
         bytes += bundle.Images[i].Pixels.size() + bundle.Images[i].Alpha.size();
     for (size_t i = before.fonts; i < bundle.Fonts.size(); ++i) {
-        // Program bytes are shared between records; outlines are not.
+        // Program bytes are shared between records. Outlines may be shared
+        // too (fonts kept by the memo); counting them keeps the bound safe.
         const RFont& font = bundle.Fonts[i];
         for (const std::string& proc : font.Type3Procs) bytes += proc.size();
         for (const auto& glyph : font.Glyphs)

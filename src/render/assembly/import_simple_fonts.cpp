@@ -194,7 +194,7 @@ RFont OutlineRecord(const std::string& name) {
 // Maps every outline of an outline record by m, from glyph units to
 // 1/1000 em: x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5.
 void TransformOutlines(RFont& rec, const std::array<double, 6>& m) {
-    for (auto& glyph : rec.Glyphs)
+    for (RGlyphOutline& glyph : rec.Glyphs.Edit())
         for (RGlyphContour& contour : glyph)
             for (RGlyphPt& p : contour) {
                 const double x = p.x, y = p.y;
@@ -241,6 +241,7 @@ bool AddCffFont(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::str
         ctx, font, cff.glyphNames, [&](const std::string& glyph) { return CFFGIDForName(cff, glyph); },
         table);
     RFont rec = OutlineRecord(name);
+    RGlyphTable::Table& glyphs = rec.Glyphs.Edit();
     std::vector<CFFContour> contours;
     for (size_t code = 0; code < kCodes; ++code) {
         if (table[code] < 0) continue;
@@ -248,7 +249,7 @@ bool AddCffFont(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::str
         contours.clear();
         if (!CFFGlyphContours(cff, table[code], contours, advance)) continue;
         rec.Advances[code] = advance;
-        auto& out = rec.Glyphs[code];
+        auto& out = glyphs[code];
         out.reserve(contours.size());
         for (const CFFContour& c : contours) {
             std::vector<RGlyphPt>& pts = out.emplace_back();
@@ -352,6 +353,7 @@ bool AddType1Font(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::s
     std::vector<std::string> standard;
     FillStandardEncoding(standard);
     RFont rec = OutlineRecord(name);
+    RGlyphTable::Table& glyphs = rec.Glyphs.Edit();
     std::vector<std::vector<RGlyphPt>> contours;
     for (int32_t code = 0; code < kCodes; ++code) {
         int32_t advance = 0;
@@ -359,7 +361,7 @@ bool AddType1Font(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::s
         if (!Type1GlyphContoursH(names, charStrings, subrs, encoding, standard, code, contours, advance))
             continue;
         rec.Advances[static_cast<size_t>(code)] = advance;
-        rec.Glyphs[static_cast<size_t>(code)] = std::move(contours);
+        glyphs[static_cast<size_t>(code)] = std::move(contours);
         contours = {};
     }
     std::array<double, 6> fm{};

@@ -33,7 +33,8 @@ const T* At(const std::vector<T>& list, int32_t index) {
 
 void FillType1Outlines(const Type1FontEntry& program, const std::vector<std::string>& standard, RFont& font) {
     font.HasOutlines = true;
-    font.Glyphs.assign(256, {});
+    RGlyphTable::Table& glyphs = font.Glyphs.Edit();
+    glyphs.assign(256, {});
     font.Advances.assign(256, 0);
     for (int32_t code = 0; code < 256; ++code) {
         std::vector<RGlyphContour> contours;
@@ -43,7 +44,7 @@ void FillType1Outlines(const Type1FontEntry& program, const std::vector<std::str
                                  standard, code, contours, advance))
             continue;
         font.Advances[static_cast<size_t>(code)] = advance;
-        font.Glyphs[static_cast<size_t>(code)] = std::move(contours);
+        glyphs[static_cast<size_t>(code)] = std::move(contours);
     }
 }
 

@@ -10,8 +10,8 @@
 namespace zorva {
 
 bool AssemblePageForTile(TRuzuvAduDoc& doc, int32_t pageIndex, const PageAssemblyArgs& args,
-                         std::string& content, std::shared_ptr<const RenderBundle>& bundle,
-                         RenderProgram& program) {
+                         std::shared_ptr<const std::string>& content,
+                         std::shared_ptr<const RenderBundle>& bundle, RenderProgram& program) {
     if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= doc.content.pages.size()) return false;
     // Assembly materialises lazy pages and reads the document's tables, so
     // two threads must not assemble at once; rendering the result needs no
@@ -21,7 +21,7 @@ bool AssemblePageForTile(TRuzuvAduDoc& doc, int32_t pageIndex, const PageAssembl
                                        args.noOwnAppearances, content, bundle, &program))
         return false;
     // An entry another caller made without its operators.
-    if (!program) program = {ParseRenderProgram(content), MakeRenderMemo()};
+    if (!program) program = {ParseRenderProgram(*content), MakeRenderMemo()};
     return true;
 }
 

@@ -25,12 +25,12 @@ struct PageAssemblyArgs {
     bool noOwnAppearances = false;
 };
 
-// The content, its parsed operators and the shared bundle of the page at
-// pageIndex, all three stages of the bundle (document, every imported
-// resource kind, templates). False for an index outside the pages. The
+// The content, its parsed operators and the bundle of the page at
+// pageIndex, all shared with the cache; all three stages of the bundle
+// (document, every imported resource kind, templates). False for an index outside the pages. The
 // caller holds the document's render-versus-import lock shared.
 bool AssemblePageForTile(TRuzuvAduDoc& doc, int32_t pageIndex, const PageAssemblyArgs& args,
-                         std::string& content, std::shared_ptr<const RenderBundle>& bundle,
-                         RenderProgram& program);
+                         std::shared_ptr<const std::string>& content,
+                         std::shared_ptr<const RenderBundle>& bundle, RenderProgram& program);
 
 }  // namespace zorva

@@ -51,14 +51,14 @@ bool ZorvaPageCache::RenderPageWithDoc(TRuzuvAduDoc& document, int32_t pageIndex
     const TRuzuvAduPage* page = doc->content.pages[static_cast<size_t>(pageIndex)].get();
     PageAssemblyArgs args;
     args.hiddenOcgs = hiddenOcgs;
-    std::string content;
+    std::shared_ptr<const std::string> content;
     std::shared_ptr<const RenderBundle> bundle;
     RenderProgram program;
     if (!AssemblePageForTile(*doc, pageIndex, args, content, bundle, program)) return false;
     RenderLineSettings lines;
     lines.minLineWidth = minLineWidth;
     const std::string rgb =
-        RenderWithView(content, page->width, page->height, width, height, *bundle,
+        RenderWithView(*content, page->width, page->height, width, height, *bundle,
                        WholePageView(*doc, pageIndex), nullptr, false, &lines, program.ops);
     const uint64_t need = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
     if (rgb.size() < need) return false;

@@ -126,7 +126,7 @@ bool ZorvaPageCache::RenderTileLocked(int32_t page, int32_t rows, int32_t column
     args.hiddenOcgs = hiddenOcgs;
     args.noImportTextAnnots = (tile.flags & kTileNoImportTextAnnots) != 0;
     args.noOwnAppearances = (tile.flags & kTileNoOwnAppearances) != 0;
-    std::string content;
+    std::shared_ptr<const std::string> content;
     std::shared_ptr<const RenderBundle> bundle;
     RenderProgram program;
     if (!AssemblePageForTile(*doc, pageIndex, args, content, bundle, program)) return false;
@@ -160,7 +160,8 @@ bool ZorvaPageCache::RenderTileLocked(int32_t page, int32_t rows, int32_t column
         hasLastTile = true;
         return true;
     };
-    return RenderWithViewTo(content, W, H, tw, th, *bundle, view, &lines, program.ops, program.memo, deliver);
+    return RenderWithViewTo(*content, W, H, tw, th, *bundle, view, &lines, program.ops, program.memo,
+                            deliver);
 }
 
 bool ZorvaPageCache::GetPageInfo(int32_t page, uint8_t (&out)[88]) {

@@ -26,6 +26,14 @@ RenderResourceCache::~RenderResourceCache() { doc_.Part<RenderCacheSlot>().SetIn
 
 bool RenderResourceCache::Find(const RenderCacheKey& key, std::string& content,
                                std::shared_ptr<const RenderBundle>& bundle, RenderProgram* program) {
+    std::shared_ptr<const std::string> shared;
+    if (!Find(key, shared, bundle, program)) return false;
+    content = *shared;
+    return true;
+}
+
+bool RenderResourceCache::Find(const RenderCacheKey& key, std::shared_ptr<const std::string>& content,
+                               std::shared_ptr<const RenderBundle>& bundle, RenderProgram* program) {
     std::lock_guard guard(mutex_);
     for (Entry& e : entries_) {
         if (!(e.key == key)) continue;
@@ -38,25 +46,33 @@ bool RenderResourceCache::Find(const RenderCacheKey& key, std::string& content,
     return false;
 }
 
-void RenderResourceCache::EvictOneLocked() {
+void RenderResourceCache::EvictOneLocked(std::vector<Entry>& dropped) {
     auto oldest = entries_.begin();
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
         if (it->lastUse < oldest->lastUse) oldest = it;
     bytes_ -= oldest->bytes;
+    dropped.push_back(std::move(*oldest));
     entries_.erase(oldest);
 }
 
 bool RenderResourceCache::Enter(const RenderCacheKey& key, const std::string& content,
                                 const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes,
                                 RenderProgram program) {
-    Entry entry{key, content, bundle, std::move(program), bytes, 0};
+    return Enter(key, std::make_shared<const std::string>(content), bundle, bytes, std::move(program));
+}
+
+bool RenderResourceCache::Enter(const RenderCacheKey& key, std::shared_ptr<const std::string> content,
+                                const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes,
+                                RenderProgram program) {
+    Entry entry{key, std::move(content), bundle, std::move(program), bytes, 0};
+    std::vector<Entry> dropped;  // freed after the lock
     std::lock_guard guard(mutex_);
     if (bytes > cap_) return false;
     for (const Entry& e : entries_)
         if (e.key == key) return false;  // another thread built it meanwhile
     // bytes <= cap_ and bytes_ <= cap_ here, so the sum cannot wrap.
     while (!entries_.empty() && (bytes_ + bytes > cap_ || entries_.size() >= kRenderCacheEntries))
-        EvictOneLocked();
+        EvictOneLocked(dropped);
     entry.lastUse = ++tick_;
     bytes_ += bytes;
     entries_.push_back(std::move(entry));
@@ -74,9 +90,10 @@ void RenderResourceCache::Invalidate() {
 }
 
 void RenderResourceCache::SetCapBytes(uint64_t cap) {
+    std::vector<Entry> dropped;  // freed after the lock
     std::lock_guard guard(mutex_);
     cap_ = cap;
-    while (!entries_.empty() && bytes_ > cap_) EvictOneLocked();
+    while (!entries_.empty() && bytes_ > cap_) EvictOneLocked(dropped);
 }
 
 size_t RenderResourceCache::EntryCount() const {
@@ -112,7 +129,7 @@ uint64_t VectorBytes(const std::vector<T>& v) {
 }
 
 uint64_t GlyphOutlineBytes(const RFont& font) {
-    uint64_t sum = VectorBytes(font.Glyphs);
+    uint64_t sum = static_cast<uint64_t>(font.Glyphs.size()) * sizeof(RGlyphOutline);
     for (const auto& glyph : font.Glyphs) {
         Add(sum, VectorBytes(glyph));
         for (const auto& contour : glyph) Add(sum, VectorBytes(contour));
@@ -154,6 +171,18 @@ bool AssembleRenderResourcesCached(TRuzuvAduDoc& doc, int32_t pageIndex,
                                    const std::vector<uint32_t>& hiddenOcgs, bool hideTextAnnots,
                                    bool hideAuthoredAnnots, std::string& content,
                                    std::shared_ptr<const RenderBundle>& bundle, RenderProgram* program) {
+    std::shared_ptr<const std::string> shared;
+    if (!AssembleRenderResourcesCached(doc, pageIndex, hiddenOcgs, hideTextAnnots, hideAuthoredAnnots, shared,
+                                       bundle, program))
+        return false;
+    content = *shared;
+    return true;
+}
+
+bool AssembleRenderResourcesCached(TRuzuvAduDoc& doc, int32_t pageIndex,
+                                   const std::vector<uint32_t>& hiddenOcgs, bool hideTextAnnots,
+                                   bool hideAuthoredAnnots, std::shared_ptr<const std::string>& content,
+                                   std::shared_ptr<const RenderBundle>& bundle, RenderProgram* program) {
     if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= doc.content.pages.size()) return false;
     TRuzuvAduPage* page = doc.content.pages[static_cast<size_t>(pageIndex)].get();
     // Taking over a lazy page's content counts as a change; done first, the
@@ -188,13 +217,14 @@ bool AssembleRenderResourcesCached(TRuzuvAduDoc& doc, int32_t pageIndex,
     AddWorkingTemplates(&doc, *fresh, built, pageIndex);
 
     std::shared_ptr<const RenderBundle> shared = std::move(fresh);
+    auto text = std::make_shared<const std::string>(std::move(built));
     // Parsed only for callers that render the page again and again; the
     // parsed operators take about as much room as the content again.
     RenderProgram parsed;
-    if (program) parsed = {ParseRenderProgram(built), MakeRenderMemo()};
-    const uint64_t bytes = EstimateRenderBytes(built, *shared) + (parsed ? built.size() : 0);
-    if (!switchedOff) cache.Enter(key, built, shared, bytes, parsed);
-    content = std::move(built);
+    if (program) parsed = {ParseRenderProgram(*text), MakeRenderMemo()};
+    const uint64_t bytes = EstimateRenderBytes(*text, *shared) + (parsed ? text->size() : 0);
+    if (!switchedOff) cache.Enter(key, text, shared, bytes, parsed);
+    content = std::move(text);
     bundle = std::move(shared);
     if (program) *program = std::move(parsed);
     return true;

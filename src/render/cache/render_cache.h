@@ -70,11 +70,17 @@ public:
     // miss (outputs untouched).
     bool Find(const RenderCacheKey& key, std::string& content, std::shared_ptr<const RenderBundle>& bundle,
               RenderProgram* program = nullptr);
+    // The same handing out the entry's content shared: a tile asks for its
+    // page's content every time and reads it only.
+    bool Find(const RenderCacheKey& key, std::shared_ptr<const std::string>& content,
+              std::shared_ptr<const RenderBundle>& bundle, RenderProgram* program = nullptr);
     // Enters a finished bundle of estimated size bytes, evicting the least
     // recently used entries as the entry count and the byte cap require. A
     // bundle above the cap is not entered, nor one whose key another caller
     // entered meanwhile. True when entered.
     bool Enter(const RenderCacheKey& key, const std::string& content,
+               const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes, RenderProgram program = {});
+    bool Enter(const RenderCacheKey& key, std::shared_ptr<const std::string> content,
                const std::shared_ptr<const RenderBundle>& bundle, uint64_t bytes, RenderProgram program = {});
     // Drops every entry; the use counter keeps counting.
     void Invalidate();
@@ -90,15 +96,18 @@ public:
 private:
     struct Entry {
         RenderCacheKey key;
-        std::string content;
+        std::shared_ptr<const std::string> content;
         std::shared_ptr<const RenderBundle> bundle;
         // The content parsed once, for every tile of the page.
         RenderProgram program;
         uint64_t bytes = 0;
         uint64_t lastUse = 0;
     };
-    // Removes the least recently used entry (the first among equals).
-    void EvictOneLocked();
+    // Moves the least recently used entry (the first among equals) into
+    // dropped, which the caller lets go after unlocking: a bundle's fonts,
+    // images and parsed content take a while to free, and other tiles wait
+    // on the lock meanwhile.
+    void EvictOneLocked(std::vector<Entry>& dropped);
 
     TRuzuvAduDoc& doc_;
     // Innermost: nothing else is locked while it is held.
@@ -134,6 +143,13 @@ uint64_t EstimateRenderBytes(const std::string& content, const RenderBundle& bun
 bool AssembleRenderResourcesCached(TRuzuvAduDoc& doc, int32_t pageIndex,
                                    const std::vector<uint32_t>& hiddenOcgs, bool hideTextAnnots,
                                    bool hideAuthoredAnnots, std::string& content,
+                                   std::shared_ptr<const RenderBundle>& bundle,
+                                   RenderProgram* program = nullptr);
+// The same with the content shared with the cache's entry (never null on
+// success).
+bool AssembleRenderResourcesCached(TRuzuvAduDoc& doc, int32_t pageIndex,
+                                   const std::vector<uint32_t>& hiddenOcgs, bool hideTextAnnots,
+                                   bool hideAuthoredAnnots, std::shared_ptr<const std::string>& content,
                                    std::shared_ptr<const RenderBundle>& bundle,
                                    RenderProgram* program = nullptr);
 
