@@ -7,6 +7,10 @@
 
 #include "foundation/checked_int.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace zorva {
 
 namespace {
@@ -141,11 +145,75 @@ bool SurfaceWordsToRasRow(const uint8_t* bgra, uint8_t* row, int64_t groups, int
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+
+// Four surface pixels in the format's byte order, filler bytes set.
+__attribute__((target("ssse3"))) inline __m128i Turn(const uint8_t* px, __m128i order, __m128i filler) {
+    return _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), order), filler);
+}
+
+// Four surface pixels at a time through one byte shuffle: each group of 16
+// surface bytes becomes the format's 12 or 16 bytes. A 3-byte format
+// stores 16 bytes while the next group overwrites the extra 4, and only
+// the row's last group is stored as 8 + 4. True when it did the groups.
+__attribute__((target("ssse3"))) bool SurfaceShuffleToRasRow(const uint8_t* bgra, uint8_t* row,
+                                                              int64_t groups, int32_t format) {
+    constexpr char Z = char(0x80);  // a shuffle index that gives 0
+    __m128i order, filler = _mm_setzero_si128();
+    switch (format) {
+        case 2:
+            order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, Z, Z, Z, Z);
+            break;
+        case 3:
+            order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z);
+            break;
+        case 4:
+            order = _mm_setr_epi8(2, 1, 0, Z, 6, 5, 4, Z, 10, 9, 8, Z, 14, 13, 12, Z);
+            filler = _mm_set1_epi32(int32_t(0xff000000u));
+            break;
+        case 5:
+            order = _mm_setr_epi8(0, 1, 2, Z, 4, 5, 6, Z, 8, 9, 10, Z, 12, 13, 14, Z);
+            filler = _mm_set1_epi32(int32_t(0xff000000u));
+            break;
+        case 6:
+            order = _mm_setr_epi8(Z, 2, 1, 0, Z, 6, 5, 4, Z, 10, 9, 8, Z, 14, 13, 12);
+            filler = _mm_set1_epi32(0xff);
+            break;
+        case 7:
+            order = _mm_setr_epi8(Z, 0, 1, 2, Z, 4, 5, 6, Z, 8, 9, 10, Z, 12, 13, 14);
+            filler = _mm_set1_epi32(0xff);
+            break;
+        default:
+            return false;
+    }
+    if (RasBytesPerPixel(format) == 4) {
+        for (int64_t i = 0; i < groups; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 16), Turn(bgra + i * 16, order, filler));
+        return true;
+    }
+    int64_t i = 0;
+    for (; i + 1 < groups; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 12), Turn(bgra + i * 16, order, filler));
+    const __m128i last = Turn(bgra + i * 16, order, filler);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i * 12), last);
+    const int32_t high = _mm_cvtsi128_si32(_mm_srli_si128(last, 8));
+    std::memcpy(row + i * 12 + 8, &high, 4);
+    return true;
+}
+
+bool CpuShuffles() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+#else
+
+bool SurfaceShuffleToRasRow(const uint8_t*, uint8_t*, int64_t, int32_t) { return false; }
+bool CpuShuffles() { return false; }
+
+#endif
+
 }  // namespace
 
-void SurfaceToRasRow(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t format) {
-    // Tiles and bands go through here pixel by pixel: whole words turn
-    // several times faster than bytes picked one at a time.
+void SurfaceToRasRowWords(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t format) {
     const int64_t groups = count / 4;
     if (groups > 0 && SurfaceWordsToRasRow(bgra, row, groups, format)) {
         const int64_t done = groups * 4;
@@ -154,6 +222,19 @@ void SurfaceToRasRow(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t f
         count -= done;
     }
     PixelsToRasRow(bgra, 4, 2, 1, 0, row, count, format);
+}
+
+void SurfaceToRasRow(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t format) {
+    // Tiles and bands go through here pixel by pixel: a byte shuffle turns
+    // four pixels at once, and whole words still turn several times faster
+    // than bytes picked one at a time.
+    const int64_t groups = count / 4;
+    if (groups > 0 && CpuShuffles() && SurfaceShuffleToRasRow(bgra, row, groups, format)) {
+        const int64_t done = groups * 4;
+        PixelsToRasRow(bgra + done * 4, 4, 2, 1, 0, row + done * RasBytesPerPixel(format), count - done, format);
+        return;
+    }
+    SurfaceToRasRowWords(bgra, row, count, format);
 }
 
 void RasRowToRgb(const uint8_t* row, uint8_t* rgb, int64_t count, int32_t format) {

@@ -33,6 +33,9 @@ void RgbToRasRow(const uint8_t* rgb, uint8_t* row, int64_t count, int32_t format
 // Writes count pixels of a render surface (blue, green, red, and a fourth
 // byte that is not read) into a row of the format.
 void SurfaceToRasRow(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t format);
+// The same bytes without the processor's byte shuffle: what machines
+// without it run, kept callable so that both are checked everywhere.
+void SurfaceToRasRowWords(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t format);
 // Reads count pixels of a row of the format as packed RGB.
 void RasRowToRgb(const uint8_t* row, uint8_t* rgb, int64_t count, int32_t format);
 

@@ -159,8 +159,23 @@ struct GlyphAsk {
 // holds its program weakly, so that it keeps no program alive, and an
 // address freed and reused for another program is never taken for the
 // old one; a cleared rasterizer cache empties the slots too.
+// A found glyph is handed out by address, without touching its reference
+// count: it stays in its slot until the next Keep, and while one is being
+// drawn (Lent) the paints that drawing runs (text in a pattern) keep
+// nothing, so the glyph in hand is never pushed out under it.
 class RecentGlyphs {
 public:
+    class Lent {
+    public:
+        explicit Lent(RecentGlyphs& r) : r_(r) { ++r_.lent_; }
+        ~Lent() { --r_.lent_; }
+        Lent(const Lent&) = delete;
+        Lent& operator=(const Lent&) = delete;
+
+    private:
+        RecentGlyphs& r_;
+    };
+
     const KeptGlyph* Find(const GlyphAsk& ask, uint64_t generation) const {
         const size_t at = SetOf(ask);
         for (const size_t i : {at, at + 1}) {
@@ -176,7 +191,7 @@ public:
               KeptGlyph glyph) {
         // Big glyphs are rare and would hold much memory past the
         // rasterizer's bound.
-        if (glyph->pixels.size() > kMaxGlyphBytes) return;
+        if (glyph->pixels.size() > kMaxGlyphBytes || lent_ > 0) return;
         const size_t at = SetOf(ask);
         Slot& slot = slots_[at];
         slots_[at + 1] = std::move(slot);
@@ -205,12 +220,105 @@ private:
         KeptGlyph glyph;
     };
     std::array<Slot, kSlots> slots_;
+    int lent_ = 0;
 };
 
 RecentGlyphs& ThreadRecentGlyphs() {
     thread_local RecentGlyphs recent;
     return recent;
 }
+
+// Where the glyphs of one program at one size and transform put their
+// bitmaps, by the shown byte: a tile passes by most of a page's glyphs
+// near it, and one whose bitmap was seen before and misses the clip by
+// a margin is passed by without snapping its pen or finding its bitmap.
+// A byte's box holds the glyph it was measured for (the ask's glyph
+// number), so it serves no other font's reading of the byte; it is the
+// union of the bitmaps seen at the pen fractions drawn so far.
+class GlyphReach {
+public:
+    struct Box {
+        uint64_t glyph = 0;
+        bool known = false;
+        bool empty = false;  // nothing drawn at any pen
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // sub-pixels from the rounded pen, y down
+    };
+
+    // The table of the ask's program, size and transform on this thread.
+    static GlyphReach& For(const FontProgram& program, double size, const GlyphTransform& transform, bool soft,
+                           uint64_t generation) {
+        thread_local std::array<std::unique_ptr<GlyphReach>, kTables> tables;
+        thread_local size_t next = 0;
+        for (std::unique_ptr<GlyphReach>& t : tables)
+            if (t && t->Serves(program, size, transform, soft, generation)) return *t;
+        std::unique_ptr<GlyphReach>& t = tables[next];
+        next = (next + 1) % kTables;
+        if (!t) t = std::make_unique<GlyphReach>();
+        t->program_ = program.Bytes;
+        t->size_ = size;
+        t->transform_ = transform;
+        t->soft_ = soft;
+        t->generation_ = generation;
+        t->boxes_.fill(Box{});
+        return *t;
+    }
+
+    // True when the glyph of byte b (ask glyph number glyph) with its pen
+    // near (x, y), before snapping, is known to put nothing on the clip.
+    bool Misses(uint8_t b, uint64_t glyph, double x, double y, const ClipRegion& clip) const {
+        const Box& box = boxes_[b];
+        if (!box.known || box.glyph != glyph) return false;
+        if (box.empty) return true;
+        return x + box.x0 - kSlack >= clip.x1 || y + box.y0 - kSlack >= clip.y1 || x + box.x1 + kSlack <= clip.x0 ||
+               y + box.y1 + kSlack <= clip.y0;
+    }
+
+    // The bitmap drawn for byte b (null or empty: nothing drawn).
+    void Note(uint8_t b, uint64_t glyph, const FtGlyphBitmap* bitmap) {
+        Box& box = boxes_[b];
+        if (!box.known || box.glyph != glyph) {
+            box = Box{};
+            box.known = true;
+            box.glyph = glyph;
+            box.empty = true;
+        }
+        if (bitmap == nullptr || bitmap->width <= 0 || bitmap->rows <= 0) return;
+        const int32_t x0 = bitmap->left, x1 = x0 + bitmap->width, y0 = -bitmap->top, y1 = y0 + bitmap->rows;
+        if (box.empty) {
+            box.empty = false;
+            box.x0 = x0, box.x1 = x1, box.y0 = y0, box.y1 = y1;
+            return;
+        }
+        box.x0 = std::min(box.x0, x0);
+        box.x1 = std::max(box.x1, x1);
+        box.y0 = std::min(box.y0, y0);
+        box.y1 = std::max(box.y1, y1);
+    }
+
+private:
+    static constexpr size_t kTables = 8;
+    // Sub-pixels a box may be off: the pen's snap and rounding move it by
+    // two at most and another pen fraction moves the bitmap by one; three
+    // pixels cover both with room to spare.
+    static constexpr double kSlack = 3 * kSub;
+
+    bool Serves(const FontProgram& program, double size, const GlyphTransform& transform, bool soft,
+                uint64_t generation) const {
+        // Owned alike: the same program, while this table's hold on its
+        // owner keeps the owner's address from being taken by another.
+        return !program_.owner_before(program.Bytes) && !program.Bytes.owner_before(program_) &&
+               program_.lock().get() == program.Bytes.get() && size_ == size && transform_.xx == transform.xx &&
+               transform_.xy == transform.xy && transform_.yx == transform.yx && transform_.yy == transform.yy &&
+               soft_ == soft && generation_ == generation;
+    }
+
+    std::weak_ptr<const std::string> program_;
+    double size_ = 0;
+    GlyphTransform transform_;
+    bool soft_ = true;
+    uint64_t generation_ = 0;
+    std::array<Box, 256> boxes_{};
+};
 
 }  // namespace
 
@@ -405,8 +513,10 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
     // bitmap only has the filled shape.
     const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     std::vector<std::vector<Pt>>& outline = outlineScratch_;
+    RecentGlyphs& recent = ThreadRecentGlyphs();
     auto blit = [&](const FtGlyphBitmap& glyph, double x, double y) {
         if (skipMissing && glyph.index == 0) return;
+        const RecentGlyphs::Lent lent(recent);
         if (strokes && glyph.ok && GlyphOutlineByIndex(program, glyph.index, outline)) {
             glyphPath_.resize(outline.size());
             for (size_t i = 0; i < outline.size(); ++i) {
@@ -424,24 +534,24 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         BlitGlyph(glyph, x, y, mode);
     };
 
-    // The glyph in hand, shared with the rasterizer's cache.
+    // The glyph just drawn when the recent table did not have it, shared
+    // with the rasterizer's cache.
     KeptGlyph kept;
-    RecentGlyphs& recent = ThreadRecentGlyphs();
     const bool soft = SoftGlyphRendering();
     const uint64_t generation = GlyphCacheGeneration();
     auto byIndex = [&](uint32_t g, const GlyphShift& shift) {
         const GlyphAsk ask{program.Bytes.get(), uint64_t{1} << 63 | g, px, transform, shift, soft};
-        if (const KeptGlyph* hit = recent.Find(ask, generation)) return *hit;
-        KeptGlyph glyph = KeptGlyphByIndexAt(program, g, px, transform, shift);
-        recent.Keep(ask, program.Bytes, generation, glyph);
-        return glyph;
+        if (const KeptGlyph* hit = recent.Find(ask, generation)) return hit->get();
+        kept = KeptGlyphByIndexAt(program, g, px, transform, shift);
+        recent.Keep(ask, program.Bytes, generation, kept);
+        return kept.get();
     };
     auto byChar = [&](uint32_t u, uint32_t raw, const GlyphShift& shift) {
         const GlyphAsk ask{program.Bytes.get(), uint64_t{raw} << 32 | u, px, transform, shift, soft};
-        if (const KeptGlyph* hit = recent.Find(ask, generation)) return *hit;
-        KeptGlyph glyph = KeptGlyphByCharAt(program, u, raw, px, transform, shift);
-        recent.Keep(ask, program.Bytes, generation, glyph);
-        return glyph;
+        if (const KeptGlyph* hit = recent.Find(ask, generation)) return hit->get();
+        kept = KeptGlyphByCharAt(program, u, raw, px, transform, shift);
+        recent.Keep(ask, program.Bytes, generation, kept);
+        return kept.get();
     };
     double tx = 0, ty = 0;
     if (row == Row::kChar) {
@@ -466,8 +576,8 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             if (!drawable) return kNoGlyph;
             const uint32_t raw = sameCount ? static_cast<uint8_t>(s[i]) : kNoRawCode;
             const GlyphShift shift = PenFraction(x, y);
-            kept = byCode ? byIndex((*byCode)[raw], shift) : byChar(codes[i], raw, shift);
-            return *kept;
+            const FtGlyphBitmap* got = byCode ? byIndex((*byCode)[raw], shift) : byChar(codes[i], raw, shift);
+            return got ? *got : kNoGlyph;
         };
         // A pen this far from the clip puts no glyph on it.
         const ClipRegion& clip = *gs.clip;
@@ -480,13 +590,22 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         const bool ownAdvances =
             sameCount && font != nullptr && font->FillsByIndex && font->Advances.size() == 256;
         if (sameCount && font != nullptr && (!font->Widths.empty() || ownAdvances)) {
+            // Stroked glyphs are drawn from outlines, not their bitmaps.
+            GlyphReach* reach = drawable && !strokes ? &GlyphReach::For(program, px, transform, soft, generation)
+                                                     : nullptr;
             double w = 0;
             for (size_t i = 0; i < s.size(); ++i) {
                 const uint8_t b = static_cast<uint8_t>(s[i]);
                 double x = penX(w, 0), y = penY(w, 0);
                 if (GlyphsWanted() && !offClip(x, y)) {
-                    const FtGlyphBitmap& glyph = glyphAt(i, x, y);
-                    blit(glyph, x, y);
+                    const uint64_t asked = byCode ? uint64_t{1} << 63 | (*byCode)[b] : uint64_t{b} << 32 | codes[i];
+                    if (reach == nullptr || !reach->Misses(b, asked, x, y, clip)) {
+                        const FtGlyphBitmap& glyph = glyphAt(i, x, y);
+                        blit(glyph, x, y);
+                        // A glyph the rasterizer failed on is not taken for an empty one.
+                        const bool left = skipMissing && glyph.index == 0;
+                        if (reach != nullptr && (glyph.ok || left)) reach->Note(b, asked, left ? nullptr : &glyph);
+                    }
                 }
                 w += (ownAdvances ? font->Advances[b] : SimpleFontWidth(*font, b)) / 1000.0 * fs;
                 w += tc + (b == 32 ? tw : 0);
@@ -514,7 +633,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         const bool vertical = font->Vertical;
         double w = 0, down = 0;
         for (const TextCode& code : codes) {
-            kept.reset();
+            const FtGlyphBitmap* got = nullptr;
             // A horizontal pen is known before the glyph; a vertical one
             // depends on its advance.
             double x = penX(w, 0), y = penY(w, 0);
@@ -522,7 +641,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             const GlyphShift shift = vertical ? GlyphShift{} : PenFraction(x, y);
             if (row == Row::kIndex) {
                 const uint32_t g = code.code < font->CIDToGID.size() ? font->CIDToGID[code.code] : code.code;
-                if (drawable) kept = byIndex(g, shift);
+                if (drawable) got = byIndex(g, shift);
             } else {
                 const int32_t u = font->HasCIDToUnicode
                                       ? CID2Uni(font->CIDToUnicode, static_cast<uint16_t>(code.code))
@@ -530,9 +649,9 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                 // No character: not drawn, and advanced only by a /W width.
                 if (u <= 0 && !font->UnicodeSubstitute) continue;
                 if (drawable && u > 0)
-                    kept = byChar(static_cast<uint32_t>(u), kNoRawCode, shift);
+                    got = byChar(static_cast<uint32_t>(u), kNoRawCode, shift);
             }
-            const FtGlyphBitmap& glyph = kept ? *kept : kNoGlyph;
+            const FtGlyphBitmap& glyph = got ? *got : kNoGlyph;
             const double spacing = tc + (code.space ? tw : 0);
             const double w0 = font->WidthsByCID ? SimpleFontWidth(*font, code.code) / 1000.0 * fs
                               : glyph.ok        ? glyph.emAdvance * fs

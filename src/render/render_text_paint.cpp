@@ -3,8 +3,11 @@
 // procedures run as content of their own.
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -59,6 +62,48 @@ inline void CoverOpaqueGlyph(uint8_t* p, const PaintSource& src, uint32_t w) {
         CoverOpaque(p, src.r * w, src.g * w, src.b * w, w);
     }
 }
+
+// Opaque Normal paint of one colour over white, by weight: text is mostly
+// drawn over a page nothing else has painted (or painted white), where a
+// glyph pixel's result depends on its weight alone. Entries are filled the
+// first time a weight is seen (0: not yet; no result is 0, since a pixel
+// over white keeps its colour bytes near 255 until it is nearly opaque).
+class OverWhite {
+public:
+    // Whether the pixel is white, its alpha 0 or 255 (the alpha byte of the
+    // result is then the table's or 255).
+    static bool Applies(uint32_t v) { return (v | 0xff000000u) == 0xffffffffu && (v >> 24 == 0 || v >> 24 == 255); }
+
+    // The table of the colour, made or reused for this thread.
+    static uint32_t* For(const PaintSource& src) {
+        thread_local OverWhite tables[kTables];
+        thread_local size_t next = 0;
+        const uint32_t key = 1u << 24 | uint32_t{src.r} << 16 | uint32_t{src.g} << 8 | src.b;
+        for (OverWhite& t : tables)
+            if (t.key_ == key) return t.px_.data();
+        OverWhite& t = tables[next];
+        next = (next + 1) % kTables;
+        t.key_ = key;
+        t.px_.fill(0);
+        return t.px_.data();
+    }
+
+    // Pixel v (white) covered by weight w of the source, through the table.
+    static uint32_t Cover(uint32_t* table, const PaintSource& src, uint32_t v, uint32_t w) {
+        uint32_t& e = table[w];
+        if (e == 0) {
+            uint8_t p[4] = {255, 255, 255, 0};
+            CoverOpaqueGlyph(p, src, w);
+            std::memcpy(&e, p, 4);
+        }
+        return e | (v & 0xff000000u);
+    }
+
+private:
+    static constexpr size_t kTables = 4;
+    uint32_t key_ = 0;  // 0: no colour yet
+    std::array<uint32_t, kFullWeight + 1> px_{};
+};
 
 // Composites weight w (0 < w <= kFullWeight) of the source's colour into
 // output pixel cell.
@@ -134,6 +179,7 @@ void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& cli
             sums = bitmap.sums.Offer(own);
             if (!sums) sums = own.get();
         }
+        uint32_t* white = nullptr;
         for (int64_t r = ra; r <= rb; ++r) {
             const uint16_t* row = sums->sums.data() + static_cast<size_t>(r - ra) * sums->cols;
             const size_t rowCell = static_cast<size_t>(r) * static_cast<size_t>(surf.w) + static_cast<size_t>(ca);
@@ -144,6 +190,21 @@ void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& cli
             }
             // Opaque Normal paint, the common case, without the dispatch.
             uint8_t* p = surf.px.data() + rowCell * 4;
+            if constexpr (std::endian::native == std::endian::little) {
+                for (int c = 0; c < sums->cols; ++c, p += 4) {
+                    if (row[c] == 0) continue;
+                    uint32_t v;
+                    std::memcpy(&v, p, 4);
+                    if (!OverWhite::Applies(v)) {
+                        CoverOpaqueGlyph(p, src, row[c]);
+                        continue;
+                    }
+                    if (white == nullptr) white = OverWhite::For(src);
+                    v = OverWhite::Cover(white, src, v, row[c]);
+                    std::memcpy(p, &v, 4);
+                }
+                continue;
+            }
             for (int c = 0; c < sums->cols; ++c, p += 4)
                 if (row[c] != 0) CoverOpaqueGlyph(p, src, row[c]);
         }
