@@ -1236,10 +1236,10 @@ private:
     // triangle that paints nothing.
     void CellCentres(size_t ib, size_t ie, size_t ia, size_t id, int64_t xa, int64_t xb, int64_t ya, int64_t yb,
                      bool rect) {
+        // The first triangle is set up only for a centre the second misses.
         FixedTri t1, t2;
-        Oriented(ia, ib, id, t1);
+        bool ready1 = false;
         Oriented(ia, ie == SIZE_MAX ? SIZE_MAX : id, ie, t2);
-        if (t1.area == 0 && t2.area == 0) return;
         constexpr int64_t half = kFixedUnit / 2;
         std::optional<Gouraud> shade1, shade2;
         for (int64_t y = ya; y <= yb; ++y) {
@@ -1248,10 +1248,18 @@ private:
             for (int64_t x = xa; x <= xb; ++x) {
                 const int64_t px = x * kFixedUnit + half;
                 const int64_t b0 = t2.At(0, px, py), b1 = t2.At(1, px, py), b2 = t2.At(2, px, py);
-                const int64_t a0 = t1.At(0, px, py), a1 = t1.At(1, px, py), a2 = t1.At(2, px, py);
                 const bool in2 = (t2.area != 0) & (((b0 + t2.bias[0]) | (b1 + t2.bias[1]) | (b2 + t2.bias[2])) >= 0);
-                const bool in1 = (t1.area != 0) & (((a0 + t1.bias[0]) | (a1 + t1.bias[1]) | (a2 + t1.bias[2])) >= 0);
-                if (!in1 && !in2) continue;
+                int64_t a1 = 0, a2 = 0;
+                if (!in2) {
+                    if (!ready1) {
+                        Oriented(ia, ib, id, t1);
+                        ready1 = true;
+                    }
+                    const int64_t a0 = t1.At(0, px, py);
+                    a1 = t1.At(1, px, py);
+                    a2 = t1.At(2, px, py);
+                    if (t1.area == 0 || ((a0 + t1.bias[0]) | (a1 + t1.bias[1]) | (a2 + t1.bias[2])) < 0) continue;
+                }
                 const int32_t ix = static_cast<int32_t>(x);
                 if (!rect && !InClip(clip_, ix, iy)) continue;
                 if (in2) {
