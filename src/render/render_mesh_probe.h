@@ -28,8 +28,9 @@ struct MeshProbe {
     int32_t minX = 0, maxX = -1, minY = 0, maxY = -1;
 };
 
-// Paints s under ctm (page units to cells one to one, y downwards from h)
-// through clip onto w x h cells, with a budget of 128 visits per cell of
+// Paints s under ctm (page units to sub-pixels, y downwards from 3 h)
+// through clip onto w x h cells, output pixels of three sub-pixels a side
+// as a page is painted, with a budget of 128 visits per cell of
 // budgetArea. Nothing when s fails validation.
 MeshProbe ProbeMesh(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, const ClipRegion& clip,
                     int64_t budgetArea, MeshFill fill);

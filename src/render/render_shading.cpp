@@ -1643,10 +1643,12 @@ MeshProbe ProbeMesh(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, co
                     int64_t budgetArea, MeshFill fill) {
     MeshProbe probe;
     if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s)) return probe;
+    // As a page is painted: at the centres of output pixels, three
+    // sub-pixels a side.
     Renderer r;
-    r.devH = h;
+    r.devH = 3.0 * h;
     MeshTarget target(0, 0, w, h);
-    MeshPainter painter(s, target, clip, budgetArea, ctm, r);
+    MeshPainter painter(s, target, clip, budgetArea, ctm, r, true);
     painter.Fill(fill);
     painter.Paint();
     probe.triangles = painter.triangles;

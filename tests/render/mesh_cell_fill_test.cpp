@@ -166,7 +166,21 @@ std::vector<Shape> Shapes() {
     Patch bow = Square(30, 10, 100, 90);
     // Corners crossed: the patch is a bow tie, turned over in one half.
     std::swap(bow.p[3][0], bow.p[3][3]);
+    Patch mirrored = Square(25, 12, 110, 95);
+    // The far edge runs back the other way: the middle rows' cells turn
+    // over, each one's two triangles lying over each other.
+    for (int c = 0; c < 2; ++c) std::swap(mirrored.p[3][c], mirrored.p[3][3 - c]);
+    // Small patches of 8 x 8 cells each turned over the same way: the
+    // row where they turn has cells whose two triangles overlap widely.
+    std::vector<Patch> twisted;
+    for (int i = 0; i < 80; ++i) {
+        Patch p = Square(3 + (i % 10) * 15.3, 2 + (i / 10) * 14.1, 12 + (i % 3), 10 + (i % 4));
+        for (int c = 0; c < 2; ++c) std::swap(p.p[3][c], p.p[3][3 - c]);
+        twisted.push_back(p);
+    }
     return {
+            {"mirrored far edge", {mirrored}},
+            {"small patches turned over", twisted},
             {"fine patches", {Square(10, 10, 60, 50, 4), Square(70, 10, 60, 50, -3), Square(10, 60, 120, 50, 7)}},
             {"coarse patches of several centres a cell", {Square(5, 5, 150, 110, 12, 9, -14)}},
             {"patches of under one cell a cell", {Square(40, 40, 20, 20, 2), Square(60, 40, 5, 7, 1)}},
@@ -179,9 +193,10 @@ std::vector<Shape> Shapes() {
 }
 
 TEST(MeshCellFill, PatchGridsPaintAsTheirTrianglesOneByOne) {
-    const zorva::Mat6 identity{1, 0, 0, 1, 0, 0};
-    // Quarter-unit shifts and a turn move the corners off whole cells.
-    const zorva::Mat6 turned{0.94, 0.34, -0.34, 0.94, 20.37, -10.61};
+    // Three sub-pixels a page unit: a unit is one cell. Shifts by parts of
+    // a cell and a turn move the corners off whole cells.
+    const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
+    const zorva::Mat6 turned{2.82, 1.02, -1.02, 2.82, 61.1, -31.8};
     const zorva::ClipRegion whole = Rect(0, 0, kW, kH), window = Rect(17, 9, 131, 103);
     const zorva::ClipRegion disc = Disc(80, 60, 50);
     for (const Shape& shape : Shapes())
@@ -200,7 +215,7 @@ TEST(MeshCellFill, PatchGridsPaintAsTheirTrianglesOneByOne) {
 TEST(MeshCellFill, BudgetStopsCellRowsWhereTrianglesStop) {
     // Budgets that run out inside a row of cells, at every place of it: the
     // same triangles counted, the same work charged, the same cells shown.
-    const zorva::Mat6 identity{1, 0, 0, 1, 0, 0};
+    const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
     const zorva::ClipRegion whole = Rect(0, 0, kW, kH);
     const RShading s = Patches(6, {Square(5, 5, 150, 110, 6), Square(20, 20, 100, 80, -9, 0, 0)});
     const MeshProbe full = zorva::ProbeMesh(s, kW, kH, identity, whole, int64_t{kW} * kH, MeshFill::kCellRows);
@@ -218,7 +233,7 @@ TEST(MeshCellFill, TriangleLimitStopsPatchGridsAtTheSameTriangle) {
     std::vector<Patch> many;
     for (int i = 0; i < 63000; ++i) many.push_back(Square(i % 150, (i / 150) % 110, 4, 3));
     const RShading s = Patches(6, many);
-    const zorva::Mat6 identity{1, 0, 0, 1, 0, 0};
+    const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
     const zorva::ClipRegion whole = Rect(0, 0, kW, kH);
     const int64_t area = int64_t{1} << 30;
     const MeshProbe cells = zorva::ProbeMesh(s, kW, kH, identity, whole, area, MeshFill::kCellRows);
