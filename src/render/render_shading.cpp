@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,13 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#include <emmintrin.h>
+#define ZORVA_MESH_SSE2 1
+#endif
+
 #include "foundation/number_text.h"
+#include "render/render_mesh_probe.h"
 #include "render/render_sample_row.h"
 #include "render/renderer.h"
 
@@ -545,6 +552,9 @@ public:
         if (s_.ShadingType == 6 || s_.ShadingType == 7) Paint67();
     }
 
+    // How patch grids are filled: the same pixels and counts every way.
+    void Fill(MeshFill fill) { fill_ = fill; }
+
     int64_t triangles = 0;
     int64_t work = 0;
 
@@ -800,9 +810,14 @@ private:
                 if (fixed) fixed = SnapGrid(g, gridFixed_[static_cast<size_t>(r) * side + static_cast<size_t>(c)]);
             }
         }
-        if (fixed) {
+        if (fixed && fill_ != MeshFill::kTriangles) {
             for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
                 if (Stopped()) return;
+                // Rows that cannot pass the triangle limit go cell by cell.
+                if (fill_ == MeshFill::kCellRows && triangles + 2 * n <= kMaxMeshTriangles) {
+                    if (!GridRow(r, static_cast<size_t>(n), side)) return;
+                    continue;
+                }
                 for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
                     const size_t ia = r * side + c, ib = ia + 1, id = ia + side + 1, ie = ia + side;
                     GridTri(ia, ib, id);
@@ -1024,6 +1039,15 @@ private:
         if (work > budget_) return;
         surf_.Mark(static_cast<int32_t>(cx0), static_cast<int32_t>(cx1), static_cast<int32_t>(cy0),
                    static_cast<int32_t>(cy1));
+        GridPaint(i0, i1, i2, cx0, cx1, cy0, cy1);
+    }
+
+    // Paints grid triangle i0, i1, i2, charged for box columns cx0..cx1
+    // and rows cy0..cy1.
+    void GridPaint(size_t i0, size_t i1, size_t i2, int64_t cx0, int64_t cx1, int64_t cy0, int64_t cy1) {
+        const GridFixed& g0 = gridFixed_[i0];
+        const GridFixed& g1 = gridFixed_[i1];
+        const GridFixed& g2 = gridFixed_[i2];
         // The centres in the snapped box, as FillFixed finds them: a finely
         // cut patch's triangles mostly hold none or a few.
         constexpr int32_t half = kFixedUnit / 2;
@@ -1076,6 +1100,179 @@ private:
         }
     }
 
+    // Row r of a patch grid's cells, each cell's triangles (corners a, b,
+    // d and a, d, e) counted, charged and painted as GridTri does them one
+    // by one, from values the corners share. A finely cut patch's cells
+    // hold at most a few centres: those are found once per cell and each
+    // is tested against both triangles, the second painted over the first.
+    // False once the budget is spent, as GridTri leaves it.
+    bool GridRow(size_t r, size_t n, size_t side) {
+        const size_t top = r * side, bot = top + side;
+        const int32_t sx0 = surf_.x0, sx1 = surf_.x0 + surf_.w - 1;
+        const int32_t sy0 = surf_.y0, sy1 = surf_.y0 + surf_.h - 1;
+        const bool rect = clip_.IsRect();
+        // Centres outside these never paint: off the target, the clip's
+        // rows, or a rectangular clip's columns.
+        const int64_t lx = rect ? std::max(sx0, clip_.x0) : sx0;
+        const int64_t hx = rect ? std::min(sx1, clip_.x1 - 1) : sx1;
+        const int64_t ly = std::max(sy0, clip_.y0), hy = std::min(sy1, clip_.y1 - 1);
+        constexpr int32_t half = kFixedUnit / 2;
+        int32_t mx0 = INT32_MAX, mx1 = INT32_MIN, my0 = INT32_MAX, my1 = INT32_MIN;
+        struct Box {
+            int32_t x0, x1, y0, y1;
+            bool Empty() const { return (x0 > x1) | (y0 > y1); }
+            int64_t Area() const { return (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1); }
+        };
+        // The charged box of a triangle with corners a and d and one more,
+        // as GridTri finds it: clamped least floors and greatest ceilings.
+        auto boxWith = [&](const GridFixed& g, int32_t fx, int32_t cx, int32_t fy, int32_t cy) {
+            return Box{std::max(std::min(fx, g.fx), sx0), std::min(std::max(cx, g.cx), sx1),
+                       std::max(std::min(fy, g.fy), sy0), std::min(std::max(cy, g.cy), sy1)};
+        };
+        auto mark = [&](bool ok, const Box& b) {
+            mx0 = ok ? std::min(mx0, b.x0) : mx0;
+            mx1 = ok ? std::max(mx1, b.x1) : mx1;
+            my0 = ok ? std::min(my0, b.y0) : my0;
+            my1 = ok ? std::max(my1, b.y1) : my1;
+        };
+        bool spent = false;
+        for (size_t c = 0; c < n; ++c) {
+            const size_t ia = top + c, ib = ia + 1, id = bot + c + 1, ie = bot + c;
+            const GridFixed& a = gridFixed_[ia];
+            const GridFixed& b = gridFixed_[ib];
+            const GridFixed& d = gridFixed_[id];
+            const GridFixed& e = gridFixed_[ie];
+            // Both triangles hold the diagonal a-d.
+            const double dx = d.x - a.x, dy = d.y - a.y;
+            const double f1 = (b.x - a.x) * dy - (b.y - a.y) * dx;
+            const double f2 = dx * (e.y - a.y) - dy * (e.x - a.x);
+            const int32_t fx = std::min(a.fx, d.fx), cx = std::max(a.cx, d.cx);
+            const int32_t fy = std::min(a.fy, d.fy), cy = std::max(a.cy, d.cy);
+            const Box box1 = boxWith(b, fx, cx, fy, cy), box2 = boxWith(e, fx, cx, fy, cy);
+            bool ok1 = (std::fabs(f1) > 1e-12) & !box1.Empty();
+            bool ok2 = (std::fabs(f2) > 1e-12) & !box2.Empty();
+            ++triangles;
+            work += ok1 ? box1.Area() : 0;
+            if (work > budget_) {  // the first passed the budget: neither paints
+                spent = true;
+                break;
+            }
+            ++triangles;
+            work += ok2 ? box2.Area() : 0;
+            spent = work > budget_;
+            ok2 = ok2 & !spent;
+            mark(ok1, box1);
+            mark(ok2, box2);
+            if (ok1 | ok2) {
+                // The centres in the cell's snapped box.
+                const int64_t xa =
+                        std::max(lx, CeilFixed(std::min(std::min(a.qx, b.qx), std::min(d.qx, e.qx)) - half));
+                const int64_t xb =
+                        std::min(hx, FloorFixed(std::max(std::max(a.qx, b.qx), std::max(d.qx, e.qx)) - half));
+                const int64_t ya =
+                        std::max(ly, CeilFixed(std::min(std::min(a.qy, b.qy), std::min(d.qy, e.qy)) - half));
+                const int64_t yb =
+                        std::min(hy, FloorFixed(std::max(std::max(a.qy, b.qy), std::max(d.qy, e.qy)) - half));
+                if (xa <= xb && ya <= yb) {
+                    if (xb - xa > 1 || yb - ya > 1) {
+                        if (ok1) GridPaint(ia, ib, id, box1.x0, box1.x1, box1.y0, box1.y1);
+                        if (ok2) GridPaint(ia, id, ie, box2.x0, box2.x1, box2.y0, box2.y1);
+                    } else {
+                        CellCentres(ok1 ? ib : SIZE_MAX, ok2 ? ie : SIZE_MAX, ia, id, xa, xb, ya, yb, rect);
+                    }
+                }
+            }
+            if (spent) break;
+        }
+        if (mx0 <= mx1) surf_.Mark(mx0, mx1, my0, my1);
+        return !spent;
+    }
+
+    // A grid triangle turned to positive orientation on the fixed grid,
+    // with the colours of its corners and its edges S->T (q0->q1, q1->q2,
+    // q2->q0) set up for EdgeAt's test; empty when its snapped area is 0.
+    struct FixedTri {
+        FixedPt q[3];
+        const MeshVtx* c[3];
+        int64_t area;
+        int64_t ex[3], ey[3], bias[3];  // bias: 0 on a top or left edge, else -1
+        // Edge k at centre (px, py) on the fixed grid; inside when all three
+        // are >= 0 once biased.
+        int64_t At(int k, int64_t px, int64_t py) const { return ex[k] * (py - q[k].y) - (px - q[k].x) * ey[k]; }
+    };
+    // Sets t up for grid triangle i0, i1, i2, or as empty for i1 SIZE_MAX.
+    void Oriented(size_t i0, size_t i1, size_t i2, FixedTri& t) const {
+        if (i1 == SIZE_MAX) {
+            t = FixedTri{};
+            return;
+        }
+        const GridFixed& g0 = gridFixed_[i0];
+        const GridFixed& g1 = gridFixed_[i1];
+        const GridFixed& g2 = gridFixed_[i2];
+        t.q[0] = {g0.qx, g0.qy};
+        t.c[0] = &grid_[i0];
+        t.area = (int64_t{g1.qx} - g0.qx) * (int64_t{g2.qy} - g0.qy) - (int64_t{g1.qy} - g0.qy) * (int64_t{g2.qx} - g0.qx);
+        const bool turn = t.area < 0;
+        const GridFixed& h1 = turn ? g2 : g1;
+        const GridFixed& h2 = turn ? g1 : g2;
+        t.q[1] = {h1.qx, h1.qy};
+        t.q[2] = {h2.qx, h2.qy};
+        t.c[1] = &grid_[turn ? i2 : i1];
+        t.c[2] = &grid_[turn ? i1 : i2];
+        t.area = turn ? -t.area : t.area;
+        for (int k = 0; k < 3; ++k) {
+            const FixedPt& S = t.q[k];
+            const FixedPt& T = t.q[k == 2 ? 0 : k + 1];
+            t.ex[k] = T.x - S.x;
+            t.ey[k] = T.y - S.y;
+            t.bias[k] = static_cast<int64_t>((T.y < S.y) | ((T.y == S.y) & (T.x > S.x))) - 1;
+        }
+    }
+
+    // The up to 2 x 2 centres xa..xb, ya..yb of the cell with corners ia,
+    // ib, id, ie: each painted by the cell's second triangle (ia, id, ie)
+    // where that holds it, else by the first (ia, ib, id), as painting the
+    // first and then the second leaves it. ib or ie is SIZE_MAX for a
+    // triangle that paints nothing.
+    void CellCentres(size_t ib, size_t ie, size_t ia, size_t id, int64_t xa, int64_t xb, int64_t ya, int64_t yb,
+                     bool rect) {
+        // The first triangle is set up only for a centre the second misses.
+        FixedTri t1, t2;
+        bool ready1 = false;
+        Oriented(ia, ie == SIZE_MAX ? SIZE_MAX : id, ie, t2);
+        constexpr int64_t half = kFixedUnit / 2;
+        std::optional<Gouraud> shade1, shade2;
+        for (int64_t y = ya; y <= yb; ++y) {
+            const int64_t py = y * kFixedUnit + half;
+            const int32_t iy = static_cast<int32_t>(y);
+            for (int64_t x = xa; x <= xb; ++x) {
+                const int64_t px = x * kFixedUnit + half;
+                const int64_t b0 = t2.At(0, px, py), b1 = t2.At(1, px, py), b2 = t2.At(2, px, py);
+                const bool in2 = (t2.area != 0) & (((b0 + t2.bias[0]) | (b1 + t2.bias[1]) | (b2 + t2.bias[2])) >= 0);
+                int64_t a1 = 0, a2 = 0;
+                if (!in2) {
+                    if (!ready1) {
+                        Oriented(ia, ib, id, t1);
+                        ready1 = true;
+                    }
+                    const int64_t a0 = t1.At(0, px, py);
+                    a1 = t1.At(1, px, py);
+                    a2 = t1.At(2, px, py);
+                    if (t1.area == 0 || ((a0 + t1.bias[0]) | (a1 + t1.bias[1]) | (a2 + t1.bias[2])) < 0) continue;
+                }
+                const int32_t ix = static_cast<int32_t>(x);
+                if (!rect && !InClip(clip_, ix, iy)) continue;
+                if (in2) {
+                    if (!shade2) shade2.emplace(*t2.c[0], *t2.c[1], *t2.c[2], t2.area);
+                    shade2->Put(surf_.Row(iy), ix - surf_.x0, b1, b2);
+                } else {
+                    if (!shade1) shade1.emplace(*t1.c[0], *t1.c[1], *t1.c[2], t1.area);
+                    shade1->Put(surf_.Row(iy), ix - surf_.x0, a1, a2);
+                }
+            }
+        }
+    }
+
     static int32_t Min3(int32_t a, int32_t b, int32_t c) { return std::min(a, std::min(b, c)); }
     static int32_t Max3(int32_t a, int32_t b, int32_t c) { return std::max(a, std::max(b, c)); }
 
@@ -1102,14 +1299,58 @@ private:
             kg1 = (c1.g - c2.g) * inv;
             kb0 = (c0.b - c2.b) * inv;
             kb1 = (c1.b - c2.b) * inv;
+#ifdef ZORVA_MESH_SSE2
+            base_rg = _mm_set_pd(c2.g, c2.r);
+            base_b = _mm_set1_pd(c2.b);
+            k0_rg = _mm_set_pd(kg0, kr0);
+            k1_rg = _mm_set_pd(kg1, kr1);
+            k0_b = _mm_set1_pd(kb0);
+            k1_b = _mm_set1_pd(kb1);
+#endif
+        }
+        // The cell's bytes: red, green, blue and the painted mark.
+        uint32_t Cell(double w0, double w1) const {
+#ifdef ZORVA_MESH_SSE2
+            // Chan255 two channels at a time, the same operations in the
+            // same order: max and min keep its clamps (NaN to 0), the
+            // magic sum its rounding.
+            const __m128d a = _mm_set1_pd(w0), b = _mm_set1_pd(w1);
+            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255), magic = _mm_set1_pd(6755399441055744.0);
+            __m128d rg = _mm_add_pd(_mm_add_pd(base_rg, _mm_mul_pd(a, k0_rg)), _mm_mul_pd(b, k1_rg));
+            __m128d bb = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
+            rg = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(rg, zero), top), magic), magic);
+            bb = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(bb, zero), top), magic), magic);
+            const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(bb));
+            const uint32_t r = static_cast<uint32_t>(_mm_cvtsi128_si32(i));
+            const uint32_t g = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(i, 4)));
+            const uint32_t bl = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(i, 8)));
+            return Bytes(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl));
+#else
+            return Bytes(Chan255(c2.r + w0 * kr0 + w1 * kr1), Chan255(c2.g + w0 * kg0 + w1 * kg1),
+                         Chan255(c2.b + w0 * kb0 + w1 * kb1));
+#endif
+        }
+        // A cell's four bytes as they lie in memory.
+        static uint32_t Bytes(uint8_t r, uint8_t g, uint8_t b) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return uint32_t{r} | uint32_t{g} << 8 | uint32_t{b} << 16 | uint32_t{1} << 24;
+            } else {
+                const uint8_t bytes[4] = {r, g, b, 1};
+                uint32_t v;
+                std::memcpy(&v, bytes, 4);
+                return v;
+            }
         }
         void Put(uint8_t* row, int32_t x, int64_t e12, int64_t e20) const {
             Put(row, x, static_cast<double>(e12), static_cast<double>(e20));
         }
         void Put(uint8_t* row, int32_t x, double w0, double w1) const {
-            MeshTarget::Put(row, x, Chan255(c2.r + w0 * kr0 + w1 * kr1), Chan255(c2.g + w0 * kg0 + w1 * kg1),
-                            Chan255(c2.b + w0 * kb0 + w1 * kb1));
+            const uint32_t v = Cell(w0, w1);
+            std::memcpy(row + static_cast<size_t>(x) * 4, &v, 4);
         }
+#ifdef ZORVA_MESH_SSE2
+        __m128d base_rg, base_b, k0_rg, k1_rg, k0_b, k1_b;
+#endif
     };
 
     // Fills the triangle of the snapped corners q0, q1, q2 (colours those
@@ -1203,8 +1444,8 @@ private:
             }
             for (int64_t x = xa; x <= xb; ++x) {
                 const int32_t ix = static_cast<int32_t>(x);
-                if (narrow && (rowTerm[0] + x * e01.step + e01.bias <= 0 || rowTerm[1] + x * e12.step + e12.bias <= 0 ||
-                               rowTerm[2] + x * e20.step + e20.bias <= 0))
+                if (rowTerm[0] + x * e01.step + e01.bias <= 0 || rowTerm[1] + x * e12.step + e12.bias <= 0 ||
+                    rowTerm[2] + x * e20.step + e20.bias <= 0)
                     continue;
                 if (!rect && !InClip(clip_, ix, iy)) continue;
                 shade.Put(row, ix - surf_.x0, rowTerm[1] + x * e12.step, rowTerm[2] + x * e20.step);
@@ -1233,6 +1474,7 @@ private:
     std::vector<MeshVtx> grid_;
     std::vector<GridFixed> gridFixed_;
     std::vector<double> tintOut_;
+    MeshFill fill_ = MeshFill::kCellRows;
 };
 
 }  // namespace
@@ -1395,6 +1637,34 @@ MeshTally PaintMeshOnSurface(const RShading& s, int32_t w, int32_t h, const Mat6
     tally.triangles = painter.triangles;
     tally.work = painter.work;
     return tally;
+}
+
+MeshProbe ProbeMesh(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, const ClipRegion& clip,
+                    int64_t budgetArea, MeshFill fill) {
+    MeshProbe probe;
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s)) return probe;
+    // As a page is painted: at the centres of output pixels, three
+    // sub-pixels a side.
+    Renderer r;
+    r.devH = 3.0 * h;
+    MeshTarget target(0, 0, w, h);
+    MeshPainter painter(s, target, clip, budgetArea, ctm, r, true);
+    painter.Fill(fill);
+    painter.Paint();
+    probe.triangles = painter.triangles;
+    probe.work = painter.work;
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    probe.cells.assign(rowBytes * static_cast<size_t>(h), 0);
+    for (int32_t y = 0; y < h; ++y)
+        if (const uint8_t* row = target.RowAt(y))
+            std::memcpy(probe.cells.data() + static_cast<size_t>(y) * rowBytes, row, rowBytes);
+    if (target.minX <= target.maxX) {
+        probe.minX = target.minX;
+        probe.maxX = target.maxX;
+        probe.minY = target.minY;
+        probe.maxY = target.maxY;
+    }
+    return probe;
 }
 
 void Renderer::FillPolyPattern(const DevPath& path, FillRule rule) { PaintPattern(path, rule, true); }
