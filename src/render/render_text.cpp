@@ -249,12 +249,20 @@ public:
                            uint64_t generation) {
         thread_local std::array<std::unique_ptr<GlyphReach>, kTables> tables;
         thread_local size_t next = 0;
-        for (std::unique_ptr<GlyphReach>& t : tables)
-            if (t && t->Serves(program, size, transform, soft, generation)) return *t;
+        // The table found last first: runs of one font follow each other.
+        thread_local size_t last = 0;
+        if (tables[last] && tables[last]->Serves(program, size, transform, soft, generation)) return *tables[last];
+        for (size_t i = 0; i < kTables; ++i)
+            if (tables[i] && tables[i]->Serves(program, size, transform, soft, generation)) {
+                last = i;
+                return *tables[i];
+            }
+        last = next;
         std::unique_ptr<GlyphReach>& t = tables[next];
         next = (next + 1) % kTables;
         if (!t) t = std::make_unique<GlyphReach>();
         t->program_ = program.Bytes;
+        t->programAt_ = program.Bytes.get();
         t->size_ = size;
         t->transform_ = transform;
         t->soft_ = soft;
@@ -305,14 +313,17 @@ private:
     bool Serves(const FontProgram& program, double size, const GlyphTransform& transform, bool soft,
                 uint64_t generation) const {
         // Owned alike: the same program, while this table's hold on its
-        // owner keeps the owner's address from being taken by another.
-        return !program_.owner_before(program.Bytes) && !program.Bytes.owner_before(program_) &&
-               program_.lock().get() == program.Bytes.get() && size_ == size && transform_.xx == transform.xx &&
+        // owner keeps the owner's address from being taken by another. The
+        // owner is alive (the caller holds it), so the address the table
+        // was made for is still the one it holds, and no count is touched.
+        return size_ == size && programAt_ == program.Bytes.get() && transform_.xx == transform.xx &&
                transform_.xy == transform.xy && transform_.yx == transform.yx && transform_.yy == transform.yy &&
-               soft_ == soft && generation_ == generation;
+               soft_ == soft && generation_ == generation && !program_.owner_before(program.Bytes) &&
+               !program.Bytes.owner_before(program_);
     }
 
     std::weak_ptr<const std::string> program_;
+    const std::string* programAt_ = nullptr;  // what program_ points at
     double size_ = 0;
     GlyphTransform transform_;
     bool soft_ = true;
@@ -472,7 +483,8 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
     const int em = GlyphPixelEm(px);
     const double k = em > 0 ? fs / em : 0;
     const GlyphTransform transform{A * k, C * k, -B * k, -D * k};
-    const bool drawable = em > 0 && std::hypot(A, B) * std::fabs(fs) <= kMaxBitmapEm && px <= kMaxBitmapEm &&
+    const double alongEm = std::hypot(A, B) * std::fabs(fs);
+    const bool drawable = em > 0 && alongEm <= kMaxBitmapEm && px <= kMaxBitmapEm &&
                           std::isfinite(A + B + C + D);
     const double tc = gs.charSpacing, tw = gs.wordSpacing;
     auto penX = [&](double x, double y) { return devX + A * x + C * y; };
@@ -581,9 +593,10 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         };
         // A pen this far from the clip puts no glyph on it.
         const ClipRegion& clip = *gs.clip;
-        const double far = 4 * (px + std::hypot(A, B) * std::fabs(fs)) + 2;
+        const double far = 4 * (px + alongEm) + 2;
+        const double clipX0 = clip.x0, clipX1 = clip.x1, clipY0 = clip.y0, clipY1 = clip.y1;
         auto offClip = [&](double x, double y) {
-            return x + far < clip.x0 || x - far > clip.x1 || y + far < clip.y0 || y - far > clip.y1;
+            return x + far < clipX0 || x - far > clipX1 || y + far < clipY0 || y - far > clipY1;
         };
         // An outline font's advances (its /Widths where it has them) hold
         // whatever the rasterizer draws.
