@@ -606,11 +606,13 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             // Stroked glyphs are drawn from outlines, not their bitmaps.
             GlyphReach* reach = drawable && !strokes ? &GlyphReach::For(program, px, transform, soft, generation)
                                                      : nullptr;
+            // The run's mode holds for all of it, as mode above does.
+            const bool wanted = GlyphsWanted();
             double w = 0;
             for (size_t i = 0; i < s.size(); ++i) {
                 const uint8_t b = static_cast<uint8_t>(s[i]);
                 double x = penX(w, 0), y = penY(w, 0);
-                if (GlyphsWanted() && !offClip(x, y)) {
+                if (wanted && !offClip(x, y)) {
                     const uint64_t asked = byCode ? uint64_t{1} << 63 | (*byCode)[b] : uint64_t{b} << 32 | codes[i];
                     if (reach == nullptr || !reach->Misses(b, asked, x, y, clip)) {
                         const FtGlyphBitmap& glyph = glyphAt(i, x, y);
