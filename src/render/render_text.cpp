@@ -334,18 +334,28 @@ private:
 }  // namespace
 
 void DecodeCp1252Codes(std::string_view s, std::vector<uint32_t>& out) {
-    out.clear();
+    // Each byte's unit, or kUnmapped where the code page lacks the byte:
+    // read once, so that a run's bytes cost a load each.
+    constexpr uint32_t kUnmapped = uint32_t{1} << 31;
+    static const std::array<uint32_t, 256> kUnits = [] {
+        std::array<uint32_t, 256> units{};
+        for (size_t b = 0; b < units.size(); ++b) {
+            char16_t unit = 0;
+            units[b] = Cp1252Unit(static_cast<uint8_t>(b), unit) ? uint32_t{unit} : kUnmapped;
+        }
+        return units;
+    }();
     // A string past int range, or one with a byte the code page lacks, does
     // not convert: its bytes are the codes.
+    out.resize(s.size());
     bool converts = s.size() <= static_cast<size_t>(INT_MAX);
     for (size_t i = 0; converts && i < s.size(); ++i) {
-        char16_t unit = 0;
-        converts = Cp1252Unit(static_cast<uint8_t>(s[i]), unit);
-        out.push_back(unit);
+        const uint32_t unit = kUnits[static_cast<uint8_t>(s[i])];
+        converts = unit != kUnmapped;
+        out[i] = unit;
     }
     if (converts) return;
-    out.clear();
-    for (char c : s) out.push_back(static_cast<uint8_t>(c));
+    for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<uint8_t>(s[i]);
 }
 
 struct Renderer::FontCacheEntry {
