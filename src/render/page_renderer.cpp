@@ -759,7 +759,10 @@ void Renderer::ShowOperand(const PsrOp& op, bool array) {
     // no Type 3 glyph programs, no clipping modes.
     const bool memoable =
         memo != nullptr && rootIndex_ != SIZE_MAX && !ClipsText() && (font == nullptr || !font->IsType3);
-    if (memoable && SkipOffClipText(op, array)) return;
+    // A run the memo already knows from this start moves the text matrix
+    // as noted: it is not noted again.
+    bool known = false;
+    if (memoable && SkipOffClipText(op, array, known)) return;
     const TextRunStart start =
         memoable ? TextRunStart{tm_,     gs.ctm,       fontSize_, gs.hScale, gs.charSpacing, gs.wordSpacing,
                                 gs.rise, scaleX,       scaleY,    originX,   originY,        devH,
@@ -770,10 +773,10 @@ void Renderer::ShowOperand(const PsrOp& op, bool array) {
     } else {
         ShowString(text.str);
     }
-    if (memoable) memo->Note(rootIndex_, start, tm_);
+    if (memoable && !known) memo->Note(rootIndex_, start, tm_);
 }
 
-bool Renderer::SkipOffClipText(const PsrOp& op, bool array) {
+bool Renderer::SkipOffClipText(const PsrOp& op, bool array, bool& known) {
     // Stroked glyphs reach past their outlines; they are always laid out.
     const int32_t mode = gs.textRender;
     if (mode == 1 || mode == 2 || mode == 5 || mode == 6) return false;
@@ -782,6 +785,7 @@ bool Renderer::SkipOffClipText(const PsrOp& op, bool array) {
                              font_,   gs.textRender};
     Mat6 after;
     if (!memo->Find(rootIndex_, start, after)) return false;
+    known = true;
     // The move along the writing direction, in the text matrix's units.
     const Mat6& t = tm_;
     const double det = t[0] * t[3] - t[1] * t[2];

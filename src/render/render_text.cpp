@@ -249,12 +249,20 @@ public:
                            uint64_t generation) {
         thread_local std::array<std::unique_ptr<GlyphReach>, kTables> tables;
         thread_local size_t next = 0;
-        for (std::unique_ptr<GlyphReach>& t : tables)
-            if (t && t->Serves(program, size, transform, soft, generation)) return *t;
+        // The table found last first: runs of one font follow each other.
+        thread_local size_t last = 0;
+        if (tables[last] && tables[last]->Serves(program, size, transform, soft, generation)) return *tables[last];
+        for (size_t i = 0; i < kTables; ++i)
+            if (tables[i] && tables[i]->Serves(program, size, transform, soft, generation)) {
+                last = i;
+                return *tables[i];
+            }
+        last = next;
         std::unique_ptr<GlyphReach>& t = tables[next];
         next = (next + 1) % kTables;
         if (!t) t = std::make_unique<GlyphReach>();
         t->program_ = program.Bytes;
+        t->programAt_ = program.Bytes.get();
         t->size_ = size;
         t->transform_ = transform;
         t->soft_ = soft;
@@ -305,14 +313,17 @@ private:
     bool Serves(const FontProgram& program, double size, const GlyphTransform& transform, bool soft,
                 uint64_t generation) const {
         // Owned alike: the same program, while this table's hold on its
-        // owner keeps the owner's address from being taken by another.
-        return !program_.owner_before(program.Bytes) && !program.Bytes.owner_before(program_) &&
-               program_.lock().get() == program.Bytes.get() && size_ == size && transform_.xx == transform.xx &&
+        // owner keeps the owner's address from being taken by another. The
+        // owner is alive (the caller holds it), so the address the table
+        // was made for is still the one it holds, and no count is touched.
+        return size_ == size && programAt_ == program.Bytes.get() && transform_.xx == transform.xx &&
                transform_.xy == transform.xy && transform_.yx == transform.yx && transform_.yy == transform.yy &&
-               soft_ == soft && generation_ == generation;
+               soft_ == soft && generation_ == generation && !program_.owner_before(program.Bytes) &&
+               !program.Bytes.owner_before(program_);
     }
 
     std::weak_ptr<const std::string> program_;
+    const std::string* programAt_ = nullptr;  // what program_ points at
     double size_ = 0;
     GlyphTransform transform_;
     bool soft_ = true;
@@ -323,18 +334,28 @@ private:
 }  // namespace
 
 void DecodeCp1252Codes(std::string_view s, std::vector<uint32_t>& out) {
-    out.clear();
+    // Each byte's unit, or kUnmapped where the code page lacks the byte:
+    // read once, so that a run's bytes cost a load each.
+    constexpr uint32_t kUnmapped = uint32_t{1} << 31;
+    static const std::array<uint32_t, 256> kUnits = [] {
+        std::array<uint32_t, 256> units{};
+        for (size_t b = 0; b < units.size(); ++b) {
+            char16_t unit = 0;
+            units[b] = Cp1252Unit(static_cast<uint8_t>(b), unit) ? uint32_t{unit} : kUnmapped;
+        }
+        return units;
+    }();
     // A string past int range, or one with a byte the code page lacks, does
     // not convert: its bytes are the codes.
+    out.resize(s.size());
     bool converts = s.size() <= static_cast<size_t>(INT_MAX);
     for (size_t i = 0; converts && i < s.size(); ++i) {
-        char16_t unit = 0;
-        converts = Cp1252Unit(static_cast<uint8_t>(s[i]), unit);
-        out.push_back(unit);
+        const uint32_t unit = kUnits[static_cast<uint8_t>(s[i])];
+        converts = unit != kUnmapped;
+        out[i] = unit;
     }
     if (converts) return;
-    out.clear();
-    for (char c : s) out.push_back(static_cast<uint8_t>(c));
+    for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<uint8_t>(s[i]);
 }
 
 struct Renderer::FontCacheEntry {
@@ -472,7 +493,8 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
     const int em = GlyphPixelEm(px);
     const double k = em > 0 ? fs / em : 0;
     const GlyphTransform transform{A * k, C * k, -B * k, -D * k};
-    const bool drawable = em > 0 && std::hypot(A, B) * std::fabs(fs) <= kMaxBitmapEm && px <= kMaxBitmapEm &&
+    const double alongEm = std::hypot(A, B) * std::fabs(fs);
+    const bool drawable = em > 0 && alongEm <= kMaxBitmapEm && px <= kMaxBitmapEm &&
                           std::isfinite(A + B + C + D);
     const double tc = gs.charSpacing, tw = gs.wordSpacing;
     auto penX = [&](double x, double y) { return devX + A * x + C * y; };
@@ -581,9 +603,10 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
         };
         // A pen this far from the clip puts no glyph on it.
         const ClipRegion& clip = *gs.clip;
-        const double far = 4 * (px + std::hypot(A, B) * std::fabs(fs)) + 2;
+        const double far = 4 * (px + alongEm) + 2;
+        const double clipX0 = clip.x0, clipX1 = clip.x1, clipY0 = clip.y0, clipY1 = clip.y1;
         auto offClip = [&](double x, double y) {
-            return x + far < clip.x0 || x - far > clip.x1 || y + far < clip.y0 || y - far > clip.y1;
+            return x + far < clipX0 || x - far > clipX1 || y + far < clipY0 || y - far > clipY1;
         };
         // An outline font's advances (its /Widths where it has them) hold
         // whatever the rasterizer draws.
@@ -593,11 +616,13 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             // Stroked glyphs are drawn from outlines, not their bitmaps.
             GlyphReach* reach = drawable && !strokes ? &GlyphReach::For(program, px, transform, soft, generation)
                                                      : nullptr;
+            // The run's mode holds for all of it, as mode above does.
+            const bool wanted = GlyphsWanted();
             double w = 0;
             for (size_t i = 0; i < s.size(); ++i) {
                 const uint8_t b = static_cast<uint8_t>(s[i]);
                 double x = penX(w, 0), y = penY(w, 0);
-                if (GlyphsWanted() && !offClip(x, y)) {
+                if (wanted && !offClip(x, y)) {
                     const uint64_t asked = byCode ? uint64_t{1} << 63 | (*byCode)[b] : uint64_t{b} << 32 | codes[i];
                     if (reach == nullptr || !reach->Misses(b, asked, x, y, clip)) {
                         const FtGlyphBitmap& glyph = glyphAt(i, x, y);

@@ -169,9 +169,19 @@ void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& cli
     if (xa >= xb || ya >= yb) return;
     const int64_t ca = (xa - surf.SubX0()) / kSub, cb = (xb - 1 - surf.SubX0()) / kSub;
     const int64_t ra = (ya - surf.SubY0()) / kSub, rb = (yb - 1 - surf.SubY0()) / kSub;
-    if (clip.IsRect() && xa == x0 && xb == x0 + bitmap.width && ya == y0 && yb == y0 + bitmap.rows) {
-        const int phaseX = static_cast<int>(x0 - surf.SubX0() - ca * kSub);
-        const int phaseY = static_cast<int>(y0 - surf.SubY0() - ra * kSub);
+    // A rectangle that cuts the glyph only on pixel edges (a tile's edges)
+    // leaves each pixel it shows all of the glyph's sub-pixels there: the
+    // glyph's own sums serve those pixels too.
+    const auto cutOnPixels = [](int64_t a, int64_t b, int64_t start, int64_t end, int64_t origin) {
+        return (a == start || (a - origin) % kSub == 0) && (b == end || (b - origin) % kSub == 0);
+    };
+    if (clip.IsRect() && cutOnPixels(xa, xb, x0, x0 + bitmap.width, surf.SubX0()) &&
+        cutOnPixels(ya, yb, y0, y0 + bitmap.rows, surf.SubY0())) {
+        // The glyph's first pixel, off the surface when the cut drops it.
+        const auto floorDiv = [](int64_t v) { return v >= 0 ? v / kSub : -((-v + kSub - 1) / kSub); };
+        const int64_t gc = floorDiv(x0 - surf.SubX0()), gr = floorDiv(y0 - surf.SubY0());
+        const int phaseX = static_cast<int>(x0 - surf.SubX0() - gc * kSub);
+        const int phaseY = static_cast<int>(y0 - surf.SubY0() - gr * kSub);
         const GlyphSums* sums = bitmap.sums.Find(phaseX, phaseY);
         std::unique_ptr<GlyphSums> own;
         if (!sums) {
@@ -179,19 +189,21 @@ void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& cli
             sums = bitmap.sums.Offer(own);
             if (!sums) sums = own.get();
         }
+        const int cols = static_cast<int>(cb - ca + 1);
         uint32_t* white = nullptr;
         for (int64_t r = ra; r <= rb; ++r) {
-            const uint16_t* row = sums->sums.data() + static_cast<size_t>(r - ra) * sums->cols;
+            const uint16_t* row = sums->sums.data() + static_cast<size_t>(r - gr) * sums->cols +
+                                  static_cast<size_t>(ca - gc);
             const size_t rowCell = static_cast<size_t>(r) * static_cast<size_t>(surf.w) + static_cast<size_t>(ca);
             if (!paint.opaque) {
-                for (int c = 0; c < sums->cols; ++c)
+                for (int c = 0; c < cols; ++c)
                     if (row[c] != 0) paint.Cover(rowCell + static_cast<size_t>(c), row[c]);
                 continue;
             }
             // Opaque Normal paint, the common case, without the dispatch.
             uint8_t* p = surf.px.data() + rowCell * 4;
             if constexpr (std::endian::native == std::endian::little) {
-                for (int c = 0; c < sums->cols; ++c, p += 4) {
+                for (int c = 0; c < cols; ++c, p += 4) {
                     if (row[c] == 0) continue;
                     uint32_t v;
                     std::memcpy(&v, p, 4);
@@ -205,7 +217,7 @@ void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& cli
                 }
                 continue;
             }
-            for (int c = 0; c < sums->cols; ++c, p += 4)
+            for (int c = 0; c < cols; ++c, p += 4)
                 if (row[c] != 0) CoverOpaqueGlyph(p, src, row[c]);
         }
         return;

@@ -134,8 +134,9 @@ private:
     void Execute(const PsrOp& op);
     // Text showing through the memo: true when the operator's text lies
     // off the clip and its move of the text matrix was known, which is then
-    // made; otherwise the text is shown and its move noted.
-    bool SkipOffClipText(const PsrOp& op, bool array);
+    // made; otherwise the text is shown and its move noted (known: the
+    // memo held this start's move already).
+    bool SkipOffClipText(const PsrOp& op, bool array, bool& known);
     void ShowOperand(const PsrOp& op, bool array);
     void Flush() {
         if (sub_.pts.empty()) return;

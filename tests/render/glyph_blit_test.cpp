@@ -51,6 +51,23 @@ size_t Differing(const Picture& a, const Picture& b, int x, int y) {
     return a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
 }
 
+// The clipped picture shows the plain text's pixels inside the clip and
+// the backdrop (none) outside it, with ink on both sides of its edge.
+template <class InClipFn>
+void ExpectClipShowsPlainText(const Picture& plain, const Picture& clipped, const Picture& none, InClipFn inClip) {
+    size_t shownInk = 0, hiddenInk = 0, wrong = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const bool ink = Differing(plain, none, x, y) != 0;
+            (inClip(x, y) ? shownInk : hiddenInk) += ink;
+            wrong += Differing(clipped, inClip(x, y) ? plain : none, x, y);
+        }
+    }
+    EXPECT_GT(shownInk, 100u);
+    EXPECT_GT(hiddenInk, 100u);
+    EXPECT_EQ(wrong, 0u);
+}
+
 // A clip of whole pixels shows each of them as the text draws it without
 // the clip and hides the rest, whatever the paint; the clip has two runs on
 // the rows the second rectangle reaches.
@@ -70,18 +87,30 @@ TEST(GlyphBlitTest, ClipOfSeveralRunsShowsWholePixelsAsUnclippedTextDrawsThem) {
         SCOPED_TRACE(c.name);
         const Picture plain = Render(backdrop + c.paint + text, bundle);
         const Picture clipped = Render(backdrop + "0 0 30 100 re 45 0 55 40 re W n " + c.paint + text, bundle);
-        const Picture none = Render(backdrop, bundle);
-        size_t shownInk = 0, hiddenInk = 0, wrong = 0;
-        for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) {
-                const bool ink = Differing(plain, none, x, y) != 0;
-                (InClip(x, y) ? shownInk : hiddenInk) += ink;
-                wrong += Differing(clipped, InClip(x, y) ? plain : none, x, y);
+        ExpectClipShowsPlainText(plain, clipped, Render(backdrop, bundle), InClip);
+    }
+}
+
+// One rectangle of whole pixels cuts glyphs on every side (as a tile's
+// edges do): each pixel it shows is the one the text draws without it,
+// over white and over paint, at several pen fractions.
+TEST(GlyphBlitTest, RectangleClipOnPixelEdgesShowsCutGlyphsAsUnclippedTextDrawsThem) {
+    const RenderBundle bundle = TextBundle();
+    // Columns 31..67, rows 37..77 from the top.
+    auto inClip = [](int x, int y) { return x >= 31 && x < 68 && y >= 37 && y < 78; };
+    const char* const backdrops[] = {"", "0.9 0.8 0.6 rg 0 0 100 100 re f "};
+    const char* const paints[] = {"0.2 0.4 0.8 rg ", "/Half gs 0.2 0.4 0.8 rg ", "/Mul gs 0.2 0.4 0.8 rg "};
+    const char* const pens[] = {"2 30", "2.37 30.71", "1.71 29.37"};
+    for (const char* backdrop : backdrops) {
+        for (const char* paint : paints) {
+            for (const char* pen : pens) {
+                SCOPED_TRACE(std::string(backdrop) + paint + pen);
+                const std::string text = std::string("BT /F 40 Tf ") + pen + " Td (Wg&) Tj ET";
+                const Picture plain = Render(backdrop + (paint + text), bundle);
+                const Picture clipped = Render(backdrop + ("31 22 37 41 re W n " + (paint + text)), bundle);
+                ExpectClipShowsPlainText(plain, clipped, Render(backdrop, bundle), inClip);
             }
         }
-        EXPECT_GT(shownInk, 100u);
-        EXPECT_GT(hiddenInk, 100u);
-        EXPECT_EQ(wrong, 0u);
     }
 }
 
