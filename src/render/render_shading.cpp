@@ -767,49 +767,21 @@ private:
         const int n = !(B > 8) ? 8 : B < 64 ? static_cast<int>(std::ceil(B)) : 64;
         const size_t side = static_cast<size_t>(n) + 1;
         grid_.resize(side * side);
-        auto bern = [](double t, double w[4]) {
-            const double s = 1 - t;
-            w[0] = s * s * s;
-            w[1] = 3 * t * s * s;
-            w[2] = 3 * t * t * s;
-            w[3] = t * t * t;
-        };
         // The weights of each column, the same for every row.
         double bvs[65][4], vs[65];
         for (int c = 0; c <= n; ++c) {
             vs[c] = static_cast<double>(c) / n;
-            bern(vs[c], bvs[c]);
+            Bern(vs[c], bvs[c]);
         }
         // Vertices within reach of the fixed grid are snapped as they are
         // found, for the triangles to share.
         gridFixed_.resize(grid_.size());
-        bool fixed = true;
-        for (int r = 0; r <= n; ++r) {
-            const double u = static_cast<double>(r) / n;
-            double bu[4];
-            bern(u, bu);
-            // The row's curve through the columns of control points.
-            Pt q[4];
-            for (int j = 0; j < 4; ++j) {
-                q[j] = {0, 0};
-                for (int i = 0; i < 4; ++i) {
-                    q[j].x += bu[i] * P[i][j].x;
-                    q[j].y += bu[i] * P[i][j].y;
-                }
-            }
-            for (int c = 0; c <= n; ++c) {
-                const double v = vs[c];
-                const double* bv = bvs[c];
-                MeshVtx& g = grid_[static_cast<size_t>(r) * side + static_cast<size_t>(c)];
-                g.x = bv[0] * q[0].x + bv[1] * q[1].x + bv[2] * q[2].x + bv[3] * q[3].x;
-                g.y = bv[0] * q[0].y + bv[1] * q[1].y + bv[2] * q[2].y + bv[3] * q[3].y;
-                const double w0 = (1 - u) * (1 - v), w1 = (1 - u) * v, w2 = u * v, w3 = u * (1 - v);
-                g.r = w0 * col[0].r + w1 * col[1].r + w2 * col[2].r + w3 * col[3].r;
-                g.g = w0 * col[0].g + w1 * col[1].g + w2 * col[2].g + w3 * col[3].g;
-                g.b = w0 * col[0].b + w1 * col[1].b + w2 * col[2].b + w3 * col[3].b;
-                if (fixed) fixed = SnapGrid(g, gridFixed_[static_cast<size_t>(r) * side + static_cast<size_t>(c)]);
-            }
-        }
+#ifdef ZORVA_MESH_SSE2
+        const bool fixed = fill_ == MeshFill::kCellRows ? GridPairs(P, col, n, side, bvs, vs)
+                                                        : GridScalar(P, col, n, side, bvs, vs);
+#else
+        const bool fixed = GridScalar(P, col, n, side, bvs, vs);
+#endif
         if (fixed && fill_ != MeshFill::kTriangles) {
             for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
                 if (Stopped()) return;
@@ -838,6 +810,132 @@ private:
             }
         }
     }
+
+    static void Bern(double t, double w[4]) {
+        const double s = 1 - t;
+        w[0] = s * s * s;
+        w[1] = 3 * t * s * s;
+        w[2] = 3 * t * t * s;
+        w[3] = t * t * t;
+    }
+
+    // The row's curve through the columns of control points, at row
+    // weights bu.
+    static void RowCurve(const Pt (&P)[4][4], const double bu[4], Pt q[4]) {
+        for (int j = 0; j < 4; ++j) {
+            q[j] = {0, 0};
+            for (int i = 0; i < 4; ++i) {
+                q[j].x += bu[i] * P[i][j].x;
+                q[j].y += bu[i] * P[i][j].y;
+            }
+        }
+    }
+
+    // The patch's grid vertices and colours into grid_, each snapped into
+    // gridFixed_ while all so far are within reach; false once one is not.
+    bool GridScalar(const Pt (&P)[4][4], const MeshVtx (&col)[4], int n, size_t side, const double (&bvs)[65][4],
+                    const double (&vs)[65]) {
+        bool fixed = true;
+        for (int r = 0; r <= n; ++r) {
+            const double u = static_cast<double>(r) / n;
+            double bu[4];
+            Bern(u, bu);
+            Pt q[4];
+            RowCurve(P, bu, q);
+            for (int c = 0; c <= n; ++c) {
+                const double v = vs[c];
+                const double* bv = bvs[c];
+                MeshVtx& g = grid_[static_cast<size_t>(r) * side + static_cast<size_t>(c)];
+                g.x = bv[0] * q[0].x + bv[1] * q[1].x + bv[2] * q[2].x + bv[3] * q[3].x;
+                g.y = bv[0] * q[0].y + bv[1] * q[1].y + bv[2] * q[2].y + bv[3] * q[3].y;
+                const double w0 = (1 - u) * (1 - v), w1 = (1 - u) * v, w2 = u * v, w3 = u * (1 - v);
+                g.r = w0 * col[0].r + w1 * col[1].r + w2 * col[2].r + w3 * col[3].r;
+                g.g = w0 * col[0].g + w1 * col[1].g + w2 * col[2].g + w3 * col[3].g;
+                g.b = w0 * col[0].b + w1 * col[1].b + w2 * col[2].b + w3 * col[3].b;
+                if (fixed) fixed = SnapGrid(g, gridFixed_[static_cast<size_t>(r) * side + static_cast<size_t>(c)]);
+            }
+        }
+        return fixed;
+    }
+
+#ifdef ZORVA_MESH_SSE2
+    // GridScalar two coordinates or channels at a time, the same
+    // operations in the same order, so every vertex, colour and snap comes
+    // out the same to the bit.
+    bool GridPairs(const Pt (&P)[4][4], const MeshVtx (&col)[4], int n, size_t side, const double (&bvs)[65][4],
+                   const double (&vs)[65]) {
+        const __m128d c0rg = _mm_set_pd(col[0].g, col[0].r), c1rg = _mm_set_pd(col[1].g, col[1].r);
+        const __m128d c2rg = _mm_set_pd(col[2].g, col[2].r), c3rg = _mm_set_pd(col[3].g, col[3].r);
+        const __m128d c0b = _mm_set1_pd(col[0].b), c1b = _mm_set1_pd(col[1].b);
+        const __m128d c2b = _mm_set1_pd(col[2].b), c3b = _mm_set1_pd(col[3].b);
+        const __m128d one = _mm_set1_pd(1), zero = _mm_setzero_pd();
+        const __m128d unit = _mm_set1_pd(static_cast<double>(kFixedUnit));
+        const __m128d reach = _mm_set1_pd(kFixedReach);
+        const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+        const __m128d plusHalf = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
+        const __m128i low = _mm_set1_epi32(static_cast<int>(kFixedUnit - 1)), ones = _mm_set1_epi32(1);
+        bool fixed = true;
+        for (int r = 0; r <= n; ++r) {
+            const double u = static_cast<double>(r) / n;
+            double bu[4];
+            Bern(u, bu);
+            Pt q[4];
+            RowCurve(P, bu, q);
+            const __m128d q0 = _mm_set_pd(q[0].y, q[0].x), q1 = _mm_set_pd(q[1].y, q[1].x);
+            const __m128d q2 = _mm_set_pd(q[2].y, q[2].x), q3 = _mm_set_pd(q[3].y, q[3].x);
+            const __m128d su = _mm_set1_pd(1 - u), uu = _mm_set1_pd(u);
+            MeshVtx* g = &grid_[static_cast<size_t>(r) * side];
+            GridFixed* gf = &gridFixed_[static_cast<size_t>(r) * side];
+            for (int c = 0; c <= n; ++c, ++g, ++gf) {
+                const double* bv = bvs[c];
+                __m128d xy = _mm_mul_pd(_mm_set1_pd(bv[0]), q0);
+                xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(bv[1]), q1));
+                xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(bv[2]), q2));
+                xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(bv[3]), q3));
+                _mm_storeu_pd(&g->x, xy);
+                const __m128d v = _mm_set1_pd(vs[c]), sv = _mm_sub_pd(one, v);
+                const __m128d w0 = _mm_mul_pd(su, sv), w1 = _mm_mul_pd(su, v);
+                const __m128d w2 = _mm_mul_pd(uu, v), w3 = _mm_mul_pd(uu, sv);
+                __m128d rg = _mm_mul_pd(w0, c0rg);
+                rg = _mm_add_pd(rg, _mm_mul_pd(w1, c1rg));
+                rg = _mm_add_pd(rg, _mm_mul_pd(w2, c2rg));
+                rg = _mm_add_pd(rg, _mm_mul_pd(w3, c3rg));
+                __m128d b = _mm_mul_pd(w0, c0b);
+                b = _mm_add_pd(b, _mm_mul_pd(w1, c1b));
+                b = _mm_add_pd(b, _mm_mul_pd(w2, c2b));
+                b = _mm_add_pd(b, _mm_mul_pd(w3, c3b));
+                _mm_storeu_pd(&g->r, rg);
+                _mm_store_sd(&g->b, b);
+                if (!fixed) continue;
+                // SnapGrid: both within reach (NaN is not), then snapped
+                // half away from zero and the cells found as CellsOf does.
+                if (_mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(xy, noSign), reach)) != 3) {
+                    fixed = false;
+                    continue;
+                }
+                const __m128d s = _mm_mul_pd(xy, unit);
+                const __m128d neg = _mm_cmplt_pd(s, zero);
+                const __m128d half = _mm_or_pd(_mm_and_pd(neg, minusHalf), _mm_andnot_pd(neg, plusHalf));
+                const __m128i qi = _mm_cvttpd_epi32(_mm_add_pd(s, half));
+                const __m128i t = _mm_cvttpd_epi32(xy);
+                const __m128d tf = _mm_cvtepi32_pd(t);
+                const __m128i below = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(xy, tf)), 0x08);
+                const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(xy, tf)), 0x08);
+                const __m128i whole = _mm_cmpeq_epi32(_mm_and_si128(qi, low), _mm_setzero_si128());
+                const __m128i loq = _mm_srai_epi32(qi, 8);
+                static_assert(kFixedUnit == 256);
+                const __m128i lo = _mm_or_si128(_mm_and_si128(whole, _mm_add_epi32(t, below)),
+                                                _mm_andnot_si128(whole, loq));
+                const __m128i hi = _mm_or_si128(_mm_and_si128(whole, _mm_sub_epi32(t, above)),
+                                                _mm_andnot_si128(whole, _mm_add_epi32(loq, ones)));
+                _mm_storeu_pd(&gf->x, xy);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(&gf->qx), qi);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&gf->fx), _mm_unpacklo_epi32(lo, hi));
+            }
+        }
+        return fixed;
+    }
+#endif
 
     // Edge function of S->T, evaluated from the edge's lower end so that
     // triangles sharing the edge get exactly opposite values. Per row the
@@ -1320,11 +1418,10 @@ private:
             __m128d bb = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
             rg = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(rg, zero), top), magic), magic);
             bb = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(bb, zero), top), magic), magic);
+            // Whole numbers 0..255 pack to bytes exactly, in memory order.
             const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(bb));
-            const uint32_t r = static_cast<uint32_t>(_mm_cvtsi128_si32(i));
-            const uint32_t g = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(i, 4)));
-            const uint32_t bl = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(i, 8)));
-            return Bytes(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl));
+            const __m128i w = _mm_packs_epi32(i, i);
+            return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) | Bytes(0, 0, 0);
 #else
             return Bytes(Chan255(c2.r + w0 * kr0 + w1 * kr1), Chan255(c2.g + w0 * kg0 + w1 * kg1),
                          Chan255(c2.b + w0 * kb0 + w1 * kb1));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/mesh_stream_writer.h"
 #include "render/render_mesh_probe.h"
 
 namespace {
@@ -16,20 +17,7 @@ using zorva::MeshFill;
 using zorva::MeshProbe;
 using zorva::RShading;
 
-struct Bits {
-    std::string bytes;
-    int used = 8;
-    void Put(uint64_t v, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            if (used == 8) {
-                bytes += '\0';
-                used = 0;
-            }
-            if ((v >> i) & 1) bytes.back() = static_cast<char>(bytes.back() | (0x80 >> used));
-            ++used;
-        }
-    }
-};
+using zorva::test::BitWriter;
 
 struct Pt {
     double x, y;
@@ -57,7 +45,7 @@ RShading Patches(int type, const std::vector<Patch>& patches) {
     s.BitsPerFlag = 8;
     s.ValuesPerVertex = 3;
     s.MeshDecode = {-kSpan, kSpan, -kSpan, kSpan, 0, 1, 0, 1, 0, 1};
-    Bits b;
+    BitWriter b;
     auto point = [&](const Pt& q) {
         b.Put(static_cast<uint64_t>(std::lround((q.x + kSpan) / (2 * kSpan) * 65535)), 16);
         b.Put(static_cast<uint64_t>(std::lround((q.y + kSpan) / (2 * kSpan) * 65535)), 16);
@@ -69,7 +57,7 @@ RShading Patches(int type, const std::vector<Patch>& patches) {
             for (const auto& k : kInner) point(p.p[k[0]][k[1]]);
         for (const auto& c : p.rgb)
             for (uint8_t v : c) b.Put(v, 8);
-        b.used = 8;
+        b.Align();
     }
     s.MeshData = b.bytes;
     return s;
