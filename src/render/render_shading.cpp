@@ -1323,7 +1323,9 @@ private:
             const FixedPt& T = t.q[k == 2 ? 0 : k + 1];
             t.ex[k] = T.x - S.x;
             t.ey[k] = T.y - S.y;
-            t.bias[k] = static_cast<int64_t>((T.y < S.y) | ((T.y == S.y) & (T.x > S.x))) - 1;
+            // Up, or level to the right: ey * 2^32 - ex < 0, the steps
+            // being far below 2^31.
+            t.bias[k] = ~((t.ey[k] * (int64_t{1} << 32) - t.ex[k]) >> 63);
         }
     }
 
