@@ -752,6 +752,14 @@ private:
         }
     }
 
+    // Whether points within minX..maxX, minY..maxY, and a cell of rounding
+    // beyond, all lie in columns or rows off the target: a triangle among
+    // them has an empty box.
+    bool OffTarget(double minX, double maxX, double minY, double maxY) const {
+        return maxX < surf_.x0 - 2.0 || minX > static_cast<double>(surf_.x0) + surf_.w + 1.0 ||
+               maxY < surf_.y0 - 2.0 || minY > static_cast<double>(surf_.y0) + surf_.h + 1.0;
+    }
+
     void PatchGrid(const Pt (&P)[4][4], const MeshVtx (&col)[4]) {
         double minX = P[0][0].x, maxX = minX, minY = P[0][0].y, maxY = minY;
         for (const auto& row : P)
@@ -766,6 +774,14 @@ private:
         const double B = std::max(maxX - minX, maxY - minY) * unit_ / 3;
         const int n = !(B > 8) ? 8 : B < 64 ? static_cast<int>(std::ceil(B)) : 64;
         const size_t side = static_cast<size_t>(n) + 1;
+        if (fill_ == MeshFill::kCellRows && OffTarget(minX, maxX, minY, maxY)) {
+            // Every triangle's clamped box is empty: counted, never charged.
+            for (int r = 0; r < n; ++r) {
+                if (Stopped()) return;
+                triangles = std::min(triangles + 2 * n, kMaxMeshTriangles + 1);
+            }
+            return;
+        }
         grid_.resize(side * side);
         // The weights of each column, the same for every row.
         double bvs[65][4], vs[65];
@@ -1233,6 +1249,23 @@ private:
             my0 = ok ? std::min(my0, b.y0) : my0;
             my1 = ok ? std::max(my1, b.y1) : my1;
         };
+        {
+            // A row wholly off the target has only empty boxes: counted,
+            // never charged, nothing painted.
+            int32_t lo = INT32_MAX, hi = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
+            for (size_t c = 0; c <= n; ++c) {
+                const GridFixed& a = gridFixed_[top + c];
+                const GridFixed& e = gridFixed_[bot + c];
+                lo = std::min(lo, std::min(a.fy, e.fy));
+                hi = std::max(hi, std::max(a.cy, e.cy));
+                left = std::min(left, std::min(a.fx, e.fx));
+                right = std::max(right, std::max(a.cx, e.cx));
+            }
+            if (hi < sy0 || lo > sy1 || right < sx0 || left > sx1) {
+                triangles += 2 * static_cast<int64_t>(n);
+                return true;
+            }
+        }
         bool spent = false;
         for (size_t c = 0; c < n; ++c) {
             const size_t ia = top + c, ib = ia + 1, id = bot + c + 1, ie = bot + c;

@@ -177,6 +177,11 @@ std::vector<Shape> Shapes() {
             {"twisted inner points", {Square(20, 20, 110, 90, 0, 70, -60)}},
             {"off every edge", {Square(-40, -30, 240, 180, 25, 30, 20)}},
             {"mostly off the page", {Square(-300, -200, 320, 230, 5), Square(150, 110, 240, 200, -5)}},
+            // Wholly beside each edge, some within a cell of it, and one
+            // across an edge: off rows and off patches count alike.
+            {"beside every edge",
+             {Square(-60, 20, 58.6, 40, 3), Square(160.7, 30, 40, 40, -2), Square(30, -50, 60, 49.2, 4),
+              Square(40, 120.4, 50, 30, 2), Square(-500, -400, 90, 80), Square(100, 95, 40, 40, 6)}},
     };
 }
 
@@ -218,18 +223,24 @@ TEST(MeshCellFill, TriangleLimitStopsPatchGridsAtTheSameTriangle) {
     // 63,000 small patches of 8 x 8 cells, 128 triangles each: the limit
     // ends the stream once 8,000,000 triangles have been passed, by either
     // way of filling the grids.
-    std::vector<Patch> many;
-    for (int i = 0; i < 63000; ++i) many.push_back(Square(i % 150, (i / 150) % 110, 4, 3));
-    const RShading s = Patches(6, many);
-    const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
-    const zorva::ClipRegion whole = Rect(0, 0, kW, kH);
-    const int64_t area = int64_t{1} << 30;
-    const MeshProbe cells = zorva::ProbeMesh(s, kW, kH, identity, whole, area, MeshFill::kCellRows);
-    const MeshProbe one = zorva::ProbeMesh(s, kW, kH, identity, whole, area, MeshFill::kGridTriangles);
-    EXPECT_EQ(cells.triangles, 8000001);
-    EXPECT_EQ(cells.triangles, one.triangles);
-    EXPECT_EQ(cells.work, one.work);
-    EXPECT_TRUE(cells.cells == one.cells);
+    // The patches lie on the page, or past its right edge from the
+    // 40,000th on, so that the limit is passed off the page.
+    for (int offFrom : {63000, 40000}) {
+        std::vector<Patch> many;
+        for (int i = 0; i < 63000; ++i)
+            many.push_back(Square(i % 150 + (i >= offFrom ? 200 : 0), (i / 150) % 110, 4, 3));
+        const RShading s = Patches(6, many);
+        const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
+        const zorva::ClipRegion whole = Rect(0, 0, kW, kH);
+        const int64_t area = int64_t{1} << 30;
+        const MeshProbe cells = zorva::ProbeMesh(s, kW, kH, identity, whole, area, MeshFill::kCellRows);
+        const MeshProbe one = zorva::ProbeMesh(s, kW, kH, identity, whole, area, MeshFill::kGridTriangles);
+        const std::string label = "off from patch " + std::to_string(offFrom);
+        EXPECT_EQ(cells.triangles, 8000001) << label;
+        EXPECT_EQ(cells.triangles, one.triangles) << label;
+        EXPECT_EQ(cells.work, one.work) << label;
+        EXPECT_TRUE(cells.cells == one.cells) << label;
+    }
 }
 
 }  // namespace
