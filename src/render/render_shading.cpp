@@ -1453,10 +1453,12 @@ private:
             __m128d bb = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
             rg = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(rg, zero), top), magic), magic);
             bb = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(bb, zero), top), magic), magic);
-            // Whole numbers 0..255 pack to bytes exactly, in memory order.
+            // Whole numbers 0..255 pack to bytes exactly, in memory order;
+            // blue's second copy gives way to the mark.
             const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(bb));
             const __m128i w = _mm_packs_epi32(i, i);
-            return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) | Bytes(0, 0, 0);
+            return (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) & 0x00ffffffu) |
+                   Bytes(0, 0, 0);
 #else
             return Bytes(Chan255(c2.r + w0 * kr0 + w1 * kr1), Chan255(c2.g + w0 * kg0 + w1 * kg1),
                          Chan255(c2.b + w0 * kb0 + w1 * kb1));
@@ -1480,6 +1482,25 @@ private:
             const uint32_t v = Cell(w0, w1);
             std::memcpy(row + static_cast<size_t>(x) * 4, &v, 4);
         }
+#ifdef ZORVA_MESH_SSE2
+        // Put for cells x and x + 1, the second's weights one step s0, s1
+        // on: each channel of both cells at once, Cell's operations.
+        void Put2(uint8_t* row, int32_t x, double w0, double w1, double s0, double s1) const {
+            const __m128d a = _mm_set_pd(w0 + s0, w0), b = _mm_set_pd(w1 + s1, w1);
+            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255), magic = _mm_set1_pd(6755399441055744.0);
+            auto channel = [&](double base, double k0, double k1) {
+                __m128d v = _mm_add_pd(_mm_add_pd(_mm_set1_pd(base), _mm_mul_pd(a, _mm_set1_pd(k0))),
+                                       _mm_mul_pd(b, _mm_set1_pd(k1)));
+                v = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(v, zero), top), magic), magic);
+                return _mm_cvttpd_epi32(v);
+            };
+            const __m128i r = channel(c2.r, kr0, kr1), g = channel(c2.g, kg0, kg1), bl = channel(c2.b, kb0, kb1);
+            const __m128i rg = _mm_unpacklo_epi32(r, g), b0 = _mm_unpacklo_epi32(bl, _mm_setzero_si128());
+            const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi64(rg, b0), _mm_unpackhi_epi64(rg, b0));
+            const __m128i px = _mm_or_si128(_mm_packus_epi16(w, w), _mm_set1_epi32(static_cast<int>(Bytes(0, 0, 0))));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + static_cast<size_t>(x) * 4), px);
+        }
+#endif
 #ifdef ZORVA_MESH_SSE2
         __m128d base_rg, base_b, k0_rg, k1_rg, k0_b, k1_b;
 #endif
@@ -1567,7 +1588,14 @@ private:
                 double w0 = static_cast<double>(rowTerm[1] + xa * e12.step);
                 double w1 = static_cast<double>(rowTerm[2] + xa * e20.step);
                 const double s0 = static_cast<double>(e12.step), s1 = static_cast<double>(e20.step);
-                for (int64_t x = xa; x <= xb; ++x, w0 += s0, w1 += s1) {
+                int64_t x = xa;
+#ifdef ZORVA_MESH_SSE2
+                if (rect) {
+                    for (; x < xb; x += 2, w0 += 2 * s0, w1 += 2 * s1)
+                        shade.Put2(row, static_cast<int32_t>(x) - surf_.x0, w0, w1, s0, s1);
+                }
+#endif
+                for (; x <= xb; ++x, w0 += s0, w1 += s1) {
                     const int32_t ix = static_cast<int32_t>(x);
                     if (!rect && !InClip(clip_, ix, iy)) continue;
                     shade.Put(row, ix - surf_.x0, w0, w1);

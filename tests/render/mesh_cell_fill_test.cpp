@@ -3,6 +3,7 @@
 // filled one triangle at a time.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -113,6 +114,36 @@ zorva::ClipRegion Rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     c.x1 = x1;
     c.y1 = y1;
     return c;
+}
+
+// The same rectangle as a clip of one run a row.
+zorva::ClipRegion RectRuns(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    zorva::ClipRegion c = Rect(x0, y0, x1, y1);
+    for (int32_t y = y0; y < y1; ++y) {
+        c.rowStart.push_back(static_cast<uint32_t>(c.runs.size()));
+        c.runs.push_back(x0);
+        c.runs.push_back(x1);
+    }
+    c.rowStart.push_back(static_cast<uint32_t>(c.runs.size()));
+    return c;
+}
+
+// Free-form triangles, each on its own (flag 0), corners in page units.
+RShading Triangles(const std::vector<std::array<Pt, 3>>& tris) {
+    RShading s = Patches(6, {});
+    s.ShadingType = 4;
+    BitWriter b;
+    uint8_t shade = 7;
+    for (const auto& t : tris)
+        for (const Pt& q : t) {
+            b.Put(0, 8);
+            b.Put(static_cast<uint64_t>(std::lround((q.x + kSpan) / (2 * kSpan) * 65535)), 16);
+            b.Put(static_cast<uint64_t>(std::lround((q.y + kSpan) / (2 * kSpan) * 65535)), 16);
+            for (int k = 0; k < 3; ++k) b.Put(shade = static_cast<uint8_t>(shade * 37 + 11), 8);
+            b.Align();
+        }
+    s.MeshData = b.bytes;
+    return s;
 }
 
 constexpr int32_t kW = 160, kH = 120;
@@ -243,4 +274,38 @@ TEST(MeshCellFill, TriangleLimitStopsPatchGridsAtTheSameTriangle) {
     }
 }
 
+TEST(MeshCellFill, WideSpansPaintTheSameThroughRectangleAndRunClips) {
+    // Spans of even and odd widths, whole and cut by the window's sides: a
+    // rectangular clip fills them two cells at a time, a clip of runs one
+    // cell at a time, in the same colours.
+    const std::vector<std::array<Pt, 3>> tris = {{{{2, 3}, {150, 20}, {40, 115}}},
+                                                 {{{158, 1}, {100.3, 60.7}, {155.5, 118}}},
+                                                 {{{-30, -20}, {190, 10}, {70, 140}}},
+                                                 {{{10.2, 100.1}, {60.9, 99.4}, {35.5, 119.8}}}};
+    const RShading s = Triangles(tris);
+    const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
+    const zorva::Mat6 turned{2.82, 1.02, -1.02, 2.82, 61.1, -31.8};
+    for (const zorva::Mat6* m : {&identity, &turned})
+        for (const auto& box : {std::array<int32_t, 4>{0, 0, kW, kH}, std::array<int32_t, 4>{17, 9, 130, 104}}) {
+            const MeshProbe rect = zorva::ProbeMesh(s, kW, kH, *m, Rect(box[0], box[1], box[2], box[3]),
+                                                    int64_t{kW} * kH, MeshFill::kCellRows);
+            const MeshProbe runs = zorva::ProbeMesh(s, kW, kH, *m, RectRuns(box[0], box[1], box[2], box[3]),
+                                                    int64_t{kW} * kH, MeshFill::kCellRows);
+            const std::string label = std::string(m == &turned ? "turned" : "upright") + " window at " +
+                                      std::to_string(box[0]);
+            EXPECT_EQ(rect.triangles, 4) << label;
+            EXPECT_EQ(rect.work, runs.work) << label;
+            EXPECT_TRUE(rect.cells == runs.cells) << label;
+            // Painted cells are marked 1, and there are many.
+            size_t painted = 0, badMarks = 0;
+            for (size_t i = 3; i < rect.cells.size(); i += 4) {
+                painted += rect.cells[i] == 1;
+                badMarks += rect.cells[i] > 1;
+            }
+            EXPECT_GT(painted, 2000u) << label;
+            EXPECT_EQ(badMarks, 0u) << label;
+        }
+}
+
 }  // namespace
+
