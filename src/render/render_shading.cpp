@@ -1719,7 +1719,24 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
         const uint8_t* p = line + static_cast<size_t>(ia - target.x0) * 4;
         uint8_t* out = surf.px.data() + (static_cast<size_t>(r - surf.y0) * static_cast<size_t>(surf.w) +
                                          static_cast<size_t>(ia - surf.x0)) * 4;
-        for (int64_t c = ia; c < ib; ++c, p += 4, out += 4) {
+        int64_t c = ia;
+#ifdef ZORVA_MESH_SSE2
+        // Four cells at a time: painted ones turned to the surface's byte
+        // order and made opaque, the others left as they are.
+        const __m128i lowByte = _mm_set1_epi32(0xff), midByte = _mm_set1_epi32(0xff00);
+        const __m128i markByte = _mm_set1_epi32(static_cast<int>(0xff000000u));
+        for (; c + 4 <= ib; c += 4, p += 16, out += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i blank = _mm_cmpeq_epi32(_mm_and_si128(v, markByte), _mm_setzero_si128());
+            const __m128i turned = _mm_or_si128(
+                    _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lowByte), 16), _mm_and_si128(v, midByte)),
+                    _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), lowByte), markByte));
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_or_si128(_mm_and_si128(blank, old), _mm_andnot_si128(blank, turned)));
+        }
+#endif
+        for (; c < ib; ++c, p += 4, out += 4) {
             if (p[3] == 0) continue;
             out[0] = p[2];
             out[1] = p[1];
