@@ -501,6 +501,11 @@ struct MeshBits {
             return false;
         }
         v = 0;
+        if (((pos | static_cast<uint64_t>(n)) & 7) == 0) {
+            // Whole bytes on a byte boundary, the common layout.
+            for (int32_t i = 0; i < n; i += 8, pos += 8) v = (v << 8) | data[pos >> 3];
+            return true;
+        }
         for (int32_t i = 0; i < n; ++i, ++pos) v = (v << 1) | ((data[pos >> 3] >> (7 - (pos & 7))) & 1u);
         return true;
     }
