@@ -560,6 +560,13 @@ public:
     // How patch grids are filled: the same pixels and counts every way.
     void Fill(MeshFill fill) { fill_ = fill; }
 
+    // The last patch's grid vertices (x, y, r, g, b each) and their snaps
+    // (fixed x, y, then the floor and ceiling of x and of y each).
+    void LastGrid(std::vector<double>& values, std::vector<int32_t>& snaps) const {
+        for (const MeshVtx& v : grid_) values.insert(values.end(), {v.x, v.y, v.r, v.g, v.b});
+        for (const GridFixed& g : gridFixed_) snaps.insert(snaps.end(), {g.qx, g.qy, g.fx, g.cx, g.fy, g.cy});
+    }
+
     int64_t triangles = 0;
     int64_t work = 0;
 
@@ -1846,6 +1853,22 @@ MeshProbe ProbeMesh(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, co
         probe.minY = target.minY;
         probe.maxY = target.maxY;
     }
+    return probe;
+}
+
+MeshGridProbe ProbeMeshGrid(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, MeshFill fill) {
+    MeshGridProbe probe;
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s)) return probe;
+    Renderer r;
+    r.devH = 3.0 * h;
+    MeshTarget target(0, 0, w, h);
+    ClipRegion whole;
+    whole.x1 = w;
+    whole.y1 = h;
+    MeshPainter painter(s, target, whole, int64_t{w} * h, ctm, r, true);
+    painter.Fill(fill);
+    painter.Paint();
+    painter.LastGrid(probe.values, probe.snaps);
     return probe;
 }
 

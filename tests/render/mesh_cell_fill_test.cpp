@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -307,5 +308,28 @@ TEST(MeshCellFill, WideSpansPaintTheSameThroughRectangleAndRunClips) {
         }
 }
 
-}  // namespace
+TEST(MeshCellFill, PatchGridVerticesComeOutTheSameToTheBit) {
+    // The grid evaluated two coordinates at a time against one at a time:
+    // every vertex, colour, snap and cell bit for bit, upright and turned,
+    // coarse and fine, on and across whole cells and below zero.
+    const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
+    const zorva::Mat6 turned{2.82, 1.02, -1.02, 2.82, 61.1, -31.8};
+    for (const Shape& shape : Shapes())
+        for (int type : {6, 7})
+            for (const zorva::Mat6* m : {&identity, &turned}) {
+                const RShading s = Patches(type, {shape.patches.back()});
+                const std::string label = std::string(shape.label) + " type " + std::to_string(type) +
+                                          (m == &turned ? " turned" : "");
+                const zorva::MeshGridProbe pairs = zorva::ProbeMeshGrid(s, kW, kH, *m, MeshFill::kCellRows);
+                const zorva::MeshGridProbe one = zorva::ProbeMeshGrid(s, kW, kH, *m, MeshFill::kGridTriangles);
+                // Patches wholly off the cells are counted without a grid.
+                if (pairs.values.empty()) continue;
+                ASSERT_EQ(pairs.values.size(), one.values.size()) << label;
+                EXPECT_EQ(std::memcmp(pairs.values.data(), one.values.data(), pairs.values.size() * sizeof(double)),
+                          0)
+                        << label;
+                EXPECT_TRUE(pairs.snaps == one.snaps) << label;
+            }
+}
 
+}  // namespace
