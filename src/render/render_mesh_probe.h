@@ -35,4 +35,14 @@ struct MeshProbe {
 MeshProbe ProbeMesh(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, const ClipRegion& clip,
                     int64_t budgetArea, MeshFill fill);
 
+// The grid of the last patch ProbeMesh would paint on w x h cells (all
+// patches on the cells, its grid within reach of the fixed grid): per
+// vertex x, y, r, g, b, and per vertex its fixed x and y and the floor and
+// ceiling of x and of y.
+struct MeshGridProbe {
+    std::vector<double> values;
+    std::vector<int32_t> snaps;
+};
+MeshGridProbe ProbeMeshGrid(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, MeshFill fill);
+
 }  // namespace zorva

@@ -501,6 +501,11 @@ struct MeshBits {
             return false;
         }
         v = 0;
+        if (((pos | static_cast<uint64_t>(n)) & 7) == 0) {
+            // Whole bytes on a byte boundary, the common layout.
+            for (int32_t i = 0; i < n; i += 8, pos += 8) v = (v << 8) | data[pos >> 3];
+            return true;
+        }
         for (int32_t i = 0; i < n; ++i, ++pos) v = (v << 1) | ((data[pos >> 3] >> (7 - (pos & 7))) & 1u);
         return true;
     }
@@ -554,6 +559,13 @@ public:
 
     // How patch grids are filled: the same pixels and counts every way.
     void Fill(MeshFill fill) { fill_ = fill; }
+
+    // The last patch's grid vertices (x, y, r, g, b each) and their snaps
+    // (fixed x, y, then the floor and ceiling of x and of y each).
+    void LastGrid(std::vector<double>& values, std::vector<int32_t>& snaps) const {
+        for (const MeshVtx& v : grid_) values.insert(values.end(), {v.x, v.y, v.r, v.g, v.b});
+        for (const GridFixed& g : gridFixed_) snaps.insert(snaps.end(), {g.qx, g.qy, g.fx, g.cx, g.fy, g.cy});
+    }
 
     int64_t triangles = 0;
     int64_t work = 0;
@@ -752,6 +764,14 @@ private:
         }
     }
 
+    // Whether points within minX..maxX, minY..maxY, and a cell of rounding
+    // beyond, all lie in columns or rows off the target: a triangle among
+    // them has an empty box.
+    bool OffTarget(double minX, double maxX, double minY, double maxY) const {
+        return maxX < surf_.x0 - 2.0 || minX > static_cast<double>(surf_.x0) + surf_.w + 1.0 ||
+               maxY < surf_.y0 - 2.0 || minY > static_cast<double>(surf_.y0) + surf_.h + 1.0;
+    }
+
     void PatchGrid(const Pt (&P)[4][4], const MeshVtx (&col)[4]) {
         double minX = P[0][0].x, maxX = minX, minY = P[0][0].y, maxY = minY;
         for (const auto& row : P)
@@ -766,50 +786,30 @@ private:
         const double B = std::max(maxX - minX, maxY - minY) * unit_ / 3;
         const int n = !(B > 8) ? 8 : B < 64 ? static_cast<int>(std::ceil(B)) : 64;
         const size_t side = static_cast<size_t>(n) + 1;
+        if (fill_ == MeshFill::kCellRows && OffTarget(minX, maxX, minY, maxY)) {
+            // Every triangle's clamped box is empty: counted, never charged.
+            for (int r = 0; r < n; ++r) {
+                if (Stopped()) return;
+                triangles = std::min(triangles + 2 * n, kMaxMeshTriangles + 1);
+            }
+            return;
+        }
         grid_.resize(side * side);
-        auto bern = [](double t, double w[4]) {
-            const double s = 1 - t;
-            w[0] = s * s * s;
-            w[1] = 3 * t * s * s;
-            w[2] = 3 * t * t * s;
-            w[3] = t * t * t;
-        };
         // The weights of each column, the same for every row.
         double bvs[65][4], vs[65];
         for (int c = 0; c <= n; ++c) {
             vs[c] = static_cast<double>(c) / n;
-            bern(vs[c], bvs[c]);
+            Bern(vs[c], bvs[c]);
         }
         // Vertices within reach of the fixed grid are snapped as they are
         // found, for the triangles to share.
         gridFixed_.resize(grid_.size());
-        bool fixed = true;
-        for (int r = 0; r <= n; ++r) {
-            const double u = static_cast<double>(r) / n;
-            double bu[4];
-            bern(u, bu);
-            // The row's curve through the columns of control points.
-            Pt q[4];
-            for (int j = 0; j < 4; ++j) {
-                q[j] = {0, 0};
-                for (int i = 0; i < 4; ++i) {
-                    q[j].x += bu[i] * P[i][j].x;
-                    q[j].y += bu[i] * P[i][j].y;
-                }
-            }
-            for (int c = 0; c <= n; ++c) {
-                const double v = vs[c];
-                const double* bv = bvs[c];
-                MeshVtx& g = grid_[static_cast<size_t>(r) * side + static_cast<size_t>(c)];
-                g.x = bv[0] * q[0].x + bv[1] * q[1].x + bv[2] * q[2].x + bv[3] * q[3].x;
-                g.y = bv[0] * q[0].y + bv[1] * q[1].y + bv[2] * q[2].y + bv[3] * q[3].y;
-                const double w0 = (1 - u) * (1 - v), w1 = (1 - u) * v, w2 = u * v, w3 = u * (1 - v);
-                g.r = w0 * col[0].r + w1 * col[1].r + w2 * col[2].r + w3 * col[3].r;
-                g.g = w0 * col[0].g + w1 * col[1].g + w2 * col[2].g + w3 * col[3].g;
-                g.b = w0 * col[0].b + w1 * col[1].b + w2 * col[2].b + w3 * col[3].b;
-                if (fixed) fixed = SnapGrid(g, gridFixed_[static_cast<size_t>(r) * side + static_cast<size_t>(c)]);
-            }
-        }
+#ifdef ZORVA_MESH_SSE2
+        const bool fixed = fill_ == MeshFill::kCellRows ? GridPairs(P, col, n, side, bvs, vs)
+                                                        : GridScalar(P, col, n, side, bvs, vs);
+#else
+        const bool fixed = GridScalar(P, col, n, side, bvs, vs);
+#endif
         if (fixed && fill_ != MeshFill::kTriangles) {
             for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
                 if (Stopped()) return;
@@ -838,6 +838,132 @@ private:
             }
         }
     }
+
+    static void Bern(double t, double w[4]) {
+        const double s = 1 - t;
+        w[0] = s * s * s;
+        w[1] = 3 * t * s * s;
+        w[2] = 3 * t * t * s;
+        w[3] = t * t * t;
+    }
+
+    // The row's curve through the columns of control points, at row
+    // weights bu.
+    static void RowCurve(const Pt (&P)[4][4], const double bu[4], Pt q[4]) {
+        for (int j = 0; j < 4; ++j) {
+            q[j] = {0, 0};
+            for (int i = 0; i < 4; ++i) {
+                q[j].x += bu[i] * P[i][j].x;
+                q[j].y += bu[i] * P[i][j].y;
+            }
+        }
+    }
+
+    // The patch's grid vertices and colours into grid_, each snapped into
+    // gridFixed_ while all so far are within reach; false once one is not.
+    bool GridScalar(const Pt (&P)[4][4], const MeshVtx (&col)[4], int n, size_t side, const double (&bvs)[65][4],
+                    const double (&vs)[65]) {
+        bool fixed = true;
+        for (int r = 0; r <= n; ++r) {
+            const double u = static_cast<double>(r) / n;
+            double bu[4];
+            Bern(u, bu);
+            Pt q[4];
+            RowCurve(P, bu, q);
+            for (int c = 0; c <= n; ++c) {
+                const double v = vs[c];
+                const double* bv = bvs[c];
+                MeshVtx& g = grid_[static_cast<size_t>(r) * side + static_cast<size_t>(c)];
+                g.x = bv[0] * q[0].x + bv[1] * q[1].x + bv[2] * q[2].x + bv[3] * q[3].x;
+                g.y = bv[0] * q[0].y + bv[1] * q[1].y + bv[2] * q[2].y + bv[3] * q[3].y;
+                const double w0 = (1 - u) * (1 - v), w1 = (1 - u) * v, w2 = u * v, w3 = u * (1 - v);
+                g.r = w0 * col[0].r + w1 * col[1].r + w2 * col[2].r + w3 * col[3].r;
+                g.g = w0 * col[0].g + w1 * col[1].g + w2 * col[2].g + w3 * col[3].g;
+                g.b = w0 * col[0].b + w1 * col[1].b + w2 * col[2].b + w3 * col[3].b;
+                if (fixed) fixed = SnapGrid(g, gridFixed_[static_cast<size_t>(r) * side + static_cast<size_t>(c)]);
+            }
+        }
+        return fixed;
+    }
+
+#ifdef ZORVA_MESH_SSE2
+    // GridScalar two coordinates or channels at a time, the same
+    // operations in the same order, so every vertex, colour and snap comes
+    // out the same to the bit.
+    bool GridPairs(const Pt (&P)[4][4], const MeshVtx (&col)[4], int n, size_t side, const double (&bvs)[65][4],
+                   const double (&vs)[65]) {
+        const __m128d c0rg = _mm_set_pd(col[0].g, col[0].r), c1rg = _mm_set_pd(col[1].g, col[1].r);
+        const __m128d c2rg = _mm_set_pd(col[2].g, col[2].r), c3rg = _mm_set_pd(col[3].g, col[3].r);
+        const __m128d c0b = _mm_set1_pd(col[0].b), c1b = _mm_set1_pd(col[1].b);
+        const __m128d c2b = _mm_set1_pd(col[2].b), c3b = _mm_set1_pd(col[3].b);
+        const __m128d one = _mm_set1_pd(1), zero = _mm_setzero_pd();
+        const __m128d unit = _mm_set1_pd(static_cast<double>(kFixedUnit));
+        const __m128d reach = _mm_set1_pd(kFixedReach);
+        const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+        const __m128d plusHalf = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
+        const __m128i low = _mm_set1_epi32(static_cast<int>(kFixedUnit - 1)), ones = _mm_set1_epi32(1);
+        bool fixed = true;
+        for (int r = 0; r <= n; ++r) {
+            const double u = static_cast<double>(r) / n;
+            double bu[4];
+            Bern(u, bu);
+            Pt q[4];
+            RowCurve(P, bu, q);
+            const __m128d q0 = _mm_set_pd(q[0].y, q[0].x), q1 = _mm_set_pd(q[1].y, q[1].x);
+            const __m128d q2 = _mm_set_pd(q[2].y, q[2].x), q3 = _mm_set_pd(q[3].y, q[3].x);
+            const __m128d su = _mm_set1_pd(1 - u), uu = _mm_set1_pd(u);
+            MeshVtx* g = &grid_[static_cast<size_t>(r) * side];
+            GridFixed* gf = &gridFixed_[static_cast<size_t>(r) * side];
+            for (int c = 0; c <= n; ++c, ++g, ++gf) {
+                const double* bv = bvs[c];
+                __m128d xy = _mm_mul_pd(_mm_set1_pd(bv[0]), q0);
+                xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(bv[1]), q1));
+                xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(bv[2]), q2));
+                xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(bv[3]), q3));
+                _mm_storeu_pd(&g->x, xy);
+                const __m128d v = _mm_set1_pd(vs[c]), sv = _mm_sub_pd(one, v);
+                const __m128d w0 = _mm_mul_pd(su, sv), w1 = _mm_mul_pd(su, v);
+                const __m128d w2 = _mm_mul_pd(uu, v), w3 = _mm_mul_pd(uu, sv);
+                __m128d rg = _mm_mul_pd(w0, c0rg);
+                rg = _mm_add_pd(rg, _mm_mul_pd(w1, c1rg));
+                rg = _mm_add_pd(rg, _mm_mul_pd(w2, c2rg));
+                rg = _mm_add_pd(rg, _mm_mul_pd(w3, c3rg));
+                __m128d b = _mm_mul_pd(w0, c0b);
+                b = _mm_add_pd(b, _mm_mul_pd(w1, c1b));
+                b = _mm_add_pd(b, _mm_mul_pd(w2, c2b));
+                b = _mm_add_pd(b, _mm_mul_pd(w3, c3b));
+                _mm_storeu_pd(&g->r, rg);
+                _mm_store_sd(&g->b, b);
+                if (!fixed) continue;
+                // SnapGrid: both within reach (NaN is not), then snapped
+                // half away from zero and the cells found as CellsOf does.
+                if (_mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(xy, noSign), reach)) != 3) {
+                    fixed = false;
+                    continue;
+                }
+                const __m128d s = _mm_mul_pd(xy, unit);
+                const __m128d neg = _mm_cmplt_pd(s, zero);
+                const __m128d half = _mm_or_pd(_mm_and_pd(neg, minusHalf), _mm_andnot_pd(neg, plusHalf));
+                const __m128i qi = _mm_cvttpd_epi32(_mm_add_pd(s, half));
+                const __m128i t = _mm_cvttpd_epi32(xy);
+                const __m128d tf = _mm_cvtepi32_pd(t);
+                const __m128i below = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(xy, tf)), 0x08);
+                const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(xy, tf)), 0x08);
+                const __m128i whole = _mm_cmpeq_epi32(_mm_and_si128(qi, low), _mm_setzero_si128());
+                const __m128i loq = _mm_srai_epi32(qi, 8);
+                static_assert(kFixedUnit == 256);
+                const __m128i lo = _mm_or_si128(_mm_and_si128(whole, _mm_add_epi32(t, below)),
+                                                _mm_andnot_si128(whole, loq));
+                const __m128i hi = _mm_or_si128(_mm_and_si128(whole, _mm_sub_epi32(t, above)),
+                                                _mm_andnot_si128(whole, _mm_add_epi32(loq, ones)));
+                _mm_storeu_pd(&gf->x, xy);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(&gf->qx), qi);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&gf->fx), _mm_unpacklo_epi32(lo, hi));
+            }
+        }
+        return fixed;
+    }
+#endif
 
     // Edge function of S->T, evaluated from the edge's lower end so that
     // triangles sharing the edge get exactly opposite values. Per row the
@@ -1135,6 +1261,23 @@ private:
             my0 = ok ? std::min(my0, b.y0) : my0;
             my1 = ok ? std::max(my1, b.y1) : my1;
         };
+        {
+            // A row wholly off the target has only empty boxes: counted,
+            // never charged, nothing painted.
+            int32_t lo = INT32_MAX, hi = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
+            for (size_t c = 0; c <= n; ++c) {
+                const GridFixed& a = gridFixed_[top + c];
+                const GridFixed& e = gridFixed_[bot + c];
+                lo = std::min(lo, std::min(a.fy, e.fy));
+                hi = std::max(hi, std::max(a.cy, e.cy));
+                left = std::min(left, std::min(a.fx, e.fx));
+                right = std::max(right, std::max(a.cx, e.cx));
+            }
+            if (hi < sy0 || lo > sy1 || right < sx0 || left > sx1) {
+                triangles += 2 * static_cast<int64_t>(n);
+                return true;
+            }
+        }
         bool spent = false;
         for (size_t c = 0; c < n; ++c) {
             const size_t ia = top + c, ib = ia + 1, id = bot + c + 1, ie = bot + c;
@@ -1225,7 +1368,9 @@ private:
             const FixedPt& T = t.q[k == 2 ? 0 : k + 1];
             t.ex[k] = T.x - S.x;
             t.ey[k] = T.y - S.y;
-            t.bias[k] = static_cast<int64_t>((T.y < S.y) | ((T.y == S.y) & (T.x > S.x))) - 1;
+            // Up, or level to the right: ey * 2^32 - ex < 0, the steps
+            // being far below 2^31.
+            t.bias[k] = ~((t.ey[k] * (int64_t{1} << 32) - t.ex[k]) >> 63);
         }
     }
 
@@ -1320,11 +1465,12 @@ private:
             __m128d bb = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
             rg = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(rg, zero), top), magic), magic);
             bb = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(bb, zero), top), magic), magic);
+            // Whole numbers 0..255 pack to bytes exactly, in memory order;
+            // blue's second copy gives way to the mark.
             const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(bb));
-            const uint32_t r = static_cast<uint32_t>(_mm_cvtsi128_si32(i));
-            const uint32_t g = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(i, 4)));
-            const uint32_t bl = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(i, 8)));
-            return Bytes(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl));
+            const __m128i w = _mm_packs_epi32(i, i);
+            return (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) & 0x00ffffffu) |
+                   Bytes(0, 0, 0);
 #else
             return Bytes(Chan255(c2.r + w0 * kr0 + w1 * kr1), Chan255(c2.g + w0 * kg0 + w1 * kg1),
                          Chan255(c2.b + w0 * kb0 + w1 * kb1));
@@ -1348,6 +1494,25 @@ private:
             const uint32_t v = Cell(w0, w1);
             std::memcpy(row + static_cast<size_t>(x) * 4, &v, 4);
         }
+#ifdef ZORVA_MESH_SSE2
+        // Put for cells x and x + 1, the second's weights one step s0, s1
+        // on: each channel of both cells at once, Cell's operations.
+        void Put2(uint8_t* row, int32_t x, double w0, double w1, double s0, double s1) const {
+            const __m128d a = _mm_set_pd(w0 + s0, w0), b = _mm_set_pd(w1 + s1, w1);
+            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255), magic = _mm_set1_pd(6755399441055744.0);
+            auto channel = [&](double base, double k0, double k1) {
+                __m128d v = _mm_add_pd(_mm_add_pd(_mm_set1_pd(base), _mm_mul_pd(a, _mm_set1_pd(k0))),
+                                       _mm_mul_pd(b, _mm_set1_pd(k1)));
+                v = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(v, zero), top), magic), magic);
+                return _mm_cvttpd_epi32(v);
+            };
+            const __m128i r = channel(c2.r, kr0, kr1), g = channel(c2.g, kg0, kg1), bl = channel(c2.b, kb0, kb1);
+            const __m128i rg = _mm_unpacklo_epi32(r, g), b0 = _mm_unpacklo_epi32(bl, _mm_setzero_si128());
+            const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi64(rg, b0), _mm_unpackhi_epi64(rg, b0));
+            const __m128i px = _mm_or_si128(_mm_packus_epi16(w, w), _mm_set1_epi32(static_cast<int>(Bytes(0, 0, 0))));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + static_cast<size_t>(x) * 4), px);
+        }
+#endif
 #ifdef ZORVA_MESH_SSE2
         __m128d base_rg, base_b, k0_rg, k1_rg, k0_b, k1_b;
 #endif
@@ -1435,7 +1600,14 @@ private:
                 double w0 = static_cast<double>(rowTerm[1] + xa * e12.step);
                 double w1 = static_cast<double>(rowTerm[2] + xa * e20.step);
                 const double s0 = static_cast<double>(e12.step), s1 = static_cast<double>(e20.step);
-                for (int64_t x = xa; x <= xb; ++x, w0 += s0, w1 += s1) {
+                int64_t x = xa;
+#ifdef ZORVA_MESH_SSE2
+                if (rect) {
+                    for (; x < xb; x += 2, w0 += 2 * s0, w1 += 2 * s1)
+                        shade.Put2(row, static_cast<int32_t>(x) - surf_.x0, w0, w1, s0, s1);
+                }
+#endif
+                for (; x <= xb; ++x, w0 += s0, w1 += s1) {
                     const int32_t ix = static_cast<int32_t>(x);
                     if (!rect && !InClip(clip_, ix, iy)) continue;
                     shade.Put(row, ix - surf_.x0, w0, w1);
@@ -1559,7 +1731,24 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
         const uint8_t* p = line + static_cast<size_t>(ia - target.x0) * 4;
         uint8_t* out = surf.px.data() + (static_cast<size_t>(r - surf.y0) * static_cast<size_t>(surf.w) +
                                          static_cast<size_t>(ia - surf.x0)) * 4;
-        for (int64_t c = ia; c < ib; ++c, p += 4, out += 4) {
+        int64_t c = ia;
+#ifdef ZORVA_MESH_SSE2
+        // Four cells at a time: painted ones turned to the surface's byte
+        // order and made opaque, the others left as they are.
+        const __m128i lowByte = _mm_set1_epi32(0xff), midByte = _mm_set1_epi32(0xff00);
+        const __m128i markByte = _mm_set1_epi32(static_cast<int>(0xff000000u));
+        for (; c + 4 <= ib; c += 4, p += 16, out += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i blank = _mm_cmpeq_epi32(_mm_and_si128(v, markByte), _mm_setzero_si128());
+            const __m128i turned = _mm_or_si128(
+                    _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lowByte), 16), _mm_and_si128(v, midByte)),
+                    _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), lowByte), markByte));
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_or_si128(_mm_and_si128(blank, old), _mm_andnot_si128(blank, turned)));
+        }
+#endif
+        for (; c < ib; ++c, p += 4, out += 4) {
             if (p[3] == 0) continue;
             out[0] = p[2];
             out[1] = p[1];
@@ -1664,6 +1853,22 @@ MeshProbe ProbeMesh(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, co
         probe.minY = target.minY;
         probe.maxY = target.maxY;
     }
+    return probe;
+}
+
+MeshGridProbe ProbeMeshGrid(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, MeshFill fill) {
+    MeshGridProbe probe;
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s)) return probe;
+    Renderer r;
+    r.devH = 3.0 * h;
+    MeshTarget target(0, 0, w, h);
+    ClipRegion whole;
+    whole.x1 = w;
+    whole.y1 = h;
+    MeshPainter painter(s, target, whole, int64_t{w} * h, ctm, r, true);
+    painter.Fill(fill);
+    painter.Paint();
+    painter.LastGrid(probe.values, probe.snaps);
     return probe;
 }
 

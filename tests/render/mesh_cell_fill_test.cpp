@@ -3,11 +3,14 @@
 // filled one triangle at a time.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "render/mesh_stream_writer.h"
 #include "render/render_mesh_probe.h"
 
 namespace {
@@ -16,20 +19,7 @@ using zorva::MeshFill;
 using zorva::MeshProbe;
 using zorva::RShading;
 
-struct Bits {
-    std::string bytes;
-    int used = 8;
-    void Put(uint64_t v, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            if (used == 8) {
-                bytes += '\0';
-                used = 0;
-            }
-            if ((v >> i) & 1) bytes.back() = static_cast<char>(bytes.back() | (0x80 >> used));
-            ++used;
-        }
-    }
-};
+using zorva::test::BitWriter;
 
 struct Pt {
     double x, y;
@@ -57,7 +47,7 @@ RShading Patches(int type, const std::vector<Patch>& patches) {
     s.BitsPerFlag = 8;
     s.ValuesPerVertex = 3;
     s.MeshDecode = {-kSpan, kSpan, -kSpan, kSpan, 0, 1, 0, 1, 0, 1};
-    Bits b;
+    BitWriter b;
     auto point = [&](const Pt& q) {
         b.Put(static_cast<uint64_t>(std::lround((q.x + kSpan) / (2 * kSpan) * 65535)), 16);
         b.Put(static_cast<uint64_t>(std::lround((q.y + kSpan) / (2 * kSpan) * 65535)), 16);
@@ -69,7 +59,7 @@ RShading Patches(int type, const std::vector<Patch>& patches) {
             for (const auto& k : kInner) point(p.p[k[0]][k[1]]);
         for (const auto& c : p.rgb)
             for (uint8_t v : c) b.Put(v, 8);
-        b.used = 8;
+        b.Align();
     }
     s.MeshData = b.bytes;
     return s;
@@ -125,6 +115,36 @@ zorva::ClipRegion Rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     c.x1 = x1;
     c.y1 = y1;
     return c;
+}
+
+// The same rectangle as a clip of one run a row.
+zorva::ClipRegion RectRuns(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    zorva::ClipRegion c = Rect(x0, y0, x1, y1);
+    for (int32_t y = y0; y < y1; ++y) {
+        c.rowStart.push_back(static_cast<uint32_t>(c.runs.size()));
+        c.runs.push_back(x0);
+        c.runs.push_back(x1);
+    }
+    c.rowStart.push_back(static_cast<uint32_t>(c.runs.size()));
+    return c;
+}
+
+// Free-form triangles, each on its own (flag 0), corners in page units.
+RShading Triangles(const std::vector<std::array<Pt, 3>>& tris) {
+    RShading s = Patches(6, {});
+    s.ShadingType = 4;
+    BitWriter b;
+    uint8_t shade = 7;
+    for (const auto& t : tris)
+        for (const Pt& q : t) {
+            b.Put(0, 8);
+            b.Put(static_cast<uint64_t>(std::lround((q.x + kSpan) / (2 * kSpan) * 65535)), 16);
+            b.Put(static_cast<uint64_t>(std::lround((q.y + kSpan) / (2 * kSpan) * 65535)), 16);
+            for (int k = 0; k < 3; ++k) b.Put(shade = static_cast<uint8_t>(shade * 37 + 11), 8);
+            b.Align();
+        }
+    s.MeshData = b.bytes;
+    return s;
 }
 
 constexpr int32_t kW = 160, kH = 120;
@@ -189,6 +209,11 @@ std::vector<Shape> Shapes() {
             {"twisted inner points", {Square(20, 20, 110, 90, 0, 70, -60)}},
             {"off every edge", {Square(-40, -30, 240, 180, 25, 30, 20)}},
             {"mostly off the page", {Square(-300, -200, 320, 230, 5), Square(150, 110, 240, 200, -5)}},
+            // Wholly beside each edge, some within a cell of it, and one
+            // across an edge: off rows and off patches count alike.
+            {"beside every edge",
+             {Square(-60, 20, 58.6, 40, 3), Square(160.7, 30, 40, 40, -2), Square(30, -50, 60, 49.2, 4),
+              Square(40, 120.4, 50, 30, 2), Square(-500, -400, 90, 80), Square(100, 95, 40, 40, 6)}},
     };
 }
 
@@ -230,18 +255,81 @@ TEST(MeshCellFill, TriangleLimitStopsPatchGridsAtTheSameTriangle) {
     // 63,000 small patches of 8 x 8 cells, 128 triangles each: the limit
     // ends the stream once 8,000,000 triangles have been passed, by either
     // way of filling the grids.
-    std::vector<Patch> many;
-    for (int i = 0; i < 63000; ++i) many.push_back(Square(i % 150, (i / 150) % 110, 4, 3));
-    const RShading s = Patches(6, many);
+    // The patches lie on the page, or past its right edge from the
+    // 40,000th on, so that the limit is passed off the page.
+    for (int offFrom : {63000, 40000}) {
+        std::vector<Patch> many;
+        for (int i = 0; i < 63000; ++i)
+            many.push_back(Square(i % 150 + (i >= offFrom ? 200 : 0), (i / 150) % 110, 4, 3));
+        const RShading s = Patches(6, many);
+        const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
+        const zorva::ClipRegion whole = Rect(0, 0, kW, kH);
+        const int64_t area = int64_t{1} << 30;
+        const MeshProbe cells = zorva::ProbeMesh(s, kW, kH, identity, whole, area, MeshFill::kCellRows);
+        const MeshProbe one = zorva::ProbeMesh(s, kW, kH, identity, whole, area, MeshFill::kGridTriangles);
+        const std::string label = "off from patch " + std::to_string(offFrom);
+        EXPECT_EQ(cells.triangles, 8000001) << label;
+        EXPECT_EQ(cells.triangles, one.triangles) << label;
+        EXPECT_EQ(cells.work, one.work) << label;
+        EXPECT_TRUE(cells.cells == one.cells) << label;
+    }
+}
+
+TEST(MeshCellFill, WideSpansPaintTheSameThroughRectangleAndRunClips) {
+    // Spans of even and odd widths, whole and cut by the window's sides: a
+    // rectangular clip fills them two cells at a time, a clip of runs one
+    // cell at a time, in the same colours.
+    const std::vector<std::array<Pt, 3>> tris = {{{{2, 3}, {150, 20}, {40, 115}}},
+                                                 {{{158, 1}, {100.3, 60.7}, {155.5, 118}}},
+                                                 {{{-30, -20}, {190, 10}, {70, 140}}},
+                                                 {{{10.2, 100.1}, {60.9, 99.4}, {35.5, 119.8}}}};
+    const RShading s = Triangles(tris);
     const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
-    const zorva::ClipRegion whole = Rect(0, 0, kW, kH);
-    const int64_t area = int64_t{1} << 30;
-    const MeshProbe cells = zorva::ProbeMesh(s, kW, kH, identity, whole, area, MeshFill::kCellRows);
-    const MeshProbe one = zorva::ProbeMesh(s, kW, kH, identity, whole, area, MeshFill::kGridTriangles);
-    EXPECT_EQ(cells.triangles, 8000001);
-    EXPECT_EQ(cells.triangles, one.triangles);
-    EXPECT_EQ(cells.work, one.work);
-    EXPECT_TRUE(cells.cells == one.cells);
+    const zorva::Mat6 turned{2.82, 1.02, -1.02, 2.82, 61.1, -31.8};
+    for (const zorva::Mat6* m : {&identity, &turned})
+        for (const auto& box : {std::array<int32_t, 4>{0, 0, kW, kH}, std::array<int32_t, 4>{17, 9, 130, 104}}) {
+            const MeshProbe rect = zorva::ProbeMesh(s, kW, kH, *m, Rect(box[0], box[1], box[2], box[3]),
+                                                    int64_t{kW} * kH, MeshFill::kCellRows);
+            const MeshProbe runs = zorva::ProbeMesh(s, kW, kH, *m, RectRuns(box[0], box[1], box[2], box[3]),
+                                                    int64_t{kW} * kH, MeshFill::kCellRows);
+            const std::string label = std::string(m == &turned ? "turned" : "upright") + " window at " +
+                                      std::to_string(box[0]);
+            EXPECT_EQ(rect.triangles, 4) << label;
+            EXPECT_EQ(rect.work, runs.work) << label;
+            EXPECT_TRUE(rect.cells == runs.cells) << label;
+            // Painted cells are marked 1, and there are many.
+            size_t painted = 0, badMarks = 0;
+            for (size_t i = 3; i < rect.cells.size(); i += 4) {
+                painted += rect.cells[i] == 1;
+                badMarks += rect.cells[i] > 1;
+            }
+            EXPECT_GT(painted, 2000u) << label;
+            EXPECT_EQ(badMarks, 0u) << label;
+        }
+}
+
+TEST(MeshCellFill, PatchGridVerticesComeOutTheSameToTheBit) {
+    // The grid evaluated two coordinates at a time against one at a time:
+    // every vertex, colour, snap and cell bit for bit, upright and turned,
+    // coarse and fine, on and across whole cells and below zero.
+    const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
+    const zorva::Mat6 turned{2.82, 1.02, -1.02, 2.82, 61.1, -31.8};
+    for (const Shape& shape : Shapes())
+        for (int type : {6, 7})
+            for (const zorva::Mat6* m : {&identity, &turned}) {
+                const RShading s = Patches(type, {shape.patches.back()});
+                const std::string label = std::string(shape.label) + " type " + std::to_string(type) +
+                                          (m == &turned ? " turned" : "");
+                const zorva::MeshGridProbe pairs = zorva::ProbeMeshGrid(s, kW, kH, *m, MeshFill::kCellRows);
+                const zorva::MeshGridProbe one = zorva::ProbeMeshGrid(s, kW, kH, *m, MeshFill::kGridTriangles);
+                // Patches wholly off the cells are counted without a grid.
+                if (pairs.values.empty()) continue;
+                ASSERT_EQ(pairs.values.size(), one.values.size()) << label;
+                EXPECT_EQ(std::memcmp(pairs.values.data(), one.values.data(), pairs.values.size() * sizeof(double)),
+                          0)
+                        << label;
+                EXPECT_TRUE(pairs.snaps == one.snaps) << label;
+            }
 }
 
 }  // namespace

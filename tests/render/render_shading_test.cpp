@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "render/mesh_stream_writer.h"
 #include "render/page_fidelity.h"
 #include "render/page_renderer.h"
 #include "render/render_resources.h"
@@ -186,22 +187,7 @@ TEST(RenderShading, ShadingPatternFillAndStroke) {
           {"<< /PatternType 2 /Matrix [1 0.5 -0.5 1 20 10] /Shading 6 0 R >>", shading});
 }
 
-// Packs values most significant bit first.
-struct BitWriter {
-    std::string bytes;
-    int used = 8;
-    void Put(uint64_t v, int bits) {
-        for (int i = bits - 1; i >= 0; --i) {
-            if (used == 8) {
-                bytes += '\0';
-                used = 0;
-            }
-            if ((v >> i) & 1) bytes.back() = static_cast<char>(bytes.back() | (0x80 >> used));
-            ++used;
-        }
-    }
-    void Align() { used = 8; }
-};
+using zorva::test::BitWriter;
 
 struct MeshSpec {
     int bits;       // per coordinate and per component
