@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -486,6 +487,10 @@ struct MeshTarget {
 struct MeshVtx {
     double x = 0, y = 0, r = 0, g = 0, b = 0;
 };
+// The paired grid evaluation stores x with y, and red with green, as one
+// two-double write each.
+static_assert(offsetof(MeshVtx, y) == offsetof(MeshVtx, x) + sizeof(double) &&
+              offsetof(MeshVtx, g) == offsetof(MeshVtx, r) + sizeof(double));
 
 // Reads values most significant bit first; once a read would pass the end,
 // it and every later read fail.
