@@ -286,8 +286,7 @@ int ViewerChild(const char* input, float zoom) {
         kTag, pages, cold.tiles, cold.firstTile * 1e3, cold.tileSeconds, warm.tileSeconds,
         cold.painterSeconds, cold.tiles / std::max(cold.tileSeconds, 1e-9),
         warm.tiles / std::max(warm.tileSeconds, 1e-9), MedianOr0(tiles) * 1e3, MedianOr0(wholes) * 1e3,
-        MedianOr0(ratios),
-        double(cold.hits) / double(std::max(cold.lookups, 1L)),
+        MedianOr0(ratios), double(cold.hits) / double(std::max(cold.lookups, 1L)),
         double(warm.hits) / double(std::max(warm.lookups, 1L)), s.bitmapPeak / 1048576.0, s.bitmapOver,
         s.bundlePeak / 1048576.0);
     return 0;

@@ -334,7 +334,8 @@ void KeepGlyph(GlyphCache& cache, const GlyphKey& key, const KeptGlyph& bitmap) 
     if (bitmap->pixels.size() > kMaxCachedGlyphBytes) return;
     // The sums of two placements take up to about half its pixels' bytes
     // again.
-    const size_t bytes = bitmap->pixels.size() + bitmap->pixels.size() / 2 + kGlyphEntryOverhead + 2 * sizeof(GlyphSums);
+    const size_t bytes =
+        bitmap->pixels.size() + bitmap->pixels.size() / 2 + kGlyphEntryOverhead + 2 * sizeof(GlyphSums);
     cache.lru.push_front(CachedGlyph{key, bitmap, bytes});
     try {
         cache.byKey.emplace(key, cache.lru.begin());

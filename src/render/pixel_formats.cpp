@@ -149,7 +149,8 @@ bool SurfaceWordsToRasRow(const uint8_t* bgra, uint8_t* row, int64_t groups, int
 
 // Four surface pixels in the format's byte order, filler bytes set.
 __attribute__((target("ssse3"))) inline __m128i Turn(const uint8_t* px, __m128i order, __m128i filler) {
-    return _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), order), filler);
+    return _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), order),
+                        filler);
 }
 
 // Four surface pixels at a time through one byte shuffle: each group of 16
@@ -157,7 +158,7 @@ __attribute__((target("ssse3"))) inline __m128i Turn(const uint8_t* px, __m128i 
 // stores 16 bytes while the next group overwrites the extra 4, and only
 // the row's last group is stored as 8 + 4. True when it did the groups.
 __attribute__((target("ssse3"))) bool SurfaceShuffleToRasRow(const uint8_t* bgra, uint8_t* row,
-                                                              int64_t groups, int32_t format) {
+                                                             int64_t groups, int32_t format) {
     constexpr char Z = char(0x80);  // a shuffle index that gives 0
     __m128i order, filler = _mm_setzero_si128();
     switch (format) {
@@ -187,11 +188,13 @@ __attribute__((target("ssse3"))) bool SurfaceShuffleToRasRow(const uint8_t* bgra
             return false;
     }
     if (RasBytesPerPixel(format) == 4) {
-        for (int64_t i = 0; i < groups; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 16), Turn(bgra + i * 16, order, filler));
+        for (int64_t i = 0; i < groups; ++i)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 16), Turn(bgra + i * 16, order, filler));
         return true;
     }
     int64_t i = 0;
-    for (; i + 1 < groups; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 12), Turn(bgra + i * 16, order, filler));
+    for (; i + 1 < groups; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 12), Turn(bgra + i * 16, order, filler));
     const __m128i last = Turn(bgra + i * 16, order, filler);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i * 12), last);
     const int32_t high = _mm_cvtsi128_si32(_mm_srli_si128(last, 8));
@@ -231,7 +234,8 @@ void SurfaceToRasRow(const uint8_t* bgra, uint8_t* row, int64_t count, int32_t f
     const int64_t groups = count / 4;
     if (groups > 0 && CpuShuffles() && SurfaceShuffleToRasRow(bgra, row, groups, format)) {
         const int64_t done = groups * 4;
-        PixelsToRasRow(bgra + done * 4, 4, 2, 1, 0, row + done * RasBytesPerPixel(format), count - done, format);
+        PixelsToRasRow(bgra + done * 4, 4, 2, 1, 0, row + done * RasBytesPerPixel(format), count - done,
+                       format);
         return;
     }
     SurfaceToRasRowWords(bgra, row, count, format);

@@ -62,9 +62,9 @@ bool WidenHairlineRects(const DevPath& path, DevPath& out);
 
 // Spans of the sub-rows of one output row, kept until the row is complete.
 struct PixelRowScratch {
-    std::vector<int32_t> spans[kSub];  // pairs (first, last) per sub-row
+    std::vector<int32_t> spans[kSub];   // pairs (first, last) per sub-row
     std::vector<int32_t> pieces[kSub];  // the spans without the whole pixels
-    std::vector<int32_t> whole;        // pairs: sub-pixel columns every sub-row covers, pixel-aligned
+    std::vector<int32_t> whole;         // pairs: sub-pixel columns every sub-row covers, pixel-aligned
     void Trim() {
         constexpr size_t kKeep = size_t{1} << 14;
         for (std::vector<int32_t>& v : spans)

@@ -190,7 +190,7 @@ struct ScanScratch {
     std::vector<size_t> active;
     std::vector<double> xs;
     std::vector<std::pair<double, size_t>> order;  // a row sorted outright
-    std::vector<Edge> sorted;                       // the edges by their first row
+    std::vector<Edge> sorted;                      // the edges by their first row
     std::vector<uint32_t> rowCount;
     // A long path's buffers go back, so a thread keeps only what ordinary
     // paths need.
@@ -242,8 +242,8 @@ void SortByFirstRow(ScanScratch& sc) {
 
 // The spans of one row from its sorted crossings, by the rule.
 template <bool kNonZero>
-void RowSpans(const std::vector<Edge>& edges, const std::vector<size_t>& active, const std::vector<double>& xs,
-              int32_t row, int32_t colLo, int32_t colHi, SpanSink& sink) {
+void RowSpans(const std::vector<Edge>& edges, const std::vector<size_t>& active,
+              const std::vector<double>& xs, int32_t row, int32_t colLo, int32_t colHi, SpanSink& sink) {
     int32_t wind = 0;
     double start = 0;
     // Spans of one row never share a column, so no sub-pixel is painted twice.

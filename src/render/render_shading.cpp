@@ -866,8 +866,8 @@ private:
 
     // The patch's grid vertices and colours into grid_, each snapped into
     // gridFixed_ while all so far are within reach; false once one is not.
-    bool GridScalar(const Pt (&P)[4][4], const MeshVtx (&col)[4], int n, size_t side, const double (&bvs)[65][4],
-                    const double (&vs)[65]) {
+    bool GridScalar(const Pt (&P)[4][4], const MeshVtx (&col)[4], int n, size_t side,
+                    const double (&bvs)[65][4], const double (&vs)[65]) {
         bool fixed = true;
         for (int r = 0; r <= n; ++r) {
             const double u = static_cast<double>(r) / n;
@@ -885,7 +885,8 @@ private:
                 g.r = w0 * col[0].r + w1 * col[1].r + w2 * col[2].r + w3 * col[3].r;
                 g.g = w0 * col[0].g + w1 * col[1].g + w2 * col[2].g + w3 * col[3].g;
                 g.b = w0 * col[0].b + w1 * col[1].b + w2 * col[2].b + w3 * col[3].b;
-                if (fixed) fixed = SnapGrid(g, gridFixed_[static_cast<size_t>(r) * side + static_cast<size_t>(c)]);
+                if (fixed)
+                    fixed = SnapGrid(g, gridFixed_[static_cast<size_t>(r) * side + static_cast<size_t>(c)]);
             }
         }
         return fixed;
@@ -895,8 +896,8 @@ private:
     // GridScalar two coordinates or channels at a time, the same
     // operations in the same order, so every vertex, colour and snap comes
     // out the same to the bit.
-    bool GridPairs(const Pt (&P)[4][4], const MeshVtx (&col)[4], int n, size_t side, const double (&bvs)[65][4],
-                   const double (&vs)[65]) {
+    bool GridPairs(const Pt (&P)[4][4], const MeshVtx (&col)[4], int n, size_t side,
+                   const double (&bvs)[65][4], const double (&vs)[65]) {
         const __m128d c0rg = _mm_set_pd(col[0].g, col[0].r), c1rg = _mm_set_pd(col[1].g, col[1].r);
         const __m128d c2rg = _mm_set_pd(col[2].g, col[2].r), c3rg = _mm_set_pd(col[3].g, col[3].r);
         const __m128d c0b = _mm_set1_pd(col[0].b), c1b = _mm_set1_pd(col[1].b);
@@ -957,8 +958,8 @@ private:
                 const __m128i whole = _mm_cmpeq_epi32(_mm_and_si128(qi, low), _mm_setzero_si128());
                 const __m128i loq = _mm_srai_epi32(qi, 8);
                 static_assert(kFixedUnit == 256);
-                const __m128i lo = _mm_or_si128(_mm_and_si128(whole, _mm_add_epi32(t, below)),
-                                                _mm_andnot_si128(whole, loq));
+                const __m128i lo =
+                    _mm_or_si128(_mm_and_si128(whole, _mm_add_epi32(t, below)), _mm_andnot_si128(whole, loq));
                 const __m128i hi = _mm_or_si128(_mm_and_si128(whole, _mm_sub_epi32(t, above)),
                                                 _mm_andnot_si128(whole, _mm_add_epi32(loq, ones)));
                 _mm_storeu_pd(&gf->x, xy);
@@ -1184,10 +1185,10 @@ private:
         constexpr int32_t half = kFixedUnit / 2;
         int64_t xa = std::max<int64_t>(cx0, CeilFixed(Min3(g0.qx, g1.qx, g2.qx) - half));
         int64_t xb = std::min<int64_t>(cx1, FloorFixed(Max3(g0.qx, g1.qx, g2.qx) - half));
-        const int64_t ya = std::max<int64_t>(std::max<int64_t>(cy0, CeilFixed(Min3(g0.qy, g1.qy, g2.qy) - half)),
-                                             clip_.y0);
-        const int64_t yb = std::min<int64_t>(std::min<int64_t>(cy1, FloorFixed(Max3(g0.qy, g1.qy, g2.qy) - half)),
-                                             int64_t{clip_.y1} - 1);
+        const int64_t ya =
+            std::max<int64_t>(std::max<int64_t>(cy0, CeilFixed(Min3(g0.qy, g1.qy, g2.qy) - half)), clip_.y0);
+        const int64_t yb = std::min<int64_t>(
+            std::min<int64_t>(cy1, FloorFixed(Max3(g0.qy, g1.qy, g2.qy) - half)), int64_t{clip_.y1} - 1);
         const bool rect = clip_.IsRect();
         if (rect) {
             xa = std::max<int64_t>(xa, clip_.x0);
@@ -1314,13 +1315,13 @@ private:
             if (ok1 | ok2) {
                 // The centres in the cell's snapped box.
                 const int64_t xa =
-                        std::max(lx, CeilFixed(std::min(std::min(a.qx, b.qx), std::min(d.qx, e.qx)) - half));
+                    std::max(lx, CeilFixed(std::min(std::min(a.qx, b.qx), std::min(d.qx, e.qx)) - half));
                 const int64_t xb =
-                        std::min(hx, FloorFixed(std::max(std::max(a.qx, b.qx), std::max(d.qx, e.qx)) - half));
+                    std::min(hx, FloorFixed(std::max(std::max(a.qx, b.qx), std::max(d.qx, e.qx)) - half));
                 const int64_t ya =
-                        std::max(ly, CeilFixed(std::min(std::min(a.qy, b.qy), std::min(d.qy, e.qy)) - half));
+                    std::max(ly, CeilFixed(std::min(std::min(a.qy, b.qy), std::min(d.qy, e.qy)) - half));
                 const int64_t yb =
-                        std::min(hy, FloorFixed(std::max(std::max(a.qy, b.qy), std::max(d.qy, e.qy)) - half));
+                    std::min(hy, FloorFixed(std::max(std::max(a.qy, b.qy), std::max(d.qy, e.qy)) - half));
                 if (xa <= xb && ya <= yb) {
                     if (xb - xa > 1 || yb - ya > 1) {
                         if (ok1) GridPaint(ia, ib, id, box1.x0, box1.x1, box1.y0, box1.y1);
@@ -1346,7 +1347,9 @@ private:
         int64_t ex[3], ey[3], bias[3];  // bias: 0 on a top or left edge, else -1
         // Edge k at centre (px, py) on the fixed grid; inside when all three
         // are >= 0 once biased.
-        int64_t At(int k, int64_t px, int64_t py) const { return ex[k] * (py - q[k].y) - (px - q[k].x) * ey[k]; }
+        int64_t At(int k, int64_t px, int64_t py) const {
+            return ex[k] * (py - q[k].y) - (px - q[k].x) * ey[k];
+        }
     };
     // Sets t up for grid triangle i0, i1, i2, or as empty for i1 SIZE_MAX.
     void Oriented(size_t i0, size_t i1, size_t i2, FixedTri& t) const {
@@ -1359,7 +1362,8 @@ private:
         const GridFixed& g2 = gridFixed_[i2];
         t.q[0] = {g0.qx, g0.qy};
         t.c[0] = &grid_[i0];
-        t.area = (int64_t{g1.qx} - g0.qx) * (int64_t{g2.qy} - g0.qy) - (int64_t{g1.qy} - g0.qy) * (int64_t{g2.qx} - g0.qx);
+        t.area = (int64_t{g1.qx} - g0.qx) * (int64_t{g2.qy} - g0.qy) -
+                 (int64_t{g1.qy} - g0.qy) * (int64_t{g2.qx} - g0.qx);
         const bool turn = t.area < 0;
         const GridFixed& h1 = turn ? g2 : g1;
         const GridFixed& h2 = turn ? g1 : g2;
@@ -1384,8 +1388,8 @@ private:
     // where that holds it, else by the first (ia, ib, id), as painting the
     // first and then the second leaves it. ib or ie is SIZE_MAX for a
     // triangle that paints nothing.
-    void CellCentres(size_t ib, size_t ie, size_t ia, size_t id, int64_t xa, int64_t xb, int64_t ya, int64_t yb,
-                     bool rect) {
+    void CellCentres(size_t ib, size_t ie, size_t ia, size_t id, int64_t xa, int64_t xb, int64_t ya,
+                     int64_t yb, bool rect) {
         // The first triangle is set up only for a centre the second misses.
         FixedTri t1, t2;
         bool ready1 = false;
@@ -1398,7 +1402,8 @@ private:
             for (int64_t x = xa; x <= xb; ++x) {
                 const int64_t px = x * kFixedUnit + half;
                 const int64_t b0 = t2.At(0, px, py), b1 = t2.At(1, px, py), b2 = t2.At(2, px, py);
-                const bool in2 = (t2.area != 0) & (((b0 + t2.bias[0]) | (b1 + t2.bias[1]) | (b2 + t2.bias[2])) >= 0);
+                const bool in2 =
+                    (t2.area != 0) & (((b0 + t2.bias[0]) | (b1 + t2.bias[1]) | (b2 + t2.bias[2])) >= 0);
                 int64_t a1 = 0, a2 = 0;
                 if (!in2) {
                     if (!ready1) {
@@ -1408,7 +1413,8 @@ private:
                     const int64_t a0 = t1.At(0, px, py);
                     a1 = t1.At(1, px, py);
                     a2 = t1.At(2, px, py);
-                    if (t1.area == 0 || ((a0 + t1.bias[0]) | (a1 + t1.bias[1]) | (a2 + t1.bias[2])) < 0) continue;
+                    if (t1.area == 0 || ((a0 + t1.bias[0]) | (a1 + t1.bias[1]) | (a2 + t1.bias[2])) < 0)
+                        continue;
                 }
                 const int32_t ix = static_cast<int32_t>(x);
                 if (!rect && !InClip(clip_, ix, iy)) continue;
@@ -1465,7 +1471,8 @@ private:
             // same order: max and min keep its clamps (NaN to 0), the
             // magic sum its rounding.
             const __m128d a = _mm_set1_pd(w0), b = _mm_set1_pd(w1);
-            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255), magic = _mm_set1_pd(6755399441055744.0);
+            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255),
+                          magic = _mm_set1_pd(6755399441055744.0);
             __m128d rg = _mm_add_pd(_mm_add_pd(base_rg, _mm_mul_pd(a, k0_rg)), _mm_mul_pd(b, k1_rg));
             __m128d bb = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
             rg = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(rg, zero), top), magic), magic);
@@ -1504,17 +1511,20 @@ private:
         // on: each channel of both cells at once, Cell's operations.
         void Put2(uint8_t* row, int32_t x, double w0, double w1, double s0, double s1) const {
             const __m128d a = _mm_set_pd(w0 + s0, w0), b = _mm_set_pd(w1 + s1, w1);
-            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255), magic = _mm_set1_pd(6755399441055744.0);
+            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255),
+                          magic = _mm_set1_pd(6755399441055744.0);
             auto channel = [&](double base, double k0, double k1) {
                 __m128d v = _mm_add_pd(_mm_add_pd(_mm_set1_pd(base), _mm_mul_pd(a, _mm_set1_pd(k0))),
                                        _mm_mul_pd(b, _mm_set1_pd(k1)));
                 v = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(v, zero), top), magic), magic);
                 return _mm_cvttpd_epi32(v);
             };
-            const __m128i r = channel(c2.r, kr0, kr1), g = channel(c2.g, kg0, kg1), bl = channel(c2.b, kb0, kb1);
+            const __m128i r = channel(c2.r, kr0, kr1), g = channel(c2.g, kg0, kg1),
+                          bl = channel(c2.b, kb0, kb1);
             const __m128i rg = _mm_unpacklo_epi32(r, g), b0 = _mm_unpacklo_epi32(bl, _mm_setzero_si128());
             const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi64(rg, b0), _mm_unpackhi_epi64(rg, b0));
-            const __m128i px = _mm_or_si128(_mm_packus_epi16(w, w), _mm_set1_epi32(static_cast<int>(Bytes(0, 0, 0))));
+            const __m128i px =
+                _mm_or_si128(_mm_packus_epi16(w, w), _mm_set1_epi32(static_cast<int>(Bytes(0, 0, 0))));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row + static_cast<size_t>(x) * 4), px);
         }
 #endif
@@ -1556,7 +1566,8 @@ private:
         if (xa0 == xb0 && ya == yb) {
             // One centre: tested directly, without setting up rows.
             const int64_t px = xa0 * kFixedUnit + half, py = ya * kFixedUnit + half;
-            const int64_t e01 = EdgeAt(q0, q1, px, py), e12 = EdgeAt(q1, q2, px, py), e20 = EdgeAt(q2, q0, px, py);
+            const int64_t e01 = EdgeAt(q0, q1, px, py), e12 = EdgeAt(q1, q2, px, py),
+                          e20 = EdgeAt(q2, q0, px, py);
             if (e01 < 0 || e12 < 0 || e20 < 0) return;
             const int32_t ix = static_cast<int32_t>(xa0), iy = static_cast<int32_t>(ya);
             if (!rect && !InClip(clip_, ix, iy)) return;
@@ -1721,7 +1732,8 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
             for (int64_t c = from; c < to; ++c) {
                 const uint8_t* p = line + static_cast<size_t>(c - target.x0) * 4;
                 if (p[3] == 0) continue;
-                const uint32_t cols = static_cast<uint32_t>(std::min(c * kSub + kSub, bx1) - std::max(c * kSub, bx0));
+                const uint32_t cols =
+                    static_cast<uint32_t>(std::min(c * kSub + kSub, bx1) - std::max(c * kSub, bx0));
                 put(static_cast<int32_t>(r - surf.y0), static_cast<int32_t>(c - surf.x0), p, rows * cols);
             }
         };
@@ -1735,7 +1747,8 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
         edge(c0, ia);
         const uint8_t* p = line + static_cast<size_t>(ia - target.x0) * 4;
         uint8_t* out = surf.px.data() + (static_cast<size_t>(r - surf.y0) * static_cast<size_t>(surf.w) +
-                                         static_cast<size_t>(ia - surf.x0)) * 4;
+                                         static_cast<size_t>(ia - surf.x0)) *
+                                            4;
         int64_t c = ia;
 #ifdef ZORVA_MESH_SSE2
         // Four cells at a time: painted ones turned to the surface's byte
@@ -1746,8 +1759,8 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i blank = _mm_cmpeq_epi32(_mm_and_si128(v, markByte), _mm_setzero_si128());
             const __m128i turned = _mm_or_si128(
-                    _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lowByte), 16), _mm_and_si128(v, midByte)),
-                    _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), lowByte), markByte));
+                _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lowByte), 16), _mm_and_si128(v, midByte)),
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), lowByte), markByte));
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                              _mm_or_si128(_mm_and_si128(blank, old), _mm_andnot_si128(blank, turned)));
@@ -1836,7 +1849,8 @@ MeshTally PaintMeshOnSurface(const RShading& s, int32_t w, int32_t h, const Mat6
 MeshProbe ProbeMesh(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, const ClipRegion& clip,
                     int64_t budgetArea, MeshFill fill) {
     MeshProbe probe;
-    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s)) return probe;
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s))
+        return probe;
     // As a page is painted: at the centres of output pixels, three
     // sub-pixels a side.
     Renderer r;
@@ -1863,7 +1877,8 @@ MeshProbe ProbeMesh(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, co
 
 MeshGridProbe ProbeMeshGrid(const RShading& s, int32_t w, int32_t h, const Mat6& ctm, MeshFill fill) {
     MeshGridProbe probe;
-    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s)) return probe;
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels || !MeshPainter::Valid(s))
+        return probe;
     Renderer r;
     r.devH = 3.0 * h;
     MeshTarget target(0, 0, w, h);

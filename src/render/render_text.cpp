@@ -240,18 +240,19 @@ public:
     struct Box {
         uint64_t glyph = 0;
         bool known = false;
-        bool empty = false;  // nothing drawn at any pen
+        bool empty = false;                      // nothing drawn at any pen
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // sub-pixels from the rounded pen, y down
     };
 
     // The table of the ask's program, size and transform on this thread.
-    static GlyphReach& For(const FontProgram& program, double size, const GlyphTransform& transform, bool soft,
-                           uint64_t generation) {
+    static GlyphReach& For(const FontProgram& program, double size, const GlyphTransform& transform,
+                           bool soft, uint64_t generation) {
         thread_local std::array<std::unique_ptr<GlyphReach>, kTables> tables;
         thread_local size_t next = 0;
         // The table found last first: runs of one font follow each other.
         thread_local size_t last = 0;
-        if (tables[last] && tables[last]->Serves(program, size, transform, soft, generation)) return *tables[last];
+        if (tables[last] && tables[last]->Serves(program, size, transform, soft, generation))
+            return *tables[last];
         for (size_t i = 0; i < kTables; ++i)
             if (tables[i] && tables[i]->Serves(program, size, transform, soft, generation)) {
                 last = i;
@@ -277,8 +278,8 @@ public:
         const Box& box = boxes_[b];
         if (!box.known || box.glyph != glyph) return false;
         if (box.empty) return true;
-        return x + box.x0 - kSlack >= clip.x1 || y + box.y0 - kSlack >= clip.y1 || x + box.x1 + kSlack <= clip.x0 ||
-               y + box.y1 + kSlack <= clip.y0;
+        return x + box.x0 - kSlack >= clip.x1 || y + box.y0 - kSlack >= clip.y1 ||
+               x + box.x1 + kSlack <= clip.x0 || y + box.y1 + kSlack <= clip.y0;
     }
 
     // The bitmap drawn for byte b (null or empty: nothing drawn).
@@ -317,9 +318,9 @@ private:
         // owner is alive (the caller holds it), so the address the table
         // was made for is still the one it holds, and no count is touched.
         return size_ == size && programAt_ == program.Bytes.get() && transform_.xx == transform.xx &&
-               transform_.xy == transform.xy && transform_.yx == transform.yx && transform_.yy == transform.yy &&
-               soft_ == soft && generation_ == generation && !program_.owner_before(program.Bytes) &&
-               !program.Bytes.owner_before(program_);
+               transform_.xy == transform.xy && transform_.yx == transform.yx &&
+               transform_.yy == transform.yy && soft_ == soft && generation_ == generation &&
+               !program_.owner_before(program.Bytes) && !program.Bytes.owner_before(program_);
     }
 
     std::weak_ptr<const std::string> program_;
@@ -494,8 +495,8 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
     const double k = em > 0 ? fs / em : 0;
     const GlyphTransform transform{A * k, C * k, -B * k, -D * k};
     const double alongEm = std::hypot(A, B) * std::fabs(fs);
-    const bool drawable = em > 0 && alongEm <= kMaxBitmapEm && px <= kMaxBitmapEm &&
-                          std::isfinite(A + B + C + D);
+    const bool drawable =
+        em > 0 && alongEm <= kMaxBitmapEm && px <= kMaxBitmapEm && std::isfinite(A + B + C + D);
     const double tc = gs.charSpacing, tw = gs.wordSpacing;
     auto penX = [&](double x, double y) { return devX + A * x + C * y; };
     auto penY = [&](double x, double y) { return devY + B * x + D * y; };
@@ -614,8 +615,8 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
             sameCount && font != nullptr && font->FillsByIndex && font->Advances.size() == 256;
         if (sameCount && font != nullptr && (!font->Widths.empty() || ownAdvances)) {
             // Stroked glyphs are drawn from outlines, not their bitmaps.
-            GlyphReach* reach = drawable && !strokes ? &GlyphReach::For(program, px, transform, soft, generation)
-                                                     : nullptr;
+            GlyphReach* reach =
+                drawable && !strokes ? &GlyphReach::For(program, px, transform, soft, generation) : nullptr;
             // The run's mode holds for all of it, as mode above does.
             const bool wanted = GlyphsWanted();
             double w = 0;
@@ -623,13 +624,15 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                 const uint8_t b = static_cast<uint8_t>(s[i]);
                 double x = penX(w, 0), y = penY(w, 0);
                 if (wanted && !offClip(x, y)) {
-                    const uint64_t asked = byCode ? uint64_t{1} << 63 | (*byCode)[b] : uint64_t{b} << 32 | codes[i];
+                    const uint64_t asked =
+                        byCode ? uint64_t{1} << 63 | (*byCode)[b] : uint64_t{b} << 32 | codes[i];
                     if (reach == nullptr || !reach->Misses(b, asked, x, y, clip)) {
                         const FtGlyphBitmap& glyph = glyphAt(i, x, y);
                         blit(glyph, x, y);
                         // A glyph the rasterizer failed on is not taken for an empty one.
                         const bool left = skipMissing && glyph.index == 0;
-                        if (reach != nullptr && (glyph.ok || left)) reach->Note(b, asked, left ? nullptr : &glyph);
+                        if (reach != nullptr && (glyph.ok || left))
+                            reach->Note(b, asked, left ? nullptr : &glyph);
                     }
                 }
                 w += (ownAdvances ? font->Advances[b] : SimpleFontWidth(*font, b)) / 1000.0 * fs;
@@ -673,8 +676,7 @@ void Renderer::ShowBitmaps(const RFont* font, const std::string& s) {
                                       : -1;
                 // No character: not drawn, and advanced only by a /W width.
                 if (u <= 0 && !font->UnicodeSubstitute) continue;
-                if (drawable && u > 0)
-                    got = byChar(static_cast<uint32_t>(u), kNoRawCode, shift);
+                if (drawable && u > 0) got = byChar(static_cast<uint32_t>(u), kNoRawCode, shift);
             }
             const FtGlyphBitmap& glyph = got ? *got : kNoGlyph;
             const double spacing = tc + (code.space ? tw : 0);

@@ -72,7 +72,9 @@ class OverWhite {
 public:
     // Whether the pixel is white, its alpha 0 or 255 (the alpha byte of the
     // result is then the table's or 255).
-    static bool Applies(uint32_t v) { return (v | 0xff000000u) == 0xffffffffu && (v >> 24 == 0 || v >> 24 == 255); }
+    static bool Applies(uint32_t v) {
+        return (v | 0xff000000u) == 0xffffffffu && (v >> 24 == 0 || v >> 24 == 255);
+    }
 
     // The table of the colour, made or reused for this thread.
     static uint32_t* For(const PaintSource& src) {
@@ -192,9 +194,10 @@ void CompositeGlyph(Surface& surf, const PaintSource& src, const ClipRegion& cli
         const int cols = static_cast<int>(cb - ca + 1);
         uint32_t* white = nullptr;
         for (int64_t r = ra; r <= rb; ++r) {
-            const uint16_t* row = sums->sums.data() + static_cast<size_t>(r - gr) * sums->cols +
-                                  static_cast<size_t>(ca - gc);
-            const size_t rowCell = static_cast<size_t>(r) * static_cast<size_t>(surf.w) + static_cast<size_t>(ca);
+            const uint16_t* row =
+                sums->sums.data() + static_cast<size_t>(r - gr) * sums->cols + static_cast<size_t>(ca - gc);
+            const size_t rowCell =
+                static_cast<size_t>(r) * static_cast<size_t>(surf.w) + static_cast<size_t>(ca);
             if (!paint.opaque) {
                 for (int c = 0; c < cols; ++c)
                     if (row[c] != 0) paint.Cover(rowCell + static_cast<size_t>(c), row[c]);

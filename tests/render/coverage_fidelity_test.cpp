@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "render/tile_grid.h"
 #include "render_pictures.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "support/page_judge.h"
 #include "support/pdf_bytes.h"
-#include "render/tile_grid.h"
 #include "zorva.h"
 
 namespace {

@@ -54,7 +54,8 @@ size_t Differing(const Picture& a, const Picture& b, int x, int y) {
 // The clipped picture shows the plain text's pixels inside the clip and
 // the backdrop (none) outside it, with ink on both sides of its edge.
 template <class InClipFn>
-void ExpectClipShowsPlainText(const Picture& plain, const Picture& clipped, const Picture& none, InClipFn inClip) {
+void ExpectClipShowsPlainText(const Picture& plain, const Picture& clipped, const Picture& none,
+                              InClipFn inClip) {
     size_t shownInk = 0, hiddenInk = 0, wrong = 0;
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {

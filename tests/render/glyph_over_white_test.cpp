@@ -22,7 +22,8 @@ Picture Render(const std::string& content) {
     f.SingleByte = true;
     f.Family = "Arial";
     b.Fonts.push_back(f);
-    return testsupport::PictureFromRgb(kSize, kSize, zorva::RenderPageToRGB(content, kSize, kSize, kSize, kSize, b));
+    return testsupport::PictureFromRgb(kSize, kSize,
+                                       zorva::RenderPageToRGB(content, kSize, kSize, kSize, kSize, b));
 }
 
 // Lines of text at twelve pen placements a pixel apart by twelfths, in

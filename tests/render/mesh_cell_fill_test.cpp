@@ -72,8 +72,12 @@ Patch Square(double x, double y, double w, double h, double bend = 0, double ix 
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             const bool inner = r > 0 && r < 3 && c > 0 && c < 3;
-            const double side = (r == 0 || r == 3) ? bend * (c == 1 ? 1 : c == 2 ? -1 : 0)
-                                                   : bend * (r == 1 ? -1 : r == 2 ? 1 : 0);
+            const double side = (r == 0 || r == 3) ? bend * (c == 1   ? 1
+                                                             : c == 2 ? -1
+                                                                      : 0)
+                                                   : bend * (r == 1   ? -1
+                                                             : r == 2 ? 1
+                                                                      : 0);
             p.p[r][c] = {x + w * c / 3 + (inner ? ix : side), y + h * r / 3 + (inner ? iy : side)};
         }
     const uint8_t rgb[4][3] = {{250, 10, 30}, {20, 240, 60}, {40, 50, 230}, {200, 200, 5}};
@@ -149,13 +153,14 @@ RShading Triangles(const std::vector<std::array<Pt, 3>>& tris) {
 
 constexpr int32_t kW = 160, kH = 120;
 
-void ExpectSameWays(const RShading& s, const zorva::Mat6& m, const zorva::ClipRegion& clip, int64_t budgetArea,
-                    const std::string& label) {
+void ExpectSameWays(const RShading& s, const zorva::Mat6& m, const zorva::ClipRegion& clip,
+                    int64_t budgetArea, const std::string& label) {
     const MeshProbe cells = zorva::ProbeMesh(s, kW, kH, m, clip, budgetArea, MeshFill::kCellRows);
     ASSERT_GT(cells.triangles, 0) << label;
     for (MeshFill other : {MeshFill::kGridTriangles, MeshFill::kTriangles}) {
         const MeshProbe one = zorva::ProbeMesh(s, kW, kH, m, clip, budgetArea, other);
-        const std::string way = label + (other == MeshFill::kTriangles ? " against triangles" : " against grid");
+        const std::string way =
+            label + (other == MeshFill::kTriangles ? " against triangles" : " against grid");
         EXPECT_EQ(cells.triangles, one.triangles) << way;
         EXPECT_EQ(cells.work, one.work) << way;
         EXPECT_EQ(cells.minX, one.minX) << way;
@@ -199,21 +204,21 @@ std::vector<Shape> Shapes() {
         twisted.push_back(p);
     }
     return {
-            {"mirrored far edge", {mirrored}},
-            {"small patches turned over", twisted},
-            {"fine patches", {Square(10, 10, 60, 50, 4), Square(70, 10, 60, 50, -3), Square(10, 60, 120, 50, 7)}},
-            {"coarse patches of several centres a cell", {Square(5, 5, 150, 110, 12, 9, -14)}},
-            {"patches of under one cell a cell", {Square(40, 40, 20, 20, 2), Square(60, 40, 5, 7, 1)}},
-            {"folded patch", {folded}},
-            {"bow-tie patch", {bow}},
-            {"twisted inner points", {Square(20, 20, 110, 90, 0, 70, -60)}},
-            {"off every edge", {Square(-40, -30, 240, 180, 25, 30, 20)}},
-            {"mostly off the page", {Square(-300, -200, 320, 230, 5), Square(150, 110, 240, 200, -5)}},
-            // Wholly beside each edge, some within a cell of it, and one
-            // across an edge: off rows and off patches count alike.
-            {"beside every edge",
-             {Square(-60, 20, 58.6, 40, 3), Square(160.7, 30, 40, 40, -2), Square(30, -50, 60, 49.2, 4),
-              Square(40, 120.4, 50, 30, 2), Square(-500, -400, 90, 80), Square(100, 95, 40, 40, 6)}},
+        {"mirrored far edge", {mirrored}},
+        {"small patches turned over", twisted},
+        {"fine patches", {Square(10, 10, 60, 50, 4), Square(70, 10, 60, 50, -3), Square(10, 60, 120, 50, 7)}},
+        {"coarse patches of several centres a cell", {Square(5, 5, 150, 110, 12, 9, -14)}},
+        {"patches of under one cell a cell", {Square(40, 40, 20, 20, 2), Square(60, 40, 5, 7, 1)}},
+        {"folded patch", {folded}},
+        {"bow-tie patch", {bow}},
+        {"twisted inner points", {Square(20, 20, 110, 90, 0, 70, -60)}},
+        {"off every edge", {Square(-40, -30, 240, 180, 25, 30, 20)}},
+        {"mostly off the page", {Square(-300, -200, 320, 230, 5), Square(150, 110, 240, 200, -5)}},
+        // Wholly beside each edge, some within a cell of it, and one
+        // across an edge: off rows and off patches count alike.
+        {"beside every edge",
+         {Square(-60, 20, 58.6, 40, 3), Square(160.7, 30, 40, 40, -2), Square(30, -50, 60, 49.2, 4),
+          Square(40, 120.4, 50, 30, 2), Square(-500, -400, 90, 80), Square(100, 95, 40, 40, 6)}},
     };
 }
 
@@ -243,7 +248,8 @@ TEST(MeshCellFill, BudgetStopsCellRowsWhereTrianglesStop) {
     const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
     const zorva::ClipRegion whole = Rect(0, 0, kW, kH);
     const RShading s = Patches(6, {Square(5, 5, 150, 110, 6), Square(20, 20, 100, 80, -9, 0, 0)});
-    const MeshProbe full = zorva::ProbeMesh(s, kW, kH, identity, whole, int64_t{kW} * kH, MeshFill::kCellRows);
+    const MeshProbe full =
+        zorva::ProbeMesh(s, kW, kH, identity, whole, int64_t{kW} * kH, MeshFill::kCellRows);
     ASSERT_GT(full.work, 0);
     // Budget = 128 visits per cell of the area: areas of 1 to a few cells
     // cut the grid after a few rows, in mid-row.
@@ -287,13 +293,14 @@ TEST(MeshCellFill, WideSpansPaintTheSameThroughRectangleAndRunClips) {
     const zorva::Mat6 identity{3, 0, 0, 3, 0, 0};
     const zorva::Mat6 turned{2.82, 1.02, -1.02, 2.82, 61.1, -31.8};
     for (const zorva::Mat6* m : {&identity, &turned})
-        for (const auto& box : {std::array<int32_t, 4>{0, 0, kW, kH}, std::array<int32_t, 4>{17, 9, 130, 104}}) {
+        for (const auto& box :
+             {std::array<int32_t, 4>{0, 0, kW, kH}, std::array<int32_t, 4>{17, 9, 130, 104}}) {
             const MeshProbe rect = zorva::ProbeMesh(s, kW, kH, *m, Rect(box[0], box[1], box[2], box[3]),
                                                     int64_t{kW} * kH, MeshFill::kCellRows);
             const MeshProbe runs = zorva::ProbeMesh(s, kW, kH, *m, RectRuns(box[0], box[1], box[2], box[3]),
                                                     int64_t{kW} * kH, MeshFill::kCellRows);
-            const std::string label = std::string(m == &turned ? "turned" : "upright") + " window at " +
-                                      std::to_string(box[0]);
+            const std::string label =
+                std::string(m == &turned ? "turned" : "upright") + " window at " + std::to_string(box[0]);
             EXPECT_EQ(rect.triangles, 4) << label;
             EXPECT_EQ(rect.work, runs.work) << label;
             EXPECT_TRUE(rect.cells == runs.cells) << label;
@@ -321,13 +328,15 @@ TEST(MeshCellFill, PatchGridVerticesComeOutTheSameToTheBit) {
                 const std::string label = std::string(shape.label) + " type " + std::to_string(type) +
                                           (m == &turned ? " turned" : "");
                 const zorva::MeshGridProbe pairs = zorva::ProbeMeshGrid(s, kW, kH, *m, MeshFill::kCellRows);
-                const zorva::MeshGridProbe one = zorva::ProbeMeshGrid(s, kW, kH, *m, MeshFill::kGridTriangles);
+                const zorva::MeshGridProbe one =
+                    zorva::ProbeMeshGrid(s, kW, kH, *m, MeshFill::kGridTriangles);
                 // Patches wholly off the cells are counted without a grid.
                 if (pairs.values.empty()) continue;
                 ASSERT_EQ(pairs.values.size(), one.values.size()) << label;
-                EXPECT_EQ(std::memcmp(pairs.values.data(), one.values.data(), pairs.values.size() * sizeof(double)),
-                          0)
-                        << label;
+                EXPECT_EQ(
+                    std::memcmp(pairs.values.data(), one.values.data(), pairs.values.size() * sizeof(double)),
+                    0)
+                    << label;
                 EXPECT_TRUE(pairs.snaps == one.snaps) << label;
             }
 }

@@ -46,11 +46,13 @@ TEST(SurfaceRowFormatsTest, EveryFormatAndWidthGivesTheLayoutsBytesAndNothingPas
             for (const auto convert : {zorva::SurfaceToRasRow, zorva::SurfaceToRasRowWords}) {
                 std::vector<uint8_t> out(want.size() + kLead + 32, kGuard);
                 convert(px.data(), out.data() + kLead, count, f.format);
-                const std::vector<uint8_t> got(out.begin() + kLead, out.begin() + kLead + static_cast<long>(want.size()));
+                const std::vector<uint8_t> got(out.begin() + kLead,
+                                               out.begin() + kLead + static_cast<long>(want.size()));
                 EXPECT_EQ(got, want) << "format " << f.format << ", " << count << " pixels";
                 for (size_t i = 0; i < out.size(); ++i) {
                     if (i >= kLead && i < kLead + want.size()) continue;
-                    ASSERT_EQ(out[i], kGuard) << "format " << f.format << ", " << count << " pixels, byte " << i;
+                    ASSERT_EQ(out[i], kGuard)
+                        << "format " << f.format << ", " << count << " pixels, byte " << i;
                 }
             }
         }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "render/page_renderer.h"
+#include "render/tile_grid.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "support/pdf_bytes.h"
-#include "render/tile_grid.h"
 #include "zorva.h"
 
 namespace {

@@ -43,7 +43,8 @@ void ImportFontMemo::Follow(const PdfSourceDoc* source, uint32_t serial) {
     serial_ = serial;
 }
 
-bool ImportFontMemo::FindLocked(const IPtr<IPdfDict>& font, bool pooled, std::shared_ptr<const RFont>& record) {
+bool ImportFontMemo::FindLocked(const IPtr<IPdfDict>& font, bool pooled,
+                                std::shared_ptr<const RFont>& record) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->font.get() != font.get() || it->pooled != pooled) continue;
         entries_.splice(entries_.begin(), entries_, it);
@@ -100,7 +101,8 @@ void ImportFontMemo::Keep(const PdfSourceDoc* source, uint32_t serial, const IPt
     KeepLocked(font, false, std::move(kept), bytes);
 }
 
-bool ImportFontMemo::ReusePooled(const IPtr<IPdfDict>& font, const std::string& name, std::vector<RFont>& fonts) {
+bool ImportFontMemo::ReusePooled(const IPtr<IPdfDict>& font, const std::string& name,
+                                 std::vector<RFont>& fonts) {
     if (!font) return false;
     std::shared_ptr<const RFont> record;
     {

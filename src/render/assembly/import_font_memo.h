@@ -35,8 +35,8 @@ public:
 
     // The record kept for font of source (opened as serial), appended to
     // fonts as name; false when none is kept.
-    bool Reuse(const PdfSourceDoc* source, uint32_t serial, const IPtr<IPdfDict>& font, const std::string& name,
-               std::vector<RFont>& fonts);
+    bool Reuse(const PdfSourceDoc* source, uint32_t serial, const IPtr<IPdfDict>& font,
+               const std::string& name, std::vector<RFont>& fonts);
     // Keeps a copy of the record just built for font.
     void Keep(const PdfSourceDoc* source, uint32_t serial, const IPtr<IPdfDict>& font, const RFont& record);
     // The same for a font dictionary of the pool of imported objects.

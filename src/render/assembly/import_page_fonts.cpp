@@ -106,9 +106,8 @@ void AddMemoFontDict(const ImportState* import, const ImportedObjects& pool, Imp
         // Only a font object the source or the pool itself holds is known
         // by its identity; a direct dictionary is built every time.
         const bool isRef = value && value->Kind() == PdfObjKind::Ref;
-        const bool memoable =
-            isRef && (import ? source != nullptr && source->Deref(value).get() == font.get()
-                             : pool.Lookup(value).get() == font.get());
+        const bool memoable = isRef && (import ? source != nullptr && source->Deref(value).get() == font.get()
+                                               : pool.Lookup(value).get() == font.get());
         const std::string name = fonts->KeyAt(i);
         if (memoable && (import ? memo.Reuse(source, serial, font, name, bundle.Fonts)
                                 : memo.ReusePooled(font, name, bundle.Fonts)))
