@@ -1327,7 +1327,11 @@ private:
                         if (ok1) GridPaint(ia, ib, id, box1.x0, box1.x1, box1.y0, box1.y1);
                         if (ok2) GridPaint(ia, id, ie, box2.x0, box2.x1, box2.y0, box2.y1);
                     } else {
+#ifdef ZORVA_MESH_SSE2
+                        CellQuad(ia, ib, id, ie, ok1, ok2, xa, xb, ya, yb, rect);
+#else
                         CellCentres(ok1 ? ib : SIZE_MAX, ok2 ? ie : SIZE_MAX, ia, id, xa, xb, ya, yb, rect);
+#endif
                     }
                 }
             }
@@ -1429,6 +1433,99 @@ private:
         }
     }
 
+#ifdef ZORVA_MESH_SSE2
+    // CellCentres with the up to 2 x 2 centres tested against both
+    // triangles at once, two centres a row to a register: the edge values
+    // are sums of products of whole numbers below 2^24, exact in doubles,
+    // so every test and weight is CellCentres' own. ok1, ok2: whether the
+    // first (ia, ib, id) and second (ia, id, ie) triangle may paint.
+    void CellQuad(size_t ia, size_t ib, size_t id, size_t ie, bool ok1, bool ok2, int64_t xa, int64_t xb,
+                  int64_t ya, int64_t yb, bool rect) {
+        const GridFixed& a = gridFixed_[ia];
+        const GridFixed& b = gridFixed_[ib];
+        const GridFixed& d = gridFixed_[id];
+        const GridFixed& e = gridFixed_[ie];
+        const double ax = a.qx, ay = a.qy, bx = b.qx, by = b.qy, dx = d.qx, dy = d.qy, ex = e.qx, ey = e.qy;
+        // Signed snapped areas, turned when below 0, empty at 0.
+        const double A1 = (bx - ax) * (dy - ay) - (by - ay) * (dx - ax);
+        const double A2 = (dx - ax) * (ey - ay) - (dy - ay) * (ex - ax);
+        const bool turn1 = A1 < 0, turn2 = A2 < 0;
+        const double s1 = turn1 ? -1.0 : 1.0, s2 = turn2 ? -1.0 : 1.0;
+        constexpr int64_t half = kFixedUnit / 2;
+        const double px0 = static_cast<double>(xa * kFixedUnit + half);
+        const double py0 = static_cast<double>(ya * kFixedUnit + half), py1 = py0 + kFixedUnit;
+        const __m128d px = _mm_set_pd(px0 + kFixedUnit, px0);
+        // Edge S->T at the centres of both rows.
+        struct Rows {
+            __m128d r0, r1;
+        };
+        auto edge = [&](double sx, double sy, double tx, double ty) {
+            const __m128d across = _mm_mul_pd(_mm_sub_pd(px, _mm_set1_pd(sx)), _mm_set1_pd(ty - sy));
+            return Rows{_mm_sub_pd(_mm_set1_pd((tx - sx) * (py0 - sy)), across),
+                        _mm_sub_pd(_mm_set1_pd((tx - sx) * (py1 - sy)), across)};
+        };
+        const Rows eab = edge(ax, ay, bx, by), ebd = edge(bx, by, dx, dy), eda = edge(dx, dy, ax, ay);
+        const Rows ede = edge(dx, dy, ex, ey), eea = edge(ex, ey, ax, ay);
+        // An edge turned to the triangle's orientation passes at values
+        // >= 0 when it goes up or level to the right, else >= 1.
+        auto topLeft = [](double sx, double sy, double tx, double ty) { return ty < sy || (ty == sy && tx > sx); };
+        auto least = [&](bool turn, double sx, double sy, double tx, double ty) {
+            return _mm_set1_pd((turn ? topLeft(tx, ty, sx, sy) : topLeft(sx, sy, tx, ty)) ? 0.0 : 1.0);
+        };
+        const __m128d l1ab = least(turn1, ax, ay, bx, by), l1bd = least(turn1, bx, by, dx, dy);
+        const __m128d l1da = least(turn1, dx, dy, ax, ay), l2ad = least(turn2, ax, ay, dx, dy);
+        const __m128d l2de = least(turn2, dx, dy, ex, ey), l2ea = least(turn2, ex, ey, ax, ay);
+        const __m128d o1 = _mm_set1_pd(s1), o2 = _mm_set1_pd(s2), o2ad = _mm_set1_pd(-s2);
+        auto inside = [](__m128d v, __m128d o, __m128d l) { return _mm_cmpge_pd(_mm_mul_pd(v, o), l); };
+        auto in1 = [&](__m128d ab, __m128d bd, __m128d da) {
+            return _mm_movemask_pd(
+                _mm_and_pd(_mm_and_pd(inside(ab, o1, l1ab), inside(bd, o1, l1bd)), inside(da, o1, l1da)));
+        };
+        auto in2 = [&](__m128d da, __m128d de, __m128d ea) {
+            return _mm_movemask_pd(
+                _mm_and_pd(_mm_and_pd(inside(da, o2ad, l2ad), inside(de, o2, l2de)), inside(ea, o2, l2ea)));
+        };
+        // Bit k: the centre of column xa + (k & 1), row ya + (k >> 1).
+        const int across = xb > xa ? 3 : 1;
+        const int within = across | (yb > ya ? across << 2 : 0);
+        const int m1 = (in1(eab.r0, ebd.r0, eda.r0) | in1(eab.r1, ebd.r1, eda.r1) << 2) & within &
+                       (ok1 && A1 != 0 ? 15 : 0);
+        const int m2 = (in2(eda.r0, ede.r0, eea.r0) | in2(eda.r1, ede.r1, eea.r1) << 2) & within &
+                       (ok2 && A2 != 0 ? 15 : 0);
+        int paint = m1 | m2;
+        if (paint == 0) return;
+        // The weights of Gouraud for each triangle turned: the edges
+        // opposite its first and second corners.
+        alignas(16) double w[2][2][4];
+        _mm_store_pd(&w[0][0][0], _mm_mul_pd(ebd.r0, o1));
+        _mm_store_pd(&w[0][0][2], _mm_mul_pd(ebd.r1, o1));
+        const __m128d minus = _mm_set1_pd(-1.0);
+        _mm_store_pd(&w[0][1][0], turn1 ? _mm_mul_pd(eab.r0, minus) : eda.r0);
+        _mm_store_pd(&w[0][1][2], turn1 ? _mm_mul_pd(eab.r1, minus) : eda.r1);
+        _mm_store_pd(&w[1][0][0], _mm_mul_pd(ede.r0, o2));
+        _mm_store_pd(&w[1][0][2], _mm_mul_pd(ede.r1, o2));
+        _mm_store_pd(&w[1][1][0], turn2 ? eda.r0 : eea.r0);
+        _mm_store_pd(&w[1][1][2], turn2 ? eda.r1 : eea.r1);
+        alignas(16) double inv[2];
+        _mm_store_pd(inv, _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(std::fabs(A2), std::fabs(A1))));
+        const MeshVtx& va = grid_[ia];
+        const MeshVtx& vb = grid_[ib];
+        const MeshVtx& vd = grid_[id];
+        const MeshVtx& ve = grid_[ie];
+        const Gouraud shades[2] = {
+            Gouraud(va, turn1 ? vd : vb, turn1 ? vb : vd, inv[0], Gouraud::Inverse{}),
+            Gouraud(va, turn2 ? ve : vd, turn2 ? vd : ve, inv[1], Gouraud::Inverse{})};
+        do {
+            const int k = std::countr_zero(static_cast<unsigned>(paint));
+            paint &= paint - 1;
+            const int t = (m2 >> k) & 1;  // the second painted over the first
+            const int32_t ix = static_cast<int32_t>(xa) + (k & 1), iy = static_cast<int32_t>(ya) + (k >> 1);
+            if (!rect && !InClip(clip_, ix, iy)) continue;
+            shades[t].Put(surf_.Row(iy), ix - surf_.x0, w[t][0][k], w[t][1][k]);
+        } while (paint != 0);
+    }
+#endif
+
     static int32_t Min3(int32_t a, int32_t b, int32_t c) { return std::min(a, std::min(b, c)); }
     static int32_t Max3(int32_t a, int32_t b, int32_t c) { return std::max(a, std::max(b, c)); }
 
@@ -1447,8 +1544,11 @@ private:
     struct Gouraud {
         const MeshVtx& c2;
         double kr0, kr1, kg0, kg1, kb0, kb1;
-        Gouraud(const MeshVtx& c0, const MeshVtx& c1, const MeshVtx& base, int64_t area) : c2(base) {
-            const double inv = 1.0 / static_cast<double>(area);
+        Gouraud(const MeshVtx& c0, const MeshVtx& c1, const MeshVtx& base, int64_t area)
+            : Gouraud(c0, c1, base, 1.0 / static_cast<double>(area), Inverse{}) {}
+        // With the inverse of the area already found.
+        struct Inverse {};
+        Gouraud(const MeshVtx& c0, const MeshVtx& c1, const MeshVtx& base, double inv, Inverse) : c2(base) {
             kr0 = (c0.r - c2.r) * inv;
             kr1 = (c1.r - c2.r) * inv;
             kg0 = (c0.g - c2.g) * inv;
