@@ -1467,14 +1467,18 @@ private:
         const Rows eab = edge(ax, ay, bx, by), ebd = edge(bx, by, dx, dy), eda = edge(dx, dy, ax, ay);
         const Rows ede = edge(dx, dy, ex, ey), eea = edge(ex, ey, ax, ay);
         // An edge turned to the triangle's orientation passes at values
-        // >= 0 when it goes up or level to the right, else >= 1.
-        auto topLeft = [](double sx, double sy, double tx, double ty) { return ty < sy || (ty == sy && tx > sx); };
-        auto least = [&](bool turn, double sx, double sy, double tx, double ty) {
-            return _mm_set1_pd((turn ? topLeft(tx, ty, sx, sy) : topLeft(sx, sy, tx, ty)) ? 0.0 : 1.0);
+        // >= 0 when it goes up or level to the right (S->T goes so when
+        // ey * 2^32 - ex < 0, the steps being far below 2^31), else >= 1.
+        auto level = [](const GridFixed& S, const GridFixed& T) {
+            return (int64_t{T.qy} - S.qy) * (int64_t{1} << 32) - (int64_t{T.qx} - S.qx);
         };
-        const __m128d l1ab = least(turn1, ax, ay, bx, by), l1bd = least(turn1, bx, by, dx, dy);
-        const __m128d l1da = least(turn1, dx, dy, ax, ay), l2ad = least(turn2, ax, ay, dx, dy);
-        const __m128d l2de = least(turn2, dx, dy, ex, ey), l2ea = least(turn2, ex, ey, ax, ay);
+        auto least = [](bool turn, int64_t key) {
+            return _mm_set1_pd(static_cast<double>(turn ? key <= 0 : key >= 0));
+        };
+        const int64_t kda = level(d, a);
+        const __m128d l1ab = least(turn1, level(a, b)), l1bd = least(turn1, level(b, d));
+        const __m128d l1da = least(turn1, kda), l2ad = least(turn2, -kda);
+        const __m128d l2de = least(turn2, level(d, e)), l2ea = least(turn2, level(e, a));
         const __m128d o1 = _mm_set1_pd(s1), o2 = _mm_set1_pd(s2), o2ad = _mm_set1_pd(-s2);
         auto inside = [](__m128d v, __m128d o, __m128d l) { return _mm_cmpge_pd(_mm_mul_pd(v, o), l); };
         auto in1 = [&](__m128d ab, __m128d bd, __m128d da) {
@@ -1506,22 +1510,22 @@ private:
         _mm_store_pd(&w[1][0][2], _mm_mul_pd(ede.r1, o2));
         _mm_store_pd(&w[1][1][0], turn2 ? eda.r0 : eea.r0);
         _mm_store_pd(&w[1][1][2], turn2 ? eda.r1 : eea.r1);
-        alignas(16) double inv[2];
-        _mm_store_pd(inv, _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(std::fabs(A2), std::fabs(A1))));
+        const __m128d inv = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(std::fabs(A2), std::fabs(A1)));
         const MeshVtx& va = grid_[ia];
         const MeshVtx& vb = grid_[ib];
         const MeshVtx& vd = grid_[id];
         const MeshVtx& ve = grid_[ie];
-        const Gouraud shades[2] = {
-            Gouraud(va, turn1 ? vd : vb, turn1 ? vb : vd, inv[0], Gouraud::Inverse{}),
-            Gouraud(va, turn2 ? ve : vd, turn2 ? vd : ve, inv[1], Gouraud::Inverse{})};
+        const Gouraud::Factors shades[2] = {
+            Gouraud::Factors::Of(va, turn1 ? vd : vb, turn1 ? vb : vd, _mm_unpacklo_pd(inv, inv)),
+            Gouraud::Factors::Of(va, turn2 ? ve : vd, turn2 ? vd : ve, _mm_unpackhi_pd(inv, inv))};
         do {
             const int k = std::countr_zero(static_cast<unsigned>(paint));
             paint &= paint - 1;
             const int t = (m2 >> k) & 1;  // the second painted over the first
             const int32_t ix = static_cast<int32_t>(xa) + (k & 1), iy = static_cast<int32_t>(ya) + (k >> 1);
             if (!rect && !InClip(clip_, ix, iy)) continue;
-            shades[t].Put(surf_.Row(iy), ix - surf_.x0, w[t][0][k], w[t][1][k]);
+            const uint32_t v = shades[t].Cell(w[t][0][k], w[t][1][k]);
+            std::memcpy(surf_.Row(iy) + static_cast<size_t>(ix - surf_.x0) * 4, &v, 4);
         } while (paint != 0);
     }
 #endif
@@ -1544,11 +1548,8 @@ private:
     struct Gouraud {
         const MeshVtx& c2;
         double kr0, kr1, kg0, kg1, kb0, kb1;
-        Gouraud(const MeshVtx& c0, const MeshVtx& c1, const MeshVtx& base, int64_t area)
-            : Gouraud(c0, c1, base, 1.0 / static_cast<double>(area), Inverse{}) {}
-        // With the inverse of the area already found.
-        struct Inverse {};
-        Gouraud(const MeshVtx& c0, const MeshVtx& c1, const MeshVtx& base, double inv, Inverse) : c2(base) {
+        Gouraud(const MeshVtx& c0, const MeshVtx& c1, const MeshVtx& base, int64_t area) : c2(base) {
+            const double inv = 1.0 / static_cast<double>(area);
             kr0 = (c0.r - c2.r) * inv;
             kr1 = (c1.r - c2.r) * inv;
             kg0 = (c0.g - c2.g) * inv;
@@ -1556,33 +1557,48 @@ private:
             kb0 = (c0.b - c2.b) * inv;
             kb1 = (c1.b - c2.b) * inv;
 #ifdef ZORVA_MESH_SSE2
-            base_rg = _mm_set_pd(c2.g, c2.r);
-            base_b = _mm_set1_pd(c2.b);
-            k0_rg = _mm_set_pd(kg0, kr0);
-            k1_rg = _mm_set_pd(kg1, kr1);
-            k0_b = _mm_set1_pd(kb0);
-            k1_b = _mm_set1_pd(kb1);
+            sse = Factors::Of(c0, c1, c2, _mm_set1_pd(inv));
 #endif
         }
+#ifdef ZORVA_MESH_SSE2
+        // The factors two channels at a time, red with green, and blue:
+        // the same values as the scalar ones.
+        struct Factors {
+            __m128d base_rg, base_b, k0_rg, k1_rg, k0_b, k1_b;
+            static Factors Of(const MeshVtx& c0, const MeshVtx& c1, const MeshVtx& base, __m128d inv) {
+                Factors f;
+                f.base_rg = _mm_loadu_pd(&base.r);
+                f.base_b = _mm_set1_pd(base.b);
+                f.k0_rg = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&c0.r), f.base_rg), inv);
+                f.k1_rg = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&c1.r), f.base_rg), inv);
+                f.k0_b = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(c0.b), f.base_b), inv);
+                f.k1_b = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(c1.b), f.base_b), inv);
+                return f;
+            }
+            // Cell's bytes: Chan255 two channels at a time, the same
+            // operations in the same order: max and min keep its clamps
+            // (NaN to 0), the magic sum its rounding.
+            uint32_t Cell(double w0, double w1) const {
+                const __m128d a = _mm_set1_pd(w0), b = _mm_set1_pd(w1);
+                const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255),
+                              magic = _mm_set1_pd(6755399441055744.0);
+                __m128d rg = _mm_add_pd(_mm_add_pd(base_rg, _mm_mul_pd(a, k0_rg)), _mm_mul_pd(b, k1_rg));
+                __m128d bb = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
+                rg = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(rg, zero), top), magic), magic);
+                bb = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(bb, zero), top), magic), magic);
+                // Whole numbers 0..255 pack to bytes exactly, in memory
+                // order; blue's second copy gives way to the mark.
+                const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(bb));
+                const __m128i w = _mm_packs_epi32(i, i);
+                return (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) & 0x00ffffffu) |
+                       Bytes(0, 0, 0);
+            }
+        };
+#endif
         // The cell's bytes: red, green, blue and the painted mark.
         uint32_t Cell(double w0, double w1) const {
 #ifdef ZORVA_MESH_SSE2
-            // Chan255 two channels at a time, the same operations in the
-            // same order: max and min keep its clamps (NaN to 0), the
-            // magic sum its rounding.
-            const __m128d a = _mm_set1_pd(w0), b = _mm_set1_pd(w1);
-            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255),
-                          magic = _mm_set1_pd(6755399441055744.0);
-            __m128d rg = _mm_add_pd(_mm_add_pd(base_rg, _mm_mul_pd(a, k0_rg)), _mm_mul_pd(b, k1_rg));
-            __m128d bb = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
-            rg = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(rg, zero), top), magic), magic);
-            bb = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(bb, zero), top), magic), magic);
-            // Whole numbers 0..255 pack to bytes exactly, in memory order;
-            // blue's second copy gives way to the mark.
-            const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(bb));
-            const __m128i w = _mm_packs_epi32(i, i);
-            return (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) & 0x00ffffffu) |
-                   Bytes(0, 0, 0);
+            return sse.Cell(w0, w1);
 #else
             return Bytes(Chan255(c2.r + w0 * kr0 + w1 * kr1), Chan255(c2.g + w0 * kg0 + w1 * kg1),
                          Chan255(c2.b + w0 * kb0 + w1 * kb1));
@@ -1629,7 +1645,7 @@ private:
         }
 #endif
 #ifdef ZORVA_MESH_SSE2
-        __m128d base_rg, base_b, k0_rg, k1_rg, k0_b, k1_b;
+        Factors sse;
 #endif
     };
 
