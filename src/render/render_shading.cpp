@@ -1285,12 +1285,17 @@ private:
             }
         }
         bool spent = false;
+        // Counted and charged in registers: the cells painted are bytes,
+        // which the compiler takes to alias every member.
+        int64_t tris = triangles, charged = work;
+        const int64_t budget = budget_;
+        const GridFixed* const fixed = gridFixed_.data();
         for (size_t c = 0; c < n; ++c) {
             const size_t ia = top + c, ib = ia + 1, id = bot + c + 1, ie = bot + c;
-            const GridFixed& a = gridFixed_[ia];
-            const GridFixed& b = gridFixed_[ib];
-            const GridFixed& d = gridFixed_[id];
-            const GridFixed& e = gridFixed_[ie];
+            const GridFixed& a = fixed[ia];
+            const GridFixed& b = fixed[ib];
+            const GridFixed& d = fixed[id];
+            const GridFixed& e = fixed[ie];
             // Both triangles hold the diagonal a-d.
             const double dx = d.x - a.x, dy = d.y - a.y;
             const double f1 = (b.x - a.x) * dy - (b.y - a.y) * dx;
@@ -1300,15 +1305,15 @@ private:
             const Box box1 = boxWith(b, fx, cx, fy, cy), box2 = boxWith(e, fx, cx, fy, cy);
             bool ok1 = (std::fabs(f1) > 1e-12) & !box1.Empty();
             bool ok2 = (std::fabs(f2) > 1e-12) & !box2.Empty();
-            ++triangles;
-            work += ok1 ? box1.Area() : 0;
-            if (work > budget_) {  // the first passed the budget: neither paints
+            ++tris;
+            charged += ok1 ? box1.Area() : 0;
+            if (charged > budget) {  // the first passed the budget: neither paints
                 spent = true;
                 break;
             }
-            ++triangles;
-            work += ok2 ? box2.Area() : 0;
-            spent = work > budget_;
+            ++tris;
+            charged += ok2 ? box2.Area() : 0;
+            spent = charged > budget;
             ok2 = ok2 & !spent;
             mark(ok1, box1);
             mark(ok2, box2);
@@ -1337,6 +1342,8 @@ private:
             }
             if (spent) break;
         }
+        triangles = tris;
+        work = charged;
         if (mx0 <= mx1) surf_.Mark(mx0, mx1, my0, my1);
         return !spent;
     }
