@@ -810,6 +810,9 @@ private:
         // found, for the triangles to share.
         gridFixed_.resize(grid_.size());
 #ifdef ZORVA_MESH_SSE2
+        if (fill_ == MeshFill::kCellRows) gridBounds_.resize(grid_.size());
+#endif
+#ifdef ZORVA_MESH_SSE2
         const bool fixed = fill_ == MeshFill::kCellRows ? GridPairs(P, col, n, side, bvs, vs)
                                                         : GridScalar(P, col, n, side, bvs, vs);
 #else
@@ -820,7 +823,11 @@ private:
                 if (Stopped()) return;
                 // Rows that cannot pass the triangle limit go cell by cell.
                 if (fill_ == MeshFill::kCellRows && triangles + 2 * n <= kMaxMeshTriangles) {
+#ifdef ZORVA_MESH_SSE2
+                    if (!GridRowPairs(r, static_cast<size_t>(n), side)) return;
+#else
                     if (!GridRow(r, static_cast<size_t>(n), side)) return;
+#endif
                     continue;
                 }
                 for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
@@ -908,6 +915,7 @@ private:
         const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
         const __m128d plusHalf = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
         const __m128i low = _mm_set1_epi32(static_cast<int>(kFixedUnit - 1)), ones = _mm_set1_epi32(1);
+        const __m128i halfStep = _mm_set1_epi32(static_cast<int>(kFixedUnit / 2));
         bool fixed = true;
         for (int r = 0; r <= n; ++r) {
             const double u = static_cast<double>(r) / n;
@@ -920,7 +928,8 @@ private:
             const __m128d su = _mm_set1_pd(1 - u), uu = _mm_set1_pd(u);
             MeshVtx* g = &grid_[static_cast<size_t>(r) * side];
             GridFixed* gf = &gridFixed_[static_cast<size_t>(r) * side];
-            for (int c = 0; c <= n; ++c, ++g, ++gf) {
+            GridBounds* gb = &gridBounds_[static_cast<size_t>(r) * side];
+            for (int c = 0; c <= n; ++c, ++g, ++gf, ++gb) {
                 const double* bv = bvs[c];
                 __m128d xy = _mm_mul_pd(_mm_set1_pd(bv[0]), q0);
                 xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(bv[1]), q1));
@@ -965,6 +974,13 @@ private:
                 _mm_storeu_pd(&gf->x, xy);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(&gf->qx), qi);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(&gf->fx), _mm_unpacklo_epi32(lo, hi));
+                // CeilFixed and FloorFixed of q - half, the centres' reach.
+                const __m128i qh = _mm_sub_epi32(qi, halfStep);
+                gb->lo = _mm_cvtepi32_pd(lo);
+                gb->hi = _mm_cvtepi32_pd(hi);
+                gb->first = _mm_cvtepi32_pd(
+                    _mm_sub_epi32(_mm_setzero_si128(), _mm_srai_epi32(_mm_sub_epi32(_mm_setzero_si128(), qh), 8)));
+                gb->last = _mm_cvtepi32_pd(_mm_srai_epi32(qh, 8));
             }
         }
         return fixed;
@@ -1332,11 +1348,7 @@ private:
                         if (ok1) GridPaint(ia, ib, id, box1.x0, box1.x1, box1.y0, box1.y1);
                         if (ok2) GridPaint(ia, id, ie, box2.x0, box2.x1, box2.y0, box2.y1);
                     } else {
-#ifdef ZORVA_MESH_SSE2
-                        CellQuad(ia, ib, id, ie, ok1, ok2, xa, xb, ya, yb, rect);
-#else
                         CellCentres(ok1 ? ib : SIZE_MAX, ok2 ? ie : SIZE_MAX, ia, id, xa, xb, ya, yb, rect);
-#endif
                     }
                 }
             }
@@ -1347,6 +1359,134 @@ private:
         if (mx0 <= mx1) surf_.Mark(mx0, mx1, my0, my1);
         return !spent;
     }
+
+#ifdef ZORVA_MESH_SSE2
+    // A snapped grid vertex's reach, as pairs (x, y) of doubles holding
+    // whole numbers: its floors, its ceilings, and the first and last
+    // centre its snap passes, CeilFixed and FloorFixed of q - half.
+    struct GridBounds {
+        __m128d lo, hi, first, last;
+    };
+
+    // GridRow with the boxes of each cell, their marks and its centres
+    // found for x and y at once from the vertices' GridBounds: the same
+    // whole numbers, min and max being exact.
+    bool GridRowPairs(size_t r, size_t n, size_t side) {
+        const size_t top = r * side, bot = top + side;
+        const int32_t sx0 = surf_.x0, sx1 = surf_.x0 + surf_.w - 1;
+        const int32_t sy0 = surf_.y0, sy1 = surf_.y0 + surf_.h - 1;
+        const bool rect = clip_.IsRect();
+        const int32_t lx = rect ? std::max(sx0, clip_.x0) : sx0;
+        const int32_t hx = rect ? std::min(sx1, clip_.x1 - 1) : sx1;
+        const int32_t ly = std::max(sy0, clip_.y0), hy = std::min(sy1, clip_.y1 - 1);
+        const __m128d s0 = _mm_set_pd(sy0, sx0), s1 = _mm_set_pd(sy1, sx1);
+        const __m128d c0 = _mm_set_pd(ly, lx), c1 = _mm_set_pd(hy, hx);
+        const __m128d inf = _mm_set1_pd(HUGE_VAL), one = _mm_set1_pd(1), zero = _mm_setzero_pd();
+        const GridFixed* const fixed = gridFixed_.data();
+        const GridBounds* const gb = gridBounds_.data();
+        {
+            // A row wholly off the target has only empty boxes: counted,
+            // never charged, nothing painted.
+            __m128d lo = inf, hi = _mm_sub_pd(zero, inf);
+            for (size_t c = 0; c <= n; ++c) {
+                lo = _mm_min_pd(lo, _mm_min_pd(gb[top + c].lo, gb[bot + c].lo));
+                hi = _mm_max_pd(hi, _mm_max_pd(gb[top + c].hi, gb[bot + c].hi));
+            }
+            if (_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(hi, s0), _mm_cmpgt_pd(lo, s1))) != 0) {
+                triangles += 2 * static_cast<int64_t>(n);
+                return true;
+            }
+        }
+        auto high = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+        // Columns times rows of a box spanning span; 0 when not ok.
+        auto area = [&](bool ok, __m128d span) {
+            return ok ? static_cast<int64_t>(_mm_cvtsd_f64(span) * high(span)) : int64_t{0};
+        };
+        __m128d mlo = inf, mhi = _mm_sub_pd(zero, inf);
+        // Counted and charged in registers: the cells painted are bytes,
+        // which the compiler takes to alias every member.
+        int64_t tris = triangles, charged = work;
+        const int64_t budget = budget_;
+        bool spent = false;
+        for (size_t c = 0; c < n; ++c) {
+            const size_t ia = top + c, ib = ia + 1, id = bot + c + 1, ie = bot + c;
+            const GridFixed& a = fixed[ia];
+            const GridFixed& b = fixed[ib];
+            const GridFixed& d = fixed[id];
+            const GridFixed& e = fixed[ie];
+            // Both triangles hold the diagonal a-d.
+            const double dx = d.x - a.x, dy = d.y - a.y;
+            const double f1 = (b.x - a.x) * dy - (b.y - a.y) * dx;
+            const double f2 = dx * (e.y - a.y) - dy * (e.x - a.x);
+            const GridBounds& A = gb[ia];
+            const GridBounds& B = gb[ib];
+            const GridBounds& D = gb[id];
+            const GridBounds& E = gb[ie];
+            // The charged boxes, as GridTri finds them: clamped least
+            // floors and greatest ceilings.
+            const __m128d flo = _mm_min_pd(A.lo, D.lo), fhi = _mm_max_pd(A.hi, D.hi);
+            const __m128d lo1 = _mm_max_pd(_mm_min_pd(flo, B.lo), s0), hi1 = _mm_min_pd(_mm_max_pd(fhi, B.hi), s1);
+            const __m128d lo2 = _mm_max_pd(_mm_min_pd(flo, E.lo), s0), hi2 = _mm_min_pd(_mm_max_pd(fhi, E.hi), s1);
+            const __m128d span1 = _mm_add_pd(_mm_sub_pd(hi1, lo1), one);
+            const __m128d span2 = _mm_add_pd(_mm_sub_pd(hi2, lo2), one);
+            const bool ok1 = (std::fabs(f1) > 1e-12) & (_mm_movemask_pd(_mm_cmplt_pd(span1, one)) == 0);
+            bool ok2 = (std::fabs(f2) > 1e-12) & (_mm_movemask_pd(_mm_cmplt_pd(span2, one)) == 0);
+            ++tris;
+            charged += area(ok1, span1);
+            if (charged > budget) {  // the first passed the budget: neither paints
+                spent = true;
+                break;
+            }
+            ++tris;
+            charged += area(ok2, span2);
+            spent = charged > budget;
+            ok2 = ok2 & !spent;
+            // Boxes not painted widen nothing: moved to infinity.
+            const __m128d off1 = _mm_set1_pd(ok1 ? 0.0 : HUGE_VAL), off2 = _mm_set1_pd(ok2 ? 0.0 : HUGE_VAL);
+            mlo = _mm_min_pd(mlo, _mm_min_pd(_mm_add_pd(lo1, off1), _mm_add_pd(lo2, off2)));
+            mhi = _mm_max_pd(mhi, _mm_max_pd(_mm_sub_pd(hi1, off1), _mm_sub_pd(hi2, off2)));
+            if (ok1 | ok2) {
+                // The centres in the cell's snapped box.
+                const __m128d first =
+                    _mm_max_pd(c0, _mm_min_pd(_mm_min_pd(A.first, B.first), _mm_min_pd(D.first, E.first)));
+                const __m128d last =
+                    _mm_min_pd(c1, _mm_max_pd(_mm_max_pd(A.last, B.last), _mm_max_pd(D.last, E.last)));
+                const __m128d gap = _mm_sub_pd(last, first);
+                if (_mm_movemask_pd(_mm_cmplt_pd(gap, zero)) == 0) {
+                    const int64_t xa = _mm_cvttsd_si64(first), ya = static_cast<int64_t>(high(first));
+                    const int64_t xb = _mm_cvttsd_si64(last), yb = static_cast<int64_t>(high(last));
+                    if (_mm_movemask_pd(_mm_cmpgt_pd(gap, one)) != 0) {
+                        auto box = [&](__m128d lo, __m128d hi, int64_t& x0, int64_t& x1, int64_t& y0,
+                                       int64_t& y1) {
+                            x0 = _mm_cvttsd_si64(lo);
+                            x1 = _mm_cvttsd_si64(hi);
+                            y0 = static_cast<int64_t>(high(lo));
+                            y1 = static_cast<int64_t>(high(hi));
+                        };
+                        int64_t x0, x1, y0, y1;
+                        if (ok1) {
+                            box(lo1, hi1, x0, x1, y0, y1);
+                            GridPaint(ia, ib, id, x0, x1, y0, y1);
+                        }
+                        if (ok2) {
+                            box(lo2, hi2, x0, x1, y0, y1);
+                            GridPaint(ia, id, ie, x0, x1, y0, y1);
+                        }
+                    } else {
+                        CellQuad(ia, ib, id, ie, ok1, ok2, xa, xb, ya, yb, rect);
+                    }
+                }
+            }
+            if (spent) break;
+        }
+        triangles = tris;
+        work = charged;
+        if (_mm_cvtsd_f64(mlo) <= _mm_cvtsd_f64(mhi))
+            surf_.Mark(static_cast<int32_t>(_mm_cvtsd_f64(mlo)), static_cast<int32_t>(_mm_cvtsd_f64(mhi)),
+                       static_cast<int32_t>(high(mlo)), static_cast<int32_t>(high(mhi)));
+        return !spent;
+    }
+#endif
 
     // A grid triangle turned to positive orientation on the fixed grid,
     // with the colours of its corners and its edges S->T (q0->q1, q1->q2,
@@ -1784,6 +1924,9 @@ private:
     int64_t budget_ = 0;
     std::vector<MeshVtx> grid_;
     std::vector<GridFixed> gridFixed_;
+#ifdef ZORVA_MESH_SSE2
+    std::vector<GridBounds> gridBounds_;
+#endif
     std::vector<double> tintOut_;
     MeshFill fill_ = MeshFill::kCellRows;
 };
