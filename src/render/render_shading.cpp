@@ -1598,65 +1598,71 @@ private:
         const double A2 = (dx - ax) * (ey - ay) - (dy - ay) * (ex - ax);
         const bool turn1 = A1 < 0, turn2 = A2 < 0;
         const double s1 = turn1 ? -1.0 : 1.0, s2 = turn2 ? -1.0 : 1.0;
-        constexpr int64_t half = kFixedUnit / 2;
-        const double px0 = static_cast<double>(xa * kFixedUnit + half);
-        const double py0 = static_cast<double>(ya * kFixedUnit + half), py1 = py0 + kFixedUnit;
-        const __m128d px = _mm_set_pd(px0 + kFixedUnit, px0);
-        // Edge S->T at the centres of both rows.
-        struct Rows {
-            __m128d r0, r1;
+        // Lanes: the first triangle's edge, then the second's, each turned
+        // to its triangle's orientation (times 1 or -1, exactly). Slots:
+        // a->b with e->a, b->d with d->e, d->a with a->d.
+        const __m128d o = _mm_set_pd(s2, s1), oad = _mm_set_pd(-s2, s1);
+        struct Slot {
+            __m128d sx, sy, ex, ey;
         };
-        auto edge = [&](double sx, double sy, double tx, double ty) {
-            const __m128d across = _mm_mul_pd(_mm_sub_pd(px, _mm_set1_pd(sx)), _mm_set1_pd(ty - sy));
-            return Rows{_mm_sub_pd(_mm_set1_pd((tx - sx) * (py0 - sy)), across),
-                        _mm_sub_pd(_mm_set1_pd((tx - sx) * (py1 - sy)), across)};
-        };
-        const Rows eab = edge(ax, ay, bx, by), ebd = edge(bx, by, dx, dy), eda = edge(dx, dy, ax, ay);
-        const Rows ede = edge(dx, dy, ex, ey), eea = edge(ex, ey, ax, ay);
+        const Slot slots[3] = {
+            {_mm_set_pd(ex, ax), _mm_set_pd(ey, ay), _mm_mul_pd(_mm_set_pd(ax - ex, bx - ax), o),
+             _mm_mul_pd(_mm_set_pd(ay - ey, by - ay), o)},
+            {_mm_set_pd(dx, bx), _mm_set_pd(dy, by), _mm_mul_pd(_mm_set_pd(ex - dx, dx - bx), o),
+             _mm_mul_pd(_mm_set_pd(ey - dy, dy - by), o)},
+            {_mm_set1_pd(dx), _mm_set1_pd(dy), _mm_mul_pd(_mm_set1_pd(ax - dx), oad),
+             _mm_mul_pd(_mm_set1_pd(ay - dy), oad)}};
         // An edge turned to the triangle's orientation passes at values
         // >= 0 when it goes up or level to the right (S->T goes so when
         // ey * 2^32 - ex < 0, the steps being far below 2^31), else >= 1.
         auto level = [](const GridFixed& S, const GridFixed& T) {
             return (int64_t{T.qy} - S.qy) * (int64_t{1} << 32) - (int64_t{T.qx} - S.qx);
         };
-        auto least = [](bool turn, int64_t key) {
-            return _mm_set1_pd(static_cast<double>(turn ? key <= 0 : key >= 0));
+        auto least = [&](int64_t key1, int64_t key2) {
+            return _mm_set_pd(static_cast<double>(turn2 ? key2 <= 0 : key2 >= 0),
+                              static_cast<double>(turn1 ? key1 <= 0 : key1 >= 0));
         };
         const int64_t kda = level(d, a);
-        const __m128d l1ab = least(turn1, level(a, b)), l1bd = least(turn1, level(b, d));
-        const __m128d l1da = least(turn1, kda), l2ad = least(turn2, -kda);
-        const __m128d l2de = least(turn2, level(d, e)), l2ea = least(turn2, level(e, a));
-        const __m128d o1 = _mm_set1_pd(s1), o2 = _mm_set1_pd(s2), o2ad = _mm_set1_pd(-s2);
-        auto inside = [](__m128d v, __m128d o, __m128d l) { return _mm_cmpge_pd(_mm_mul_pd(v, o), l); };
-        auto in1 = [&](__m128d ab, __m128d bd, __m128d da) {
-            return _mm_movemask_pd(
-                _mm_and_pd(_mm_and_pd(inside(ab, o1, l1ab), inside(bd, o1, l1bd)), inside(da, o1, l1da)));
+        const __m128d least0 = least(level(a, b), level(e, a)), least1 = least(level(b, d), level(d, e));
+        const __m128d least2 = least(kda, -kda);
+        // The edges at the first centre, and their steps a column right
+        // and a row down.
+        constexpr int64_t half = kFixedUnit / 2;
+        const __m128d px = _mm_set1_pd(static_cast<double>(xa * kFixedUnit + half));
+        const __m128d py = _mm_set1_pd(static_cast<double>(ya * kFixedUnit + half));
+        const __m128d unit = _mm_set1_pd(static_cast<double>(kFixedUnit));
+        auto edge = [&](const Slot& q) {
+            return _mm_sub_pd(_mm_mul_pd(q.ex, _mm_sub_pd(py, q.sy)), _mm_mul_pd(_mm_sub_pd(px, q.sx), q.ey));
         };
-        auto in2 = [&](__m128d da, __m128d de, __m128d ea) {
-            return _mm_movemask_pd(
-                _mm_and_pd(_mm_and_pd(inside(da, o2ad, l2ad), inside(de, o2, l2de)), inside(ea, o2, l2ea)));
+        const __m128d at0 = edge(slots[0]), at1 = edge(slots[1]), at2 = edge(slots[2]);
+        const __m128d r0 = _mm_mul_pd(slots[0].ey, unit), r1 = _mm_mul_pd(slots[1].ey, unit),
+                      r2 = _mm_mul_pd(slots[2].ey, unit);
+        const __m128d d0 = _mm_mul_pd(slots[0].ex, unit), d1 = _mm_mul_pd(slots[1].ex, unit),
+                      d2 = _mm_mul_pd(slots[2].ex, unit);
+        // Per centre: which triangles hold it (bit 0 the first), and their
+        // Gouraud weights, the edges opposite the first and second corners
+        // of each triangle turned.
+        const int ok = (ok1 && A1 != 0 ? 1 : 0) | (ok2 && A2 != 0 ? 2 : 0);
+        const __m128d second =
+            _mm_castsi128_pd(_mm_set_epi64x(turn2 ? 0 : -1, turn1 ? -1 : 0));  // slot 0, else 2
+        alignas(16) double w0[4][2], w1[4][2];
+        int in[4];
+        // Centre k: column xa + (k & 1), row ya + (k >> 1).
+        auto centre = [&](int k, __m128d e0, __m128d e1, __m128d e2, bool there) {
+            in[k] = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpge_pd(e0, least0), _mm_cmpge_pd(e1, least1)),
+                                               _mm_cmpge_pd(e2, least2))) &
+                    (there ? ok : 0);
+            _mm_store_pd(w0[k], e1);
+            _mm_store_pd(w1[k], _mm_or_pd(_mm_and_pd(second, e0), _mm_andnot_pd(second, e2)));
         };
-        // Bit k: the centre of column xa + (k & 1), row ya + (k >> 1).
-        const int across = xb > xa ? 3 : 1;
-        const int within = across | (yb > ya ? across << 2 : 0);
-        const int m1 = (in1(eab.r0, ebd.r0, eda.r0) | in1(eab.r1, ebd.r1, eda.r1) << 2) & within &
-                       (ok1 && A1 != 0 ? 15 : 0);
-        const int m2 = (in2(eda.r0, ede.r0, eea.r0) | in2(eda.r1, ede.r1, eea.r1) << 2) & within &
-                       (ok2 && A2 != 0 ? 15 : 0);
-        int paint = m1 | m2;
+        const bool wide = xb > xa, tall = yb > ya;
+        centre(0, at0, at1, at2, true);
+        centre(1, _mm_sub_pd(at0, r0), _mm_sub_pd(at1, r1), _mm_sub_pd(at2, r2), wide);
+        const __m128d b0 = _mm_add_pd(at0, d0), b1 = _mm_add_pd(at1, d1), b2 = _mm_add_pd(at2, d2);
+        centre(2, b0, b1, b2, tall);
+        centre(3, _mm_sub_pd(b0, r0), _mm_sub_pd(b1, r1), _mm_sub_pd(b2, r2), wide && tall);
+        int paint = (in[0] != 0) | (in[1] != 0) << 1 | (in[2] != 0) << 2 | (in[3] != 0) << 3;
         if (paint == 0) return;
-        // The weights of Gouraud for each triangle turned: the edges
-        // opposite its first and second corners.
-        alignas(16) double w[2][2][4];
-        _mm_store_pd(&w[0][0][0], _mm_mul_pd(ebd.r0, o1));
-        _mm_store_pd(&w[0][0][2], _mm_mul_pd(ebd.r1, o1));
-        const __m128d minus = _mm_set1_pd(-1.0);
-        _mm_store_pd(&w[0][1][0], turn1 ? _mm_mul_pd(eab.r0, minus) : eda.r0);
-        _mm_store_pd(&w[0][1][2], turn1 ? _mm_mul_pd(eab.r1, minus) : eda.r1);
-        _mm_store_pd(&w[1][0][0], _mm_mul_pd(ede.r0, o2));
-        _mm_store_pd(&w[1][0][2], _mm_mul_pd(ede.r1, o2));
-        _mm_store_pd(&w[1][1][0], turn2 ? eda.r0 : eea.r0);
-        _mm_store_pd(&w[1][1][2], turn2 ? eda.r1 : eea.r1);
         const __m128d inv = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(std::fabs(A2), std::fabs(A1)));
         const MeshVtx& va = grid_[ia];
         const MeshVtx& vb = grid_[ib];
@@ -1668,10 +1674,10 @@ private:
         do {
             const int k = std::countr_zero(static_cast<unsigned>(paint));
             paint &= paint - 1;
-            const int t = (m2 >> k) & 1;  // the second painted over the first
+            const int t = in[k] >> 1;  // the second painted over the first
             const int32_t ix = static_cast<int32_t>(xa) + (k & 1), iy = static_cast<int32_t>(ya) + (k >> 1);
             if (!rect && !InClip(clip_, ix, iy)) continue;
-            const uint32_t v = shades[t].Cell(w[t][0][k], w[t][1][k]);
+            const uint32_t v = shades[t].Cell(w0[k][t], w1[k][t]);
             std::memcpy(surf_.Row(iy) + static_cast<size_t>(ix - surf_.x0) * 4, &v, 4);
         } while (paint != 0);
     }
