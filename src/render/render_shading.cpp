@@ -1721,30 +1721,32 @@ private:
             static Factors Of(const MeshVtx& c0, const MeshVtx& c1, const MeshVtx& base, __m128d inv) {
                 Factors f;
                 f.base_rg = _mm_loadu_pd(&base.r);
-                f.base_b = _mm_set1_pd(base.b);
+                // Blue, then the painted mark: 1 + 0 * w0 + 0 * w1 is 1.
+                f.base_b = _mm_set_pd(1, base.b);
+                const __m128d blue = _mm_castsi128_pd(_mm_set_epi64x(0, -1));
                 f.k0_rg = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&c0.r), f.base_rg), inv);
                 f.k1_rg = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&c1.r), f.base_rg), inv);
-                f.k0_b = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(c0.b), f.base_b), inv);
-                f.k1_b = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(c1.b), f.base_b), inv);
+                f.k0_b = _mm_and_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(c0.b), f.base_b), inv), blue);
+                f.k1_b = _mm_and_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(c1.b), f.base_b), inv), blue);
                 return f;
             }
             // Cell's bytes: Chan255 two channels at a time, the same
             // operations in the same order: max and min keep its clamps
-            // (NaN to 0), the magic sum its rounding.
+            // (NaN to 0). Its magic sum rounds half to even in the default
+            // rounding mode, as the conversion does.
             uint32_t Cell(double w0, double w1) const {
                 const __m128d a = _mm_set1_pd(w0), b = _mm_set1_pd(w1);
-                const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255),
-                              magic = _mm_set1_pd(6755399441055744.0);
+                const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
                 __m128d rg = _mm_add_pd(_mm_add_pd(base_rg, _mm_mul_pd(a, k0_rg)), _mm_mul_pd(b, k1_rg));
-                __m128d bb = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
-                rg = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(rg, zero), top), magic), magic);
-                bb = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(bb, zero), top), magic), magic);
+                __m128d bm = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
+                rg = _mm_min_pd(_mm_max_pd(rg, zero), top);
+                bm = _mm_min_pd(_mm_max_pd(bm, zero), top);
                 // Whole numbers 0..255 pack to bytes exactly, in memory
-                // order; blue's second copy gives way to the mark.
-                const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(bb));
+                // order: red, green, blue, the mark.
+                const __m128i i = _mm_unpacklo_epi64(_mm_cvtpd_epi32(rg), _mm_cvtpd_epi32(bm));
                 const __m128i w = _mm_packs_epi32(i, i);
-                return (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) & 0x00ffffffu) |
-                       Bytes(0, 0, 0);
+                static_assert(std::endian::native == std::endian::little);
+                return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
             }
         };
 #endif
