@@ -1613,18 +1613,14 @@ private:
             {_mm_set1_pd(dx), _mm_set1_pd(dy), _mm_mul_pd(_mm_set1_pd(ax - dx), oad),
              _mm_mul_pd(_mm_set1_pd(ay - dy), oad)}};
         // An edge turned to the triangle's orientation passes at values
-        // >= 0 when it goes up or level to the right (S->T goes so when
-        // ey * 2^32 - ex < 0, the steps being far below 2^31), else >= 1.
-        auto level = [](const GridFixed& S, const GridFixed& T) {
-            return (int64_t{T.qy} - S.qy) * (int64_t{1} << 32) - (int64_t{T.qx} - S.qx);
+        // >= 0 when it goes up or level to the right, else >= 1.
+        const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1);
+        auto least = [&](const Slot& q) {
+            const __m128d up = _mm_or_pd(_mm_cmplt_pd(q.ey, zero),
+                                         _mm_and_pd(_mm_cmpeq_pd(q.ey, zero), _mm_cmpgt_pd(q.ex, zero)));
+            return _mm_andnot_pd(up, one);
         };
-        auto least = [&](int64_t key1, int64_t key2) {
-            return _mm_set_pd(static_cast<double>(turn2 ? key2 <= 0 : key2 >= 0),
-                              static_cast<double>(turn1 ? key1 <= 0 : key1 >= 0));
-        };
-        const int64_t kda = level(d, a);
-        const __m128d least0 = least(level(a, b), level(e, a)), least1 = least(level(b, d), level(d, e));
-        const __m128d least2 = least(kda, -kda);
+        const __m128d least0 = least(slots[0]), least1 = least(slots[1]), least2 = least(slots[2]);
         // The edges at the first centre, and their steps a column right
         // and a row down.
         constexpr int64_t half = kFixedUnit / 2;
