@@ -1370,8 +1370,9 @@ private:
 
     // GridRow with the boxes of each cell, their marks and its centres
     // found for x and y at once from the vertices' GridBounds: the same
-    // whole numbers, min and max being exact.
-    bool GridRowPairs(size_t r, size_t n, size_t side) {
+    // whole numbers, min and max being exact. Kept out of line, the cell
+    // loop has the registers to itself.
+    [[gnu::noinline]] bool GridRowPairs(size_t r, size_t n, size_t side) {
         const size_t top = r * side, bot = top + side;
         const int32_t sx0 = surf_.x0, sx1 = surf_.x0 + surf_.w - 1;
         const int32_t sy0 = surf_.y0, sy1 = surf_.y0 + surf_.h - 1;
