@@ -978,8 +978,8 @@ private:
                 const __m128i qh = _mm_sub_epi32(qi, halfStep);
                 gb->lo = _mm_cvtepi32_pd(lo);
                 gb->hi = _mm_cvtepi32_pd(hi);
-                gb->first = _mm_cvtepi32_pd(
-                    _mm_sub_epi32(_mm_setzero_si128(), _mm_srai_epi32(_mm_sub_epi32(_mm_setzero_si128(), qh), 8)));
+                gb->first = _mm_cvtepi32_pd(_mm_sub_epi32(
+                    _mm_setzero_si128(), _mm_srai_epi32(_mm_sub_epi32(_mm_setzero_si128(), qh), 8)));
                 gb->last = _mm_cvtepi32_pd(_mm_srai_epi32(qh, 8));
             }
         }
@@ -1426,8 +1426,10 @@ private:
             // The charged boxes, as GridTri finds them: clamped least
             // floors and greatest ceilings.
             const __m128d flo = _mm_min_pd(A.lo, D.lo), fhi = _mm_max_pd(A.hi, D.hi);
-            const __m128d lo1 = _mm_max_pd(_mm_min_pd(flo, B.lo), s0), hi1 = _mm_min_pd(_mm_max_pd(fhi, B.hi), s1);
-            const __m128d lo2 = _mm_max_pd(_mm_min_pd(flo, E.lo), s0), hi2 = _mm_min_pd(_mm_max_pd(fhi, E.hi), s1);
+            const __m128d lo1 = _mm_max_pd(_mm_min_pd(flo, B.lo), s0),
+                          hi1 = _mm_min_pd(_mm_max_pd(fhi, B.hi), s1);
+            const __m128d lo2 = _mm_max_pd(_mm_min_pd(flo, E.lo), s0),
+                          hi2 = _mm_min_pd(_mm_max_pd(fhi, E.hi), s1);
             const __m128d span1 = _mm_add_pd(_mm_sub_pd(hi1, lo1), one);
             const __m128d span2 = _mm_add_pd(_mm_sub_pd(hi2, lo2), one);
             const bool ok1 = (std::fabs(f1) > 1e-12) & (_mm_movemask_pd(_mm_cmplt_pd(span1, one)) == 0);
@@ -1582,11 +1584,12 @@ private:
     }
 
 #ifdef ZORVA_MESH_SSE2
-    // CellCentres with the up to 2 x 2 centres tested against both
-    // triangles at once, two centres a row to a register: the edge values
-    // are sums of products of whole numbers below 2^24, exact in doubles,
-    // so every test and weight is CellCentres' own. ok1, ok2: whether the
-    // first (ia, ib, id) and second (ia, id, ie) triangle may paint.
+    // CellCentres with each of the up to 2 x 2 centres tested against both
+    // triangles at once, one to each lane, and the colours set up only
+    // once some centre paints: the edge values are sums of products of
+    // whole numbers below 2^24, exact in doubles, so every test and weight
+    // is CellCentres' own. ok1, ok2: whether the first (ia, ib, id) and
+    // second (ia, id, ie) triangle may paint.
     void CellQuad(size_t ia, size_t ib, size_t id, size_t ie, bool ok1, bool ok2, int64_t xa, int64_t xb,
                   int64_t ya, int64_t yb, bool rect) {
         const GridFixed& a = gridFixed_[ia];
