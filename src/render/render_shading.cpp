@@ -810,6 +810,9 @@ private:
         // found, for the triangles to share.
         gridFixed_.resize(grid_.size());
 #ifdef ZORVA_MESH_SSE2
+        if (fill_ == MeshFill::kCellRows) gridBounds_.resize(grid_.size());
+#endif
+#ifdef ZORVA_MESH_SSE2
         const bool fixed = fill_ == MeshFill::kCellRows ? GridPairs(P, col, n, side, bvs, vs)
                                                         : GridScalar(P, col, n, side, bvs, vs);
 #else
@@ -820,7 +823,11 @@ private:
                 if (Stopped()) return;
                 // Rows that cannot pass the triangle limit go cell by cell.
                 if (fill_ == MeshFill::kCellRows && triangles + 2 * n <= kMaxMeshTriangles) {
+#ifdef ZORVA_MESH_SSE2
+                    if (!GridRowPairs(r, static_cast<size_t>(n), side)) return;
+#else
                     if (!GridRow(r, static_cast<size_t>(n), side)) return;
+#endif
                     continue;
                 }
                 for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
@@ -908,6 +915,7 @@ private:
         const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
         const __m128d plusHalf = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
         const __m128i low = _mm_set1_epi32(static_cast<int>(kFixedUnit - 1)), ones = _mm_set1_epi32(1);
+        const __m128i halfStep = _mm_set1_epi32(static_cast<int>(kFixedUnit / 2));
         bool fixed = true;
         for (int r = 0; r <= n; ++r) {
             const double u = static_cast<double>(r) / n;
@@ -920,7 +928,8 @@ private:
             const __m128d su = _mm_set1_pd(1 - u), uu = _mm_set1_pd(u);
             MeshVtx* g = &grid_[static_cast<size_t>(r) * side];
             GridFixed* gf = &gridFixed_[static_cast<size_t>(r) * side];
-            for (int c = 0; c <= n; ++c, ++g, ++gf) {
+            GridBounds* gb = &gridBounds_[static_cast<size_t>(r) * side];
+            for (int c = 0; c <= n; ++c, ++g, ++gf, ++gb) {
                 const double* bv = bvs[c];
                 __m128d xy = _mm_mul_pd(_mm_set1_pd(bv[0]), q0);
                 xy = _mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(bv[1]), q1));
@@ -965,6 +974,13 @@ private:
                 _mm_storeu_pd(&gf->x, xy);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(&gf->qx), qi);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(&gf->fx), _mm_unpacklo_epi32(lo, hi));
+                // CeilFixed and FloorFixed of q - half, the centres' reach.
+                const __m128i qh = _mm_sub_epi32(qi, halfStep);
+                gb->lo = _mm_cvtepi32_pd(lo);
+                gb->hi = _mm_cvtepi32_pd(hi);
+                gb->first = _mm_cvtepi32_pd(_mm_sub_epi32(
+                    _mm_setzero_si128(), _mm_srai_epi32(_mm_sub_epi32(_mm_setzero_si128(), qh), 8)));
+                gb->last = _mm_cvtepi32_pd(_mm_srai_epi32(qh, 8));
             }
         }
         return fixed;
@@ -1285,12 +1301,17 @@ private:
             }
         }
         bool spent = false;
+        // Counted and charged in registers: the cells painted are bytes,
+        // which the compiler takes to alias every member.
+        int64_t tris = triangles, charged = work;
+        const int64_t budget = budget_;
+        const GridFixed* const fixed = gridFixed_.data();
         for (size_t c = 0; c < n; ++c) {
             const size_t ia = top + c, ib = ia + 1, id = bot + c + 1, ie = bot + c;
-            const GridFixed& a = gridFixed_[ia];
-            const GridFixed& b = gridFixed_[ib];
-            const GridFixed& d = gridFixed_[id];
-            const GridFixed& e = gridFixed_[ie];
+            const GridFixed& a = fixed[ia];
+            const GridFixed& b = fixed[ib];
+            const GridFixed& d = fixed[id];
+            const GridFixed& e = fixed[ie];
             // Both triangles hold the diagonal a-d.
             const double dx = d.x - a.x, dy = d.y - a.y;
             const double f1 = (b.x - a.x) * dy - (b.y - a.y) * dx;
@@ -1300,15 +1321,15 @@ private:
             const Box box1 = boxWith(b, fx, cx, fy, cy), box2 = boxWith(e, fx, cx, fy, cy);
             bool ok1 = (std::fabs(f1) > 1e-12) & !box1.Empty();
             bool ok2 = (std::fabs(f2) > 1e-12) & !box2.Empty();
-            ++triangles;
-            work += ok1 ? box1.Area() : 0;
-            if (work > budget_) {  // the first passed the budget: neither paints
+            ++tris;
+            charged += ok1 ? box1.Area() : 0;
+            if (charged > budget) {  // the first passed the budget: neither paints
                 spent = true;
                 break;
             }
-            ++triangles;
-            work += ok2 ? box2.Area() : 0;
-            spent = work > budget_;
+            ++tris;
+            charged += ok2 ? box2.Area() : 0;
+            spent = charged > budget;
             ok2 = ok2 & !spent;
             mark(ok1, box1);
             mark(ok2, box2);
@@ -1333,9 +1354,142 @@ private:
             }
             if (spent) break;
         }
+        triangles = tris;
+        work = charged;
         if (mx0 <= mx1) surf_.Mark(mx0, mx1, my0, my1);
         return !spent;
     }
+
+#ifdef ZORVA_MESH_SSE2
+    // A snapped grid vertex's reach, as pairs (x, y) of doubles holding
+    // whole numbers: its floors, its ceilings, and the first and last
+    // centre its snap passes, CeilFixed and FloorFixed of q - half.
+    struct GridBounds {
+        __m128d lo, hi, first, last;
+    };
+
+    // GridRow with the boxes of each cell, their marks and its centres
+    // found for x and y at once from the vertices' GridBounds: the same
+    // whole numbers, min and max being exact. Kept out of line, the cell
+    // loop has the registers to itself.
+    [[gnu::noinline]] bool GridRowPairs(size_t r, size_t n, size_t side) {
+        const size_t top = r * side, bot = top + side;
+        const int32_t sx0 = surf_.x0, sx1 = surf_.x0 + surf_.w - 1;
+        const int32_t sy0 = surf_.y0, sy1 = surf_.y0 + surf_.h - 1;
+        const bool rect = clip_.IsRect();
+        const int32_t lx = rect ? std::max(sx0, clip_.x0) : sx0;
+        const int32_t hx = rect ? std::min(sx1, clip_.x1 - 1) : sx1;
+        const int32_t ly = std::max(sy0, clip_.y0), hy = std::min(sy1, clip_.y1 - 1);
+        const __m128d s0 = _mm_set_pd(sy0, sx0), s1 = _mm_set_pd(sy1, sx1);
+        const __m128d c0 = _mm_set_pd(ly, lx), c1 = _mm_set_pd(hy, hx);
+        const __m128d inf = _mm_set1_pd(HUGE_VAL), one = _mm_set1_pd(1), zero = _mm_setzero_pd();
+        const GridFixed* const fixed = gridFixed_.data();
+        const GridBounds* const gb = gridBounds_.data();
+        {
+            // A row wholly off the target has only empty boxes: counted,
+            // never charged, nothing painted.
+            __m128d lo = inf, hi = _mm_sub_pd(zero, inf);
+            for (size_t c = 0; c <= n; ++c) {
+                lo = _mm_min_pd(lo, _mm_min_pd(gb[top + c].lo, gb[bot + c].lo));
+                hi = _mm_max_pd(hi, _mm_max_pd(gb[top + c].hi, gb[bot + c].hi));
+            }
+            if (_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(hi, s0), _mm_cmpgt_pd(lo, s1))) != 0) {
+                triangles += 2 * static_cast<int64_t>(n);
+                return true;
+            }
+        }
+        auto high = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+        // Columns times rows of a box spanning span; 0 when not ok.
+        auto area = [&](bool ok, __m128d span) {
+            return ok ? static_cast<int64_t>(_mm_cvtsd_f64(span) * high(span)) : int64_t{0};
+        };
+        __m128d mlo = inf, mhi = _mm_sub_pd(zero, inf);
+        // Counted and charged in registers: the cells painted are bytes,
+        // which the compiler takes to alias every member.
+        int64_t tris = triangles, charged = work;
+        const int64_t budget = budget_;
+        bool spent = false;
+        for (size_t c = 0; c < n; ++c) {
+            const size_t ia = top + c, ib = ia + 1, id = bot + c + 1, ie = bot + c;
+            const GridFixed& a = fixed[ia];
+            const GridFixed& b = fixed[ib];
+            const GridFixed& d = fixed[id];
+            const GridFixed& e = fixed[ie];
+            // Both triangles hold the diagonal a-d.
+            const double dx = d.x - a.x, dy = d.y - a.y;
+            const double f1 = (b.x - a.x) * dy - (b.y - a.y) * dx;
+            const double f2 = dx * (e.y - a.y) - dy * (e.x - a.x);
+            const GridBounds& A = gb[ia];
+            const GridBounds& B = gb[ib];
+            const GridBounds& D = gb[id];
+            const GridBounds& E = gb[ie];
+            // The charged boxes, as GridTri finds them: clamped least
+            // floors and greatest ceilings.
+            const __m128d flo = _mm_min_pd(A.lo, D.lo), fhi = _mm_max_pd(A.hi, D.hi);
+            const __m128d lo1 = _mm_max_pd(_mm_min_pd(flo, B.lo), s0),
+                          hi1 = _mm_min_pd(_mm_max_pd(fhi, B.hi), s1);
+            const __m128d lo2 = _mm_max_pd(_mm_min_pd(flo, E.lo), s0),
+                          hi2 = _mm_min_pd(_mm_max_pd(fhi, E.hi), s1);
+            const __m128d span1 = _mm_add_pd(_mm_sub_pd(hi1, lo1), one);
+            const __m128d span2 = _mm_add_pd(_mm_sub_pd(hi2, lo2), one);
+            const bool ok1 = (std::fabs(f1) > 1e-12) & (_mm_movemask_pd(_mm_cmplt_pd(span1, one)) == 0);
+            bool ok2 = (std::fabs(f2) > 1e-12) & (_mm_movemask_pd(_mm_cmplt_pd(span2, one)) == 0);
+            ++tris;
+            charged += area(ok1, span1);
+            if (charged > budget) {  // the first passed the budget: neither paints
+                spent = true;
+                break;
+            }
+            ++tris;
+            charged += area(ok2, span2);
+            spent = charged > budget;
+            ok2 = ok2 & !spent;
+            // Boxes not painted widen nothing: moved to infinity.
+            const __m128d off1 = _mm_set1_pd(ok1 ? 0.0 : HUGE_VAL), off2 = _mm_set1_pd(ok2 ? 0.0 : HUGE_VAL);
+            mlo = _mm_min_pd(mlo, _mm_min_pd(_mm_add_pd(lo1, off1), _mm_add_pd(lo2, off2)));
+            mhi = _mm_max_pd(mhi, _mm_max_pd(_mm_sub_pd(hi1, off1), _mm_sub_pd(hi2, off2)));
+            if (ok1 | ok2) {
+                // The centres in the cell's snapped box.
+                const __m128d first =
+                    _mm_max_pd(c0, _mm_min_pd(_mm_min_pd(A.first, B.first), _mm_min_pd(D.first, E.first)));
+                const __m128d last =
+                    _mm_min_pd(c1, _mm_max_pd(_mm_max_pd(A.last, B.last), _mm_max_pd(D.last, E.last)));
+                const __m128d gap = _mm_sub_pd(last, first);
+                if (_mm_movemask_pd(_mm_cmplt_pd(gap, zero)) == 0) {
+                    const int64_t xa = _mm_cvttsd_si64(first), ya = static_cast<int64_t>(high(first));
+                    const int64_t xb = _mm_cvttsd_si64(last), yb = static_cast<int64_t>(high(last));
+                    if (_mm_movemask_pd(_mm_cmpgt_pd(gap, one)) != 0) {
+                        auto box = [&](__m128d lo, __m128d hi, int64_t& x0, int64_t& x1, int64_t& y0,
+                                       int64_t& y1) {
+                            x0 = _mm_cvttsd_si64(lo);
+                            x1 = _mm_cvttsd_si64(hi);
+                            y0 = static_cast<int64_t>(high(lo));
+                            y1 = static_cast<int64_t>(high(hi));
+                        };
+                        int64_t x0, x1, y0, y1;
+                        if (ok1) {
+                            box(lo1, hi1, x0, x1, y0, y1);
+                            GridPaint(ia, ib, id, x0, x1, y0, y1);
+                        }
+                        if (ok2) {
+                            box(lo2, hi2, x0, x1, y0, y1);
+                            GridPaint(ia, id, ie, x0, x1, y0, y1);
+                        }
+                    } else {
+                        CellQuad(ia, ib, id, ie, ok1, ok2, xa, xb, ya, yb, rect);
+                    }
+                }
+            }
+            if (spent) break;
+        }
+        triangles = tris;
+        work = charged;
+        if (_mm_cvtsd_f64(mlo) <= _mm_cvtsd_f64(mhi))
+            surf_.Mark(static_cast<int32_t>(_mm_cvtsd_f64(mlo)), static_cast<int32_t>(_mm_cvtsd_f64(mhi)),
+                       static_cast<int32_t>(high(mlo)), static_cast<int32_t>(high(mhi)));
+        return !spent;
+    }
+#endif
 
     // A grid triangle turned to positive orientation on the fixed grid,
     // with the colours of its corners and its edges S->T (q0->q1, q1->q2,
@@ -1429,6 +1583,106 @@ private:
         }
     }
 
+#ifdef ZORVA_MESH_SSE2
+    // CellCentres with each of the up to 2 x 2 centres tested against both
+    // triangles at once, one to each lane, and the colours set up only
+    // once some centre paints: the edge values are sums of products of
+    // whole numbers below 2^24, exact in doubles, so every test and weight
+    // is CellCentres' own. ok1, ok2: whether the first (ia, ib, id) and
+    // second (ia, id, ie) triangle may paint.
+    void CellQuad(size_t ia, size_t ib, size_t id, size_t ie, bool ok1, bool ok2, int64_t xa, int64_t xb,
+                  int64_t ya, int64_t yb, bool rect) {
+        const GridFixed& a = gridFixed_[ia];
+        const GridFixed& b = gridFixed_[ib];
+        const GridFixed& d = gridFixed_[id];
+        const GridFixed& e = gridFixed_[ie];
+        const double ax = a.qx, ay = a.qy, bx = b.qx, by = b.qy, dx = d.qx, dy = d.qy, ex = e.qx, ey = e.qy;
+        // Signed snapped areas, turned when below 0, empty at 0.
+        const double A1 = (bx - ax) * (dy - ay) - (by - ay) * (dx - ax);
+        const double A2 = (dx - ax) * (ey - ay) - (dy - ay) * (ex - ax);
+        const bool turn1 = A1 < 0, turn2 = A2 < 0;
+        const double s1 = turn1 ? -1.0 : 1.0, s2 = turn2 ? -1.0 : 1.0;
+        // Lanes: the first triangle's edge, then the second's, each turned
+        // to its triangle's orientation (times 1 or -1, exactly). Slots:
+        // a->b with e->a, b->d with d->e, d->a with a->d.
+        const __m128d o = _mm_set_pd(s2, s1), oad = _mm_set_pd(-s2, s1);
+        struct Slot {
+            __m128d sx, sy, ex, ey;
+        };
+        const Slot slots[3] = {
+            {_mm_set_pd(ex, ax), _mm_set_pd(ey, ay), _mm_mul_pd(_mm_set_pd(ax - ex, bx - ax), o),
+             _mm_mul_pd(_mm_set_pd(ay - ey, by - ay), o)},
+            {_mm_set_pd(dx, bx), _mm_set_pd(dy, by), _mm_mul_pd(_mm_set_pd(ex - dx, dx - bx), o),
+             _mm_mul_pd(_mm_set_pd(ey - dy, dy - by), o)},
+            {_mm_set1_pd(dx), _mm_set1_pd(dy), _mm_mul_pd(_mm_set1_pd(ax - dx), oad),
+             _mm_mul_pd(_mm_set1_pd(ay - dy), oad)}};
+        // An edge turned to the triangle's orientation passes at values
+        // >= 0 when it goes up or level to the right, else >= 1.
+        const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1);
+        auto least = [&](const Slot& q) {
+            const __m128d up = _mm_or_pd(_mm_cmplt_pd(q.ey, zero),
+                                         _mm_and_pd(_mm_cmpeq_pd(q.ey, zero), _mm_cmpgt_pd(q.ex, zero)));
+            return _mm_andnot_pd(up, one);
+        };
+        const __m128d least0 = least(slots[0]), least1 = least(slots[1]), least2 = least(slots[2]);
+        // The edges at the first centre, and their steps a column right
+        // and a row down.
+        constexpr int64_t half = kFixedUnit / 2;
+        const __m128d px = _mm_set1_pd(static_cast<double>(xa * kFixedUnit + half));
+        const __m128d py = _mm_set1_pd(static_cast<double>(ya * kFixedUnit + half));
+        const __m128d unit = _mm_set1_pd(static_cast<double>(kFixedUnit));
+        auto edge = [&](const Slot& q) {
+            return _mm_sub_pd(_mm_mul_pd(q.ex, _mm_sub_pd(py, q.sy)), _mm_mul_pd(_mm_sub_pd(px, q.sx), q.ey));
+        };
+        const __m128d at0 = edge(slots[0]), at1 = edge(slots[1]), at2 = edge(slots[2]);
+        const __m128d r0 = _mm_mul_pd(slots[0].ey, unit), r1 = _mm_mul_pd(slots[1].ey, unit),
+                      r2 = _mm_mul_pd(slots[2].ey, unit);
+        const __m128d d0 = _mm_mul_pd(slots[0].ex, unit), d1 = _mm_mul_pd(slots[1].ex, unit),
+                      d2 = _mm_mul_pd(slots[2].ex, unit);
+        // Per centre: which triangles hold it (bit 0 the first), and their
+        // Gouraud weights, the edges opposite the first and second corners
+        // of each triangle turned.
+        const int ok = (ok1 && A1 != 0 ? 1 : 0) | (ok2 && A2 != 0 ? 2 : 0);
+        const __m128d second =
+            _mm_castsi128_pd(_mm_set_epi64x(turn2 ? 0 : -1, turn1 ? -1 : 0));  // slot 0, else 2
+        alignas(16) double w0[4][2], w1[4][2];
+        int in[4];
+        // Centre k: column xa + (k & 1), row ya + (k >> 1).
+        auto centre = [&](int k, __m128d e0, __m128d e1, __m128d e2, bool there) {
+            in[k] = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpge_pd(e0, least0), _mm_cmpge_pd(e1, least1)),
+                                               _mm_cmpge_pd(e2, least2))) &
+                    (there ? ok : 0);
+            _mm_store_pd(w0[k], e1);
+            _mm_store_pd(w1[k], _mm_or_pd(_mm_and_pd(second, e0), _mm_andnot_pd(second, e2)));
+        };
+        const bool wide = xb > xa, tall = yb > ya;
+        centre(0, at0, at1, at2, true);
+        centre(1, _mm_sub_pd(at0, r0), _mm_sub_pd(at1, r1), _mm_sub_pd(at2, r2), wide);
+        const __m128d b0 = _mm_add_pd(at0, d0), b1 = _mm_add_pd(at1, d1), b2 = _mm_add_pd(at2, d2);
+        centre(2, b0, b1, b2, tall);
+        centre(3, _mm_sub_pd(b0, r0), _mm_sub_pd(b1, r1), _mm_sub_pd(b2, r2), wide && tall);
+        int paint = (in[0] != 0) | (in[1] != 0) << 1 | (in[2] != 0) << 2 | (in[3] != 0) << 3;
+        if (paint == 0) return;
+        const __m128d inv = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(std::fabs(A2), std::fabs(A1)));
+        const MeshVtx& va = grid_[ia];
+        const MeshVtx& vb = grid_[ib];
+        const MeshVtx& vd = grid_[id];
+        const MeshVtx& ve = grid_[ie];
+        const Gouraud::Factors shades[2] = {
+            Gouraud::Factors::Of(va, turn1 ? vd : vb, turn1 ? vb : vd, _mm_unpacklo_pd(inv, inv)),
+            Gouraud::Factors::Of(va, turn2 ? ve : vd, turn2 ? vd : ve, _mm_unpackhi_pd(inv, inv))};
+        do {
+            const int k = std::countr_zero(static_cast<unsigned>(paint));
+            paint &= paint - 1;
+            const int t = in[k] >> 1;  // the second painted over the first
+            const int32_t ix = static_cast<int32_t>(xa) + (k & 1), iy = static_cast<int32_t>(ya) + (k >> 1);
+            if (!rect && !InClip(clip_, ix, iy)) continue;
+            const uint32_t v = shades[t].Cell(w0[k][t], w1[k][t]);
+            std::memcpy(surf_.Row(iy) + static_cast<size_t>(ix - surf_.x0) * 4, &v, 4);
+        } while (paint != 0);
+    }
+#endif
+
     static int32_t Min3(int32_t a, int32_t b, int32_t c) { return std::min(a, std::min(b, c)); }
     static int32_t Max3(int32_t a, int32_t b, int32_t c) { return std::max(a, std::max(b, c)); }
 
@@ -1456,33 +1710,50 @@ private:
             kb0 = (c0.b - c2.b) * inv;
             kb1 = (c1.b - c2.b) * inv;
 #ifdef ZORVA_MESH_SSE2
-            base_rg = _mm_set_pd(c2.g, c2.r);
-            base_b = _mm_set1_pd(c2.b);
-            k0_rg = _mm_set_pd(kg0, kr0);
-            k1_rg = _mm_set_pd(kg1, kr1);
-            k0_b = _mm_set1_pd(kb0);
-            k1_b = _mm_set1_pd(kb1);
+            sse = Factors::Of(c0, c1, c2, _mm_set1_pd(inv));
 #endif
         }
+#ifdef ZORVA_MESH_SSE2
+        // The factors two channels at a time, red with green, and blue:
+        // the same values as the scalar ones.
+        struct Factors {
+            __m128d base_rg, base_b, k0_rg, k1_rg, k0_b, k1_b;
+            static Factors Of(const MeshVtx& c0, const MeshVtx& c1, const MeshVtx& base, __m128d inv) {
+                Factors f;
+                f.base_rg = _mm_loadu_pd(&base.r);
+                // Blue, then the painted mark: 1 + 0 * w0 + 0 * w1 is 1.
+                f.base_b = _mm_set_pd(1, base.b);
+                const __m128d blue = _mm_castsi128_pd(_mm_set_epi64x(0, -1));
+                f.k0_rg = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&c0.r), f.base_rg), inv);
+                f.k1_rg = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&c1.r), f.base_rg), inv);
+                f.k0_b = _mm_and_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(c0.b), f.base_b), inv), blue);
+                f.k1_b = _mm_and_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(c1.b), f.base_b), inv), blue);
+                return f;
+            }
+            // Cell's bytes: Chan255 two channels at a time, the same
+            // operations in the same order: max and min keep its clamps
+            // (NaN to 0). Its magic sum rounds half to even in the default
+            // rounding mode, as the conversion does.
+            uint32_t Cell(double w0, double w1) const {
+                const __m128d a = _mm_set1_pd(w0), b = _mm_set1_pd(w1);
+                const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
+                __m128d rg = _mm_add_pd(_mm_add_pd(base_rg, _mm_mul_pd(a, k0_rg)), _mm_mul_pd(b, k1_rg));
+                __m128d bm = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
+                rg = _mm_min_pd(_mm_max_pd(rg, zero), top);
+                bm = _mm_min_pd(_mm_max_pd(bm, zero), top);
+                // Whole numbers 0..255 pack to bytes exactly, in memory
+                // order: red, green, blue, the mark.
+                const __m128i i = _mm_unpacklo_epi64(_mm_cvtpd_epi32(rg), _mm_cvtpd_epi32(bm));
+                const __m128i w = _mm_packs_epi32(i, i);
+                static_assert(std::endian::native == std::endian::little);
+                return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+            }
+        };
+#endif
         // The cell's bytes: red, green, blue and the painted mark.
         uint32_t Cell(double w0, double w1) const {
 #ifdef ZORVA_MESH_SSE2
-            // Chan255 two channels at a time, the same operations in the
-            // same order: max and min keep its clamps (NaN to 0), the
-            // magic sum its rounding.
-            const __m128d a = _mm_set1_pd(w0), b = _mm_set1_pd(w1);
-            const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255),
-                          magic = _mm_set1_pd(6755399441055744.0);
-            __m128d rg = _mm_add_pd(_mm_add_pd(base_rg, _mm_mul_pd(a, k0_rg)), _mm_mul_pd(b, k1_rg));
-            __m128d bb = _mm_add_pd(_mm_add_pd(base_b, _mm_mul_pd(a, k0_b)), _mm_mul_pd(b, k1_b));
-            rg = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(rg, zero), top), magic), magic);
-            bb = _mm_sub_pd(_mm_add_pd(_mm_min_pd(_mm_max_pd(bb, zero), top), magic), magic);
-            // Whole numbers 0..255 pack to bytes exactly, in memory order;
-            // blue's second copy gives way to the mark.
-            const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(bb));
-            const __m128i w = _mm_packs_epi32(i, i);
-            return (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) & 0x00ffffffu) |
-                   Bytes(0, 0, 0);
+            return sse.Cell(w0, w1);
 #else
             return Bytes(Chan255(c2.r + w0 * kr0 + w1 * kr1), Chan255(c2.g + w0 * kg0 + w1 * kg1),
                          Chan255(c2.b + w0 * kb0 + w1 * kb1));
@@ -1529,7 +1800,7 @@ private:
         }
 #endif
 #ifdef ZORVA_MESH_SSE2
-        __m128d base_rg, base_b, k0_rg, k1_rg, k0_b, k1_b;
+        Factors sse;
 #endif
     };
 
@@ -1661,6 +1932,9 @@ private:
     int64_t budget_ = 0;
     std::vector<MeshVtx> grid_;
     std::vector<GridFixed> gridFixed_;
+#ifdef ZORVA_MESH_SSE2
+    std::vector<GridBounds> gridBounds_;
+#endif
     std::vector<double> tintOut_;
     MeshFill fill_ = MeshFill::kCellRows;
 };
