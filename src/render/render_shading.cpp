@@ -1620,25 +1620,50 @@ private:
             SpanEdge span;
             int64_t Row(int64_t py) const { return ex * (py - sy) - (half - sx) * ey; }
         };
+        // A box of up to 8 columns has its spans found cell by cell,
+        // cheaper than solving them, the edge values stepping along the row.
+        const bool narrow = xb0 - xa0 < 8;
         auto edge = [&](const P& S, const P& T) {
             const bool topLeft = T.y < S.y || (T.y == S.y && T.x > S.x);
-            return Edge{T.x - S.x, T.y - S.y, S.x, S.y, SpanEdge(-kFixedUnit * (T.y - S.y), topLeft ? 1 : 0)};
+            return Edge{T.x - S.x, T.y - S.y, S.x, S.y,
+                        SpanEdge(-kFixedUnit * (T.y - S.y), topLeft ? 1 : 0, !narrow)};
         };
         const Edge e01 = edge(q0, q1), e12 = edge(q1, q2), e20 = edge(q2, q0);
-        const double s0 = static_cast<double>(e12.span.step), s1 = static_cast<double>(e20.span.step);
+        const int64_t t0 = e01.span.step, t1 = e12.span.step, t2 = e20.span.step;
+        const double s0 = static_cast<double>(t1), s1 = static_cast<double>(t2);
         for (int64_t y = ya; y <= yb; ++y) {
             const int64_t py = y * kFixedUnit + half;
             const int64_t k0 = e01.Row(py), k1 = e12.Row(py), k2 = e20.Row(py);
-            int64_t xa = xa0, xb = xb0;
-            if (!e01.span.Narrow(k0, xa, xb) || !e12.span.Narrow(k1, xa, xb) || !e20.span.Narrow(k2, xa, xb) ||
-                xa > xb)
-                continue;
             const int32_t iy = static_cast<int32_t>(y);
+            int64_t xa = xa0, xb = xb0;
+            if (narrow) {
+                // The row's centres inside form one run, the triangle being
+                // convex: its first, then its last.
+                int64_t a0 = k0 + xa0 * t0 + e01.span.bias, a1 = k1 + xa0 * t1 + e12.span.bias,
+                        a2 = k2 + xa0 * t2 + e20.span.bias;
+                while (xa <= xb0 && (a0 <= 0 || a1 <= 0 || a2 <= 0)) {
+                    ++xa;
+                    a0 += t0;
+                    a1 += t1;
+                    a2 += t2;
+                }
+                if (xa > xb0) continue;
+                xb = xa;
+                while (xb < xb0 && a0 + t0 > 0 && a1 + t1 > 0 && a2 + t2 > 0) {
+                    ++xb;
+                    a0 += t0;
+                    a1 += t1;
+                    a2 += t2;
+                }
+            } else if (!e01.span.Narrow(k0, xa, xb) || !e12.span.Narrow(k1, xa, xb) ||
+                       !e20.span.Narrow(k2, xa, xb) || xa > xb) {
+                continue;
+            }
             uint8_t* row = surf_.Row(iy);
             // The span is exact: the weights step along it, in doubles
             // that hold these integers exactly.
-            double w0 = static_cast<double>(k1 + xa * e12.span.step);
-            double w1 = static_cast<double>(k2 + xa * e20.span.step);
+            double w0 = static_cast<double>(k1 + xa * t1);
+            double w1 = static_cast<double>(k2 + xa * t2);
             int64_t x = xa;
 #ifdef ZORVA_MESH_SSE2
             if (rect) {
@@ -1671,8 +1696,10 @@ private:
     struct SpanEdge {
         int64_t step, bias;
         double inv;  // 1 / |step|
-        SpanEdge(int64_t stepIn, int64_t biasIn)
-            : step(stepIn), bias(biasIn), inv(stepIn == 0 ? 0 : 1.0 / static_cast<double>(std::abs(stepIn))) {}
+        // solve: Narrow is to be called (else the division is spared).
+        SpanEdge(int64_t stepIn, int64_t biasIn, bool solve)
+            : step(stepIn), bias(biasIn),
+              inv(stepIn == 0 || !solve ? 0 : 1.0 / static_cast<double>(std::abs(stepIn))) {}
         // Narrows columns xa..xb to those inside on the row of term row;
         // false when the edge leaves none.
         bool Narrow(int64_t row, int64_t& xa, int64_t& xb) const {
