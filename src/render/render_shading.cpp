@@ -521,7 +521,8 @@ struct MeshTarget {
     // The cell at (x, y) from the window's corner; null when unpainted.
     const uint8_t* At(int64_t x, int64_t y) const {
         if (x < 0 || y < 0 || x >= w || y >= h || !ready[static_cast<size_t>(y)]) return nullptr;
-        const uint8_t* p = px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        const uint8_t* p =
+            px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
         return p[3] != 0 ? p : nullptr;
     }
 };
@@ -1698,7 +1699,8 @@ private:
         double inv;  // 1 / |step|
         // solve: Narrow is to be called (else the division is spared).
         SpanEdge(int64_t stepIn, int64_t biasIn, bool solve)
-            : step(stepIn), bias(biasIn),
+            : step(stepIn),
+              bias(biasIn),
               inv(stepIn == 0 || !solve ? 0 : 1.0 / static_cast<double>(std::abs(stepIn))) {}
         // Narrows columns xa..xb to those inside on the row of term row;
         // false when the edge leaves none.
