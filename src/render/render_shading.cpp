@@ -436,17 +436,59 @@ private:
 // composited once. Window x0, y0, w, h in cells of the grid painted on.
 struct MeshTarget {
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+    // The thread keeps a block between targets once it paints a second:
+    // the bands and shadings of a page then paint on memory already
+    // faulted in, where each fresh block would be faulted in again page by
+    // page. A thread's first target has a block of its own, freed after
+    // it, so that a single mesh leaves nothing kept (and the allocator
+    // sees a block of this size come back, which it then serves from its
+    // heap). A block above kKeepBytes is let go.
+    struct Cells {
+        static constexpr size_t kKeepBytes = size_t{8} << 20;
+        std::unique_ptr<uint8_t[]> px;
+        size_t bytes = 0;
+        bool painted = false;  // the thread has painted a target
+        std::vector<uint8_t> ready;
+        void Trim() {
+            if (bytes <= kKeepBytes) return;
+            px.reset();
+            bytes = 0;
+            std::vector<uint8_t>().swap(ready);
+        }
+    };
+    ScratchLease<Cells> cells;
+    std::unique_ptr<uint8_t[]> own;
     // Red, green, blue, painted for each cell, rows from the top. The block
     // is left unset and each row cleared when first painted, so only the
     // rows a mesh reaches are ever touched.
-    std::unique_ptr<uint8_t[]> px;
-    std::vector<uint8_t> ready;  // per row: cleared
+    uint8_t* px = nullptr;
+    uint8_t* ready = nullptr;  // per row: cleared
     // The painted cells lie in columns minX..maxX and rows minY..maxY.
     int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
 
-    MeshTarget(int32_t x, int32_t y, int32_t ww, int32_t hh)
-        : x0(x), y0(y), w(ww), h(hh), px(new uint8_t[static_cast<size_t>(ww) * static_cast<size_t>(hh) * 4]),
-          ready(static_cast<size_t>(hh), 0) {}
+    MeshTarget(int32_t x, int32_t y, int32_t ww, int32_t hh) : x0(x), y0(y), w(ww), h(hh) {
+        const size_t bytes = static_cast<size_t>(ww) * static_cast<size_t>(hh) * 4;
+        if (!cells->painted) {
+            cells->painted = true;
+            own.reset(new uint8_t[bytes]);
+            px = own.get();
+        } else {
+            if (cells->bytes < bytes) {
+                // With room for a row or two more: the bands of a page
+                // differ by a row. Cells never painted are never touched,
+                // so the room costs no memory.
+                const size_t room = bytes + bytes / 16;
+                cells->px.reset();  // the old block goes before the new one comes
+                cells->px.reset(new uint8_t[room]);
+                cells->bytes = room;
+            }
+            px = cells->px.get();
+        }
+        cells->ready.assign(static_cast<size_t>(hh), 0);
+        ready = cells->ready.data();
+    }
+    MeshTarget(const MeshTarget&) = delete;
+    MeshTarget& operator=(const MeshTarget&) = delete;
     // Widens the painted box to columns xa..xb and rows ya..yb.
     void Mark(int32_t xa, int32_t xb, int32_t ya, int32_t yb) {
         minX = std::min(minX, xa);
@@ -457,7 +499,7 @@ struct MeshTarget {
     // The cells of window row y (device), cleared when first asked for.
     uint8_t* Row(int32_t y) {
         const size_t r = static_cast<size_t>(y - y0);
-        uint8_t* row = px.get() + r * static_cast<size_t>(w) * 4;
+        uint8_t* row = px + r * static_cast<size_t>(w) * 4;
         if (!ready[r]) {
             std::memset(row, 0, static_cast<size_t>(w) * 4);
             ready[r] = 1;
@@ -474,12 +516,13 @@ struct MeshTarget {
     // The cells of device row y, or null when none of them was painted.
     const uint8_t* RowAt(int64_t y) const {
         if (y < y0 || y >= int64_t{y0} + h || !ready[static_cast<size_t>(y - y0)]) return nullptr;
-        return px.get() + static_cast<size_t>(y - y0) * static_cast<size_t>(w) * 4;
+        return px + static_cast<size_t>(y - y0) * static_cast<size_t>(w) * 4;
     }
     // The cell at (x, y) from the window's corner; null when unpainted.
     const uint8_t* At(int64_t x, int64_t y) const {
         if (x < 0 || y < 0 || x >= w || y >= h || !ready[static_cast<size_t>(y)]) return nullptr;
-        const uint8_t* p = px.get() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        const uint8_t* p =
+            px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
         return p[3] != 0 ? p : nullptr;
     }
 };
@@ -1112,9 +1155,6 @@ private:
     // exact and step from column to column without rounding.
     static constexpr double kFixedReach = 16384;
     static constexpr int64_t kFixedUnit = 256;
-
-    static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }  // b > 0
-    static int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
     struct FixedPt {
         int64_t x, y;
@@ -1814,10 +1854,10 @@ private:
         constexpr int64_t half = kFixedUnit / 2;
         const int64_t minX = std::min({q0.x, q1.x, q2.x}), maxX = std::max({q0.x, q1.x, q2.x});
         const int64_t minY = std::min({q0.y, q1.y, q2.y}), maxY = std::max({q0.y, q1.y, q2.y});
-        int64_t xa0 = std::max(cx0, CeilDiv(minX - half, kFixedUnit));
-        int64_t xb0 = std::min(cx1, FloorDiv(maxX - half, kFixedUnit));
-        const int64_t ya = std::max({cy0, CeilDiv(minY - half, kFixedUnit), int64_t{clip_.y0}});
-        const int64_t yb = std::min({cy1, FloorDiv(maxY - half, kFixedUnit), int64_t{clip_.y1} - 1});
+        int64_t xa0 = std::max(cx0, CeilFixed(minX - half));
+        int64_t xb0 = std::min(cx1, FloorFixed(maxX - half));
+        const int64_t ya = std::max({cy0, CeilFixed(minY - half), int64_t{clip_.y0}});
+        const int64_t yb = std::min({cy1, FloorFixed(maxY - half), int64_t{clip_.y1} - 1});
         const bool rect = clip_.IsRect();
         if (rect) {
             xa0 = std::max<int64_t>(xa0, clip_.x0);
@@ -1848,69 +1888,105 @@ private:
         // Edge S->T at the centre of column x, row y: row term + x * step,
         // inside when above 0, or at 0 on a top or left edge.
         struct Edge {
-            int64_t ex, ey, sx, sy, bias, step;
+            int64_t ex, ey, sx, sy;
+            SpanEdge span;
             int64_t Row(int64_t py) const { return ex * (py - sy) - (half - sx) * ey; }
         };
+        // A box of up to 8 columns has its spans found cell by cell,
+        // cheaper than solving them, the edge values stepping along the row.
+        const bool narrow = xb0 - xa0 < 8;
         auto edge = [&](const P& S, const P& T) {
             const bool topLeft = T.y < S.y || (T.y == S.y && T.x > S.x);
-            return Edge{T.x - S.x, T.y - S.y, S.x, S.y, topLeft ? 1 : 0, -kFixedUnit * (T.y - S.y)};
+            return Edge{T.x - S.x, T.y - S.y, S.x, S.y,
+                        SpanEdge(-kFixedUnit * (T.y - S.y), topLeft ? 1 : 0, !narrow)};
         };
         const Edge e01 = edge(q0, q1), e12 = edge(q1, q2), e20 = edge(q2, q0);
-        const bool narrow = xb0 - xa0 < 8;
+        const int64_t t0 = e01.span.step, t1 = e12.span.step, t2 = e20.span.step;
+        const double s0 = static_cast<double>(t1), s1 = static_cast<double>(t2);
         for (int64_t y = ya; y <= yb; ++y) {
             const int64_t py = y * kFixedUnit + half;
-            int64_t xa = xa0, xb = xb0;
-            const Edge* edges[3] = {&e01, &e12, &e20};
-            int64_t rowTerm[3];
-            bool empty = false;
-            for (int i = 0; i < 3; ++i) {
-                const Edge& e = *edges[i];
-                const int64_t k = e.Row(py);
-                rowTerm[i] = k;
-                if (narrow) {
-                    // A narrow box is tested cell by cell, cheaper than dividing.
-                    continue;
-                } else if (e.step > 0) {
-                    xa = std::max(xa, FloorDiv(-e.bias - k, e.step) + 1);
-                } else if (e.step < 0) {
-                    xb = std::min(xb, CeilDiv(k + e.bias, -e.step) - 1);
-                } else if (k + e.bias <= 0) {
-                    empty = true;
-                }
-            }
-            if (empty || xa > xb) continue;
+            const int64_t k0 = e01.Row(py), k1 = e12.Row(py), k2 = e20.Row(py);
             const int32_t iy = static_cast<int32_t>(y);
-            uint8_t* row = surf_.Row(iy);
-            if (!narrow) {
-                // The span is exact: the weights step along it, in doubles
-                // that hold these integers exactly.
-                double w0 = static_cast<double>(rowTerm[1] + xa * e12.step);
-                double w1 = static_cast<double>(rowTerm[2] + xa * e20.step);
-                const double s0 = static_cast<double>(e12.step), s1 = static_cast<double>(e20.step);
-                int64_t x = xa;
-#ifdef ZORVA_MESH_SSE2
-                if (rect) {
-                    for (; x < xb; x += 2, w0 += 2 * s0, w1 += 2 * s1)
-                        shade.Put2(row, static_cast<int32_t>(x) - surf_.x0, w0, w1, s0, s1);
+            int64_t xa = xa0, xb = xb0;
+            if (narrow) {
+                // The row's centres inside form one run, the triangle being
+                // convex: its first, then its last.
+                int64_t a0 = k0 + xa0 * t0 + e01.span.bias, a1 = k1 + xa0 * t1 + e12.span.bias,
+                        a2 = k2 + xa0 * t2 + e20.span.bias;
+                while (xa <= xb0 && (a0 <= 0 || a1 <= 0 || a2 <= 0)) {
+                    ++xa;
+                    a0 += t0;
+                    a1 += t1;
+                    a2 += t2;
                 }
-#endif
-                for (; x <= xb; ++x, w0 += s0, w1 += s1) {
-                    const int32_t ix = static_cast<int32_t>(x);
-                    if (!rect && !InClip(clip_, ix, iy)) continue;
-                    shade.Put(row, ix - surf_.x0, w0, w1);
+                if (xa > xb0) continue;
+                xb = xa;
+                while (xb < xb0 && a0 + t0 > 0 && a1 + t1 > 0 && a2 + t2 > 0) {
+                    ++xb;
+                    a0 += t0;
+                    a1 += t1;
+                    a2 += t2;
                 }
+            } else if (!e01.span.Narrow(k0, xa, xb) || !e12.span.Narrow(k1, xa, xb) ||
+                       !e20.span.Narrow(k2, xa, xb) || xa > xb) {
                 continue;
             }
-            for (int64_t x = xa; x <= xb; ++x) {
+            uint8_t* row = surf_.Row(iy);
+            // The span is exact: the weights step along it, in doubles
+            // that hold these integers exactly.
+            double w0 = static_cast<double>(k1 + xa * t1);
+            double w1 = static_cast<double>(k2 + xa * t2);
+            int64_t x = xa;
+#ifdef ZORVA_MESH_SSE2
+            if (rect) {
+                for (; x < xb; x += 2, w0 += 2 * s0, w1 += 2 * s1)
+                    shade.Put2(row, static_cast<int32_t>(x) - surf_.x0, w0, w1, s0, s1);
+            }
+#endif
+            for (; x <= xb; ++x, w0 += s0, w1 += s1) {
                 const int32_t ix = static_cast<int32_t>(x);
-                if (rowTerm[0] + x * e01.step + e01.bias <= 0 || rowTerm[1] + x * e12.step + e12.bias <= 0 ||
-                    rowTerm[2] + x * e20.step + e20.bias <= 0)
-                    continue;
                 if (!rect && !InClip(clip_, ix, iy)) continue;
-                shade.Put(row, ix - surf_.x0, rowTerm[1] + x * e12.step, rowTerm[2] + x * e20.step);
+                shade.Put(row, ix - surf_.x0, w0, w1);
             }
         }
     }
+
+    // floor(n / d) for d > 0, inv = 1.0 / d, |n| < 2^52 and |n / d| < 2^50,
+    // without an integer division: the double quotient is off by less
+    // than one, so its floor is within one of the answer, which one exact
+    // product then picks.
+    static int64_t FloorQuot(int64_t n, int64_t d, double inv) {
+        const int64_t q = FloorSmall(static_cast<double>(n) * inv);
+        const int64_t m = q * d;
+        if (m > n) return q - 1;
+        if (n - m >= d) return q + 1;
+        return q;
+    }
+    // The bound one edge puts on a row's span: inside where row + bias +
+    // x * step > 0 (bias 1 on a top or left edge, else 0). The values stay
+    // below 2^48 within the fixed grid's reach.
+    struct SpanEdge {
+        int64_t step, bias;
+        double inv;  // 1 / |step|
+        // solve: Narrow is to be called (else the division is spared).
+        SpanEdge(int64_t stepIn, int64_t biasIn, bool solve)
+            : step(stepIn),
+              bias(biasIn),
+              inv(stepIn == 0 || !solve ? 0 : 1.0 / static_cast<double>(std::abs(stepIn))) {}
+        // Narrows columns xa..xb to those inside on the row of term row;
+        // false when the edge leaves none.
+        bool Narrow(int64_t row, int64_t& xa, int64_t& xb) const {
+            const int64_t k = row + bias;
+            if (step > 0) {
+                xa = std::max(xa, FloorQuot(-k, step, inv) + 1);
+            } else if (step < 0) {
+                xb = std::min(xb, -FloorQuot(-k, -step, inv) - 1);
+            } else {
+                return k > 0;
+            }
+            return true;
+        }
+    };
 
     // Floor and ceiling of values well inside the int64 range.
     static int64_t FloorSmall(double v) {
