@@ -211,6 +211,7 @@ public:
         masks_.assign(static_cast<size_t>(std::max(surf.w, 0)), 0);
         // The axial parameter is linear in the device: t = a * x + b per row.
         if (!g_.radial && g_.len2 > 0) slope_ = (g_.inv[0] * g_.dx + g_.inv[1] * g_.dy) / g_.len2;
+        bounded_ = g_.radial && !(std::fabs(g_.a) < 1e-12 * std::max(1.0, g_.len2 + g_.dr * g_.dr));
     }
     ~RampPixels() override { Flush(); }
     RampPixels(const RampPixels&) = delete;
@@ -246,6 +247,12 @@ public:
 
 private:
     static constexpr uint16_t kWhole = (1u << (kSub * kSub)) - 1u;
+
+    // The radial equation at a pixel's centre sample: b, the discriminant,
+    // its square root and reciprocal, and the greater root.
+    struct RadialCentre {
+        double b = 0, disc = 0, root = 0, perRoot = 0, sHi = 0;
+    };
 
     // The packed sample of sub-pixel column x in sub-row k of the row.
     uint32_t SampleAt(int64_t x, int32_t k) const {
@@ -307,23 +314,18 @@ private:
     // the lesser one on the same terms: bounds that decide this alike for
     // every sample give the root they all take (the greater, the lesser or,
     // with none set, none at all).
-    bool RadialBounds(int64_t x, double& centre, double& lo, double& hi, bool& none) const {
-        if (std::fabs(g_.a) < 1e-12 * std::max(1.0, g_.len2 + g_.dr * g_.dr)) return false;
-        const double cx = static_cast<double>(x + 1) + 0.5;
-        const double px = g_.inv[0] * cx + rowX_[1] + g_.inv[4] - g_.x0;
-        const double py = g_.inv[1] * cx + rowY_[1] + g_.inv[5] - g_.y0;
-        const double b = px * g_.dx + py * g_.dy + g_.r0 * g_.dr;
-        const double c = px * px + py * py - g_.r0 * g_.r0;
-        const double disc = b * b - g_.a * c;
-        if (!(disc > 0)) return false;
-        const double root = std::sqrt(disc), perRoot = 1 / root;
+    bool RadialBounds(const RadialCentre& at, int64_t x, double& centre, double& lo, double& hi, bool& none) const {
+        const double b = at.b, disc = at.disc;
+        none = false;
+        if (!(disc > 0)) {
+            none = NoCircle(x, at);
+            return none;
+        }
+        const double root = at.root, perRoot = at.perRoot;
         // Room for the rounding of each sample's own computation.
         const double slack = 1e-10 * (std::fabs(b) + root) * std::fabs(perA_);
-        // The centre needs no exact root: the bounds take in its rounding.
-        const double sHi = (g_.a > 0 ? b + root : b - root) * perA_;
-        const int greater = RootBounds(sHi, root, perRoot, slack, lo, hi);
-        none = false;
-        centre = sHi;
+        const int greater = RootBounds(at.sHi, root, perRoot, slack, lo, hi);
+        centre = at.sHi;
         if (greater == 1) return true;
         if (greater == 0) return false;
         const double sLo = (g_.a > 0 ? b - root : b + root) * perA_;
@@ -333,13 +335,119 @@ private:
         return lesser != 0;
     }
 
+    // The shading-space point of the centre sample of the pixel whose first
+    // sub-pixel column is x, relative to the first centre; each sample's
+    // point is found by these same operations.
+    void CentrePoint(int64_t x, double& px, double& py) const {
+        const double cx = static_cast<double>(x + 1) + 0.5;
+        px = g_.inv[0] * cx + rowX_[1] + g_.inv[4] - g_.x0;
+        py = g_.inv[1] * cx + rowY_[1] + g_.inv[5] - g_.y0;
+    }
+
+    // The roots of the radial equation at a pixel's centre sample.
+    RadialCentre CentreOf(int64_t x) const {
+        double px = 0, py = 0;
+        CentrePoint(x, px, py);
+        RadialCentre at;
+        at.b = px * g_.dx + py * g_.dy + g_.r0 * g_.dr;
+        const double c = px * px + py * py - g_.r0 * g_.r0;
+        at.disc = at.b * at.b - g_.a * c;
+        at.root = std::sqrt(at.disc);
+        at.perRoot = 1 / at.root;
+        // The centre needs no exact root: the bounds take in its rounding.
+        at.sHi = (g_.a > 0 ? at.b + at.root : at.b - at.root) * perA_;
+        return at;
+    }
+
+    // Whether no circle passes through any sample of the pixel: its
+    // discriminant stays below zero. Out to a sample, e away from the centre
+    // point p, b moves by e.d and c by 2 p.e + e.e, so the discriminant
+    // b^2 - a c by at most 2 |b| |d| |e| + (|d| |e|)^2 + |a| (2 |p| |e| +
+    // |e|^2); |e| takes in the rounding of both points, and the sum room for
+    // the rounding of every sample's own discriminant.
+    bool NoCircle(int64_t x, const RadialCentre& at) const {
+        if (!(at.disc < 0)) return false;
+        double px = 0, py = 0;
+        CentrePoint(x, px, py);
+        const double cx = std::fabs(static_cast<double>(x + 1) + 0.5) + 1;
+        const double far = (std::fabs(g_.inv[0]) + std::fabs(g_.inv[1])) * cx + rowFar_ + std::fabs(g_.inv[4]) +
+                           std::fabs(g_.inv[5]) + std::fabs(g_.x0) + std::fabs(g_.y0) + 1;
+        const double e = g_.spread + 4e-15 * far;
+        const double pLen = std::fabs(px) + std::fabs(py), ab = std::fabs(at.b), aa = std::fabs(g_.a);
+        const double de = dLen_ * e;
+        const double move = 2 * ab * de + de * de + aa * (2 * pLen * e + e * e);
+        const double bMax = ab + de, pMax = pLen + 2 * e;
+        const double room = 1e-9 * (bMax * bMax + aa * (pMax * pMax + g_.r0 * g_.r0));
+        return at.disc + move + room < 0;
+    }
+
+#ifdef ZORVA_MESH_SSE2
+    // CentreOf for two pixels at a time, the same operations in the same
+    // order, so both come out the same to the bit.
+    void CentresOf(int64_t x0, int64_t x1, RadialCentre& at0, RadialCentre& at1) const {
+        const __m128d cx = _mm_add_pd(_mm_set_pd(static_cast<double>(x1 + 1), static_cast<double>(x0 + 1)),
+                                      _mm_set1_pd(0.5));
+        const __m128d px =
+            _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(g_.inv[0]), cx), _mm_set1_pd(rowX_[1])),
+                                  _mm_set1_pd(g_.inv[4])),
+                       _mm_set1_pd(g_.x0));
+        const __m128d py =
+            _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(g_.inv[1]), cx), _mm_set1_pd(rowY_[1])),
+                                  _mm_set1_pd(g_.inv[5])),
+                       _mm_set1_pd(g_.y0));
+        const __m128d b = _mm_add_pd(_mm_add_pd(_mm_mul_pd(px, _mm_set1_pd(g_.dx)), _mm_mul_pd(py, _mm_set1_pd(g_.dy))),
+                                     _mm_set1_pd(g_.r0 * g_.dr));
+        const __m128d c = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(px, px), _mm_mul_pd(py, py)), _mm_set1_pd(g_.r0 * g_.r0));
+        const __m128d disc = _mm_sub_pd(_mm_mul_pd(b, b), _mm_mul_pd(_mm_set1_pd(g_.a), c));
+        const __m128d root = _mm_sqrt_pd(disc);
+        const __m128d perRoot = _mm_div_pd(_mm_set1_pd(1), root);
+        const __m128d sHi = _mm_mul_pd(g_.a > 0 ? _mm_add_pd(b, root) : _mm_sub_pd(b, root), _mm_set1_pd(perA_));
+        double v[5][2];
+        _mm_storeu_pd(v[0], b);
+        _mm_storeu_pd(v[1], disc);
+        _mm_storeu_pd(v[2], root);
+        _mm_storeu_pd(v[3], perRoot);
+        _mm_storeu_pd(v[4], sHi);
+        at0 = {v[0][0], v[1][0], v[2][0], v[3][0], v[4][0]};
+        at1 = {v[0][1], v[1][1], v[2][1], v[3][1], v[4][1]};
+    }
+#endif
+
+    // Paints the radial pixels painted whole in batch_, their centres found
+    // first and together so that their square roots and divisions overlap.
+    void PaintBatch(size_t n) {
+        RadialCentre at[kBatch];
+        size_t i = 0;
+#ifdef ZORVA_MESH_SSE2
+        for (; i + 1 < n; i += 2) CentresOf(ColumnX(batch_[i]), ColumnX(batch_[i + 1]), at[i], at[i + 1]);
+#endif
+        for (; i < n; ++i) at[i] = CentreOf(ColumnX(batch_[i]));
+        for (i = 0; i < n; ++i) {
+            const int64_t x = ColumnX(batch_[i]);
+            const int32_t col = static_cast<int32_t>(batch_[i] + x0_);
+            double centre = 0, lo = 0, hi = 0;
+            bool none = false;
+            if (RadialBounds(at[i], x, centre, lo, hi, none) && PaintBounded(col, centre, lo, hi, none)) continue;
+            PaintSamples(x, col, kWhole);
+        }
+    }
+
+    int64_t ColumnX(int64_t c) const { return subX0_ + c * kSub; }
+
     // Paints the pixel painted whole at row row_, column col, first
     // sub-pixel column x, without visiting its samples where that gives
     // their sums; false when they must be visited.
     bool PaintWhole(int64_t x, int32_t col) {
         double centre = 0, lo = 0, hi = 0;
         bool none = false;
-        if (!(g_.radial ? RadialBounds(x, centre, lo, hi, none) : AxialBounds(x, centre, lo, hi))) return false;
+        if (g_.radial ? !bounded_ || !RadialBounds(CentreOf(x), x, centre, lo, hi, none)
+                      : !AxialBounds(x, centre, lo, hi))
+            return false;
+        return PaintBounded(col, centre, lo, hi, none);
+    }
+
+    // PaintWhole once the parameter's bounds over the pixel are known.
+    bool PaintBounded(int32_t col, double centre, double lo, double hi, bool none) {
         if (none) return true;
         // Wholly before or after an end that does not extend: nothing.
         if ((hi < 0 && !g_.extendStart) || (lo > 1 && !g_.extendEnd)) return true;
@@ -392,30 +500,49 @@ private:
         perA_ = 1 / g_.a;
         keyed = keyed && std::isfinite(g_.spread);
         static_assert(kSub == 3, "a pixel's samples lie one sub-pixel from its centre sample");
-        const int32_t row = static_cast<int32_t>(row_);
+        rowFar_ = std::max({std::fabs(rowX_[0]), std::fabs(rowX_[2]), std::fabs(rowY_[0]), std::fabs(rowY_[2])});
+        // Radial pixels painted whole wait in a batch; each pixel is painted
+        // on its own, so the order does not matter.
+        const bool batched = keyed && g_.radial && bounded_;
+        size_t n = 0;
         uint16_t* m = masks_.data();
         for (int64_t c = lo_; c <= hi_; ++c) {
             const uint32_t mask = m[c];
             if (mask == 0) continue;
             m[c] = 0;
-            const int64_t x = subX0_ + c * kSub;
+            const int64_t x = ColumnX(c);
             const int32_t col = static_cast<int32_t>(c + x0_);
-            if (mask == kWhole && keyed && PaintWhole(x, col)) continue;
-            uint32_t w = 0, sr = 0, sg = 0, sb = 0;
-            for (int32_t k = 0; k < kSub; ++k)
-                for (int32_t j = 0; j < kSub; ++j) {
-                    if (!(mask >> (k * kSub + j) & 1u)) continue;
-                    const uint32_t v = SampleAt(x + j, k);
-                    if (v == 0) continue;
-                    w += 255;
-                    sr += (v & 255) * 255;
-                    sg += (v >> 8 & 255) * 255;
-                    sb += (v >> 16 & 255) * 255;
+            if (mask == kWhole && batched) {
+                batch_[n++] = c;
+                if (n == kBatch) {
+                    PaintBatch(n);
+                    n = 0;
                 }
-            paint_.Sums(row, col, w, sr, sg, sb);
+                continue;
+            }
+            if (mask == kWhole && keyed && PaintWhole(x, col)) continue;
+            PaintSamples(x, col, mask);
         }
+        if (n > 0) PaintBatch(n);
         lo_ = INT64_MAX;
         hi_ = INT64_MIN;
+    }
+
+    // Paints the pixel at first sub-pixel column x, column col, from the
+    // colours of its samples in mask.
+    void PaintSamples(int64_t x, int32_t col, uint32_t mask) {
+        uint32_t w = 0, sr = 0, sg = 0, sb = 0;
+        for (int32_t k = 0; k < kSub; ++k)
+            for (int32_t j = 0; j < kSub; ++j) {
+                if (!(mask >> (k * kSub + j) & 1u)) continue;
+                const uint32_t v = SampleAt(x + j, k);
+                if (v == 0) continue;
+                w += 255;
+                sr += (v & 255) * 255;
+                sg += (v >> 8 & 255) * 255;
+                sb += (v >> 16 & 255) * 255;
+            }
+        paint_.Sums(static_cast<int32_t>(row_), col, w, sr, sg, sb);
     }
 
     Coverage& paint_;
@@ -429,6 +556,10 @@ private:
     double slope_ = 0;
     double rowB_[kSub] = {}, rowX_[kSub] = {}, rowY_[kSub] = {};
     double dLen_ = 0, perA_ = 0, rowMove_ = 0;
+    double rowFar_ = 0;  // the largest row term of the row's outer sub-rows
+    bool bounded_ = false;  // radial roots bounded over pixels: not a linear equation
+    static constexpr size_t kBatch = 64;
+    int64_t batch_[kBatch] = {};
 };
 
 // The cells a mesh paints, each in the colour of the last triangle over it:
