@@ -251,7 +251,10 @@ private:
     // The radial equation at a pixel's centre sample: b, the discriminant,
     // its square root and reciprocal, and the greater root.
     struct RadialCentre {
-        double b = 0, disc = 0, root = 0, perRoot = 0, sHi = 0;
+        double b, disc, root, perRoot, sHi;
+        double slack;   // room for the rounding of each sample's own root
+        double lo, hi;  // the greater root's bounds over the pixel
+        int greater;    // RootBounds of the greater root
     };
 
     // The packed sample of sub-pixel column x in sub-row k of the row.
@@ -297,7 +300,11 @@ private:
         const double move = 2 * grad * h + slack + 1e-7 * (1 + std::fabs(s));
         l = s - move;
         u = s + move;
-        const bool rl = g_.r0 + l * g_.dr >= 0, ru = g_.r0 + u * g_.dr >= 0;
+        return RootReach(g_.r0 + l * g_.dr >= 0, g_.r0 + u * g_.dr >= 0, l, u);
+    }
+    // RootBounds' answer from its bounds l..u on the root, rl and ru
+    // whether the radius is not negative at l and u.
+    int RootReach(bool rl, bool ru, double l, double u) const {
         if (rl && ru && g_.Reaches(l) && g_.Reaches(u)) return 1;
         if ((!rl && !ru) || (u < 0 && !g_.extendStart) || (l > 1 && !g_.extendEnd)) return -1;
         return 0;
@@ -314,7 +321,7 @@ private:
     // the lesser one on the same terms: bounds that decide this alike for
     // every sample give the root they all take (the greater, the lesser or,
     // with none set, none at all).
-    bool RadialBounds(const RadialCentre& at, int64_t x, double& centre, double& lo, double& hi, bool& none) const {
+    [[gnu::always_inline]] bool RadialBounds(const RadialCentre& at, int64_t x, double& centre, double& lo, double& hi, bool& none) const {
         const double b = at.b, disc = at.disc;
         none = false;
         if (!(disc > 0)) {
@@ -322,14 +329,14 @@ private:
             return none;
         }
         const double root = at.root, perRoot = at.perRoot;
-        // Room for the rounding of each sample's own computation.
-        const double slack = 1e-10 * (std::fabs(b) + root) * std::fabs(perA_);
-        const int greater = RootBounds(at.sHi, root, perRoot, slack, lo, hi);
+        const int greater = at.greater;
+        lo = at.lo;
+        hi = at.hi;
         centre = at.sHi;
         if (greater == 1) return true;
         if (greater == 0) return false;
         const double sLo = (g_.a > 0 ? b - root : b + root) * perA_;
-        const int lesser = RootBounds(sLo, root, perRoot, slack, lo, hi);
+        const int lesser = RootBounds(sLo, root, perRoot, at.slack, lo, hi);
         centre = sLo;
         none = lesser == -1;
         return lesser != 0;
@@ -348,7 +355,7 @@ private:
     RadialCentre CentreOf(int64_t x) const {
         double px = 0, py = 0;
         CentrePoint(x, px, py);
-        RadialCentre at;
+        RadialCentre at{};
         at.b = px * g_.dx + py * g_.dy + g_.r0 * g_.dr;
         const double c = px * px + py * py - g_.r0 * g_.r0;
         at.disc = at.b * at.b - g_.a * c;
@@ -356,6 +363,9 @@ private:
         at.perRoot = 1 / at.root;
         // The centre needs no exact root: the bounds take in its rounding.
         at.sHi = (g_.a > 0 ? at.b + at.root : at.b - at.root) * perA_;
+        // Room for the rounding of each sample's own computation.
+        at.slack = 1e-10 * (std::fabs(at.b) + at.root) * std::fabs(perA_);
+        at.greater = RootBounds(at.sHi, at.root, at.perRoot, at.slack, at.lo, at.hi);
         return at;
     }
 
@@ -401,15 +411,46 @@ private:
         const __m128d disc = _mm_sub_pd(_mm_mul_pd(b, b), _mm_mul_pd(_mm_set1_pd(g_.a), c));
         const __m128d root = _mm_sqrt_pd(disc);
         const __m128d perRoot = _mm_div_pd(_mm_set1_pd(1), root);
-        const __m128d sHi = _mm_mul_pd(g_.a > 0 ? _mm_add_pd(b, root) : _mm_sub_pd(b, root), _mm_set1_pd(perA_));
-        double v[5][2];
+        const __m128d s = _mm_mul_pd(g_.a > 0 ? _mm_add_pd(b, root) : _mm_sub_pd(b, root), _mm_set1_pd(perA_));
+        // The sign bit off: fabs.
+        const __m128d bits = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+        const __m128d slack =
+            _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(1e-10), _mm_add_pd(_mm_and_pd(b, bits), root)),
+                       _mm_set1_pd(std::fabs(perA_)));
+        // RootBounds of the greater root.
+        const __m128d h = _mm_set1_pd(g_.spread), dr = _mm_set1_pd(g_.dr), r0 = _mm_set1_pd(g_.r0);
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d r = _mm_add_pd(r0, _mm_mul_pd(s, dr));
+        const __m128d rAbs = _mm_and_pd(r, bits);
+        const __m128d grad = _mm_mul_pd(rAbs, perRoot);
+        const __m128d rootMin = _mm_sub_pd(
+            root, _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(2 * std::fabs(g_.a)), grad), _mm_set1_pd(dLen_)), h));
+        const __m128d rMax =
+            _mm_add_pd(rAbs, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2 * std::fabs(g_.dr)), grad), h));
+        const __m128d ok = _mm_and_pd(
+            _mm_and_pd(_mm_cmpneq_pd(r, zero), _mm_cmpgt_pd(rootMin, zero)),
+            _mm_cmple_pd(rMax, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(1.9), grad), rootMin)));
+        const __m128d move = _mm_add_pd(
+            _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2), grad), h), slack),
+            _mm_mul_pd(_mm_set1_pd(1e-7), _mm_add_pd(_mm_set1_pd(1), _mm_and_pd(s, bits))));
+        const __m128d l = _mm_sub_pd(s, move), u = _mm_add_pd(s, move);
+        const int okBits = _mm_movemask_pd(ok);
+        const int rlBits = _mm_movemask_pd(_mm_cmpge_pd(_mm_add_pd(r0, _mm_mul_pd(l, dr)), zero));
+        const int ruBits = _mm_movemask_pd(_mm_cmpge_pd(_mm_add_pd(r0, _mm_mul_pd(u, dr)), zero));
+        double v[8][2];
         _mm_storeu_pd(v[0], b);
         _mm_storeu_pd(v[1], disc);
         _mm_storeu_pd(v[2], root);
         _mm_storeu_pd(v[3], perRoot);
-        _mm_storeu_pd(v[4], sHi);
-        at0 = {v[0][0], v[1][0], v[2][0], v[3][0], v[4][0]};
-        at1 = {v[0][1], v[1][1], v[2][1], v[3][1], v[4][1]};
+        _mm_storeu_pd(v[4], s);
+        _mm_storeu_pd(v[5], slack);
+        _mm_storeu_pd(v[6], l);
+        _mm_storeu_pd(v[7], u);
+        RadialCentre* at[2] = {&at0, &at1};
+        for (int k = 0; k < 2; ++k) {
+            *at[k] = {v[0][k], v[1][k], v[2][k], v[3][k], v[4][k], v[5][k], v[6][k], v[7][k], 0};
+            at[k]->greater = okBits >> k & 1 ? RootReach(rlBits >> k & 1, ruBits >> k & 1, v[6][k], v[7][k]) : 0;
+        }
     }
 #endif
 
@@ -447,7 +488,7 @@ private:
     }
 
     // PaintWhole once the parameter's bounds over the pixel are known.
-    bool PaintBounded(int32_t col, double centre, double lo, double hi, bool none) {
+    [[gnu::always_inline]] bool PaintBounded(int32_t col, double centre, double lo, double hi, bool none) {
         if (none) return true;
         // Wholly before or after an end that does not extend: nothing.
         if ((hi < 0 && !g_.extendStart) || (lo > 1 && !g_.extendEnd)) return true;
