@@ -20,6 +20,7 @@
 
 #include "foundation/number_text.h"
 #include "render/render_mesh_probe.h"
+#include "render/render_ramp_probe.h"
 #include "render/render_sample_row.h"
 #include "render/renderer.h"
 
@@ -205,9 +206,9 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
 // from one colour, found without visiting its samples.
 class RampPixels final : public SpanSink {
 public:
-    RampPixels(Coverage& paint, Surface& surf, const Ramp& ramp)
+    RampPixels(Coverage& paint, Surface& surf, const Ramp& ramp, RampWay way = RampWay::kPairs)
         : paint_(paint), surf_(surf), direct_(paint.WholeIsColour()), g_(ramp), x0_(surf.x0), subX0_(surf.SubX0()), subX1_(surf.SubX1()),
-          subY0_(surf.SubY0()), subY1_(surf.SubY1()) {
+          subY0_(surf.SubY0()), subY1_(surf.SubY1()), way_(way) {
         masks_.assign(static_cast<size_t>(std::max(surf.w, 0)), 0);
         // The axial parameter is linear in the device: t = a * x + b per row.
         if (!g_.radial && g_.len2 > 0) slope_ = (g_.inv[0] * g_.dx + g_.inv[1] * g_.dy) / g_.len2;
@@ -460,7 +461,8 @@ private:
         RadialCentre at[kBatch];
         size_t i = 0;
 #ifdef ZORVA_MESH_SSE2
-        for (; i + 1 < n; i += 2) CentresOf(ColumnX(batch_[i]), ColumnX(batch_[i + 1]), at[i], at[i + 1]);
+        if (way_ == RampWay::kPairs)
+            for (; i + 1 < n; i += 2) CentresOf(ColumnX(batch_[i]), ColumnX(batch_[i + 1]), at[i], at[i + 1]);
 #endif
         for (; i < n; ++i) at[i] = CentreOf(ColumnX(batch_[i]));
         for (i = 0; i < n; ++i) {
@@ -523,7 +525,7 @@ private:
         if (lo_ > hi_) return;
         double cy[kSub];
         for (int32_t k = 0; k < kSub; ++k) cy[k] = static_cast<double>(row_ * kSub + k) + 0.5;
-        bool keyed = true;
+        bool keyed = way_ != RampWay::kSamples;
         for (int32_t k = 0; k < kSub; ++k) {
             if (!g_.radial) {
                 rowB_[k] = g_.len2 > 0 ? ((g_.inv[2] * cy[k] + g_.inv[4] - g_.x0) * g_.dx +
@@ -591,6 +593,7 @@ private:
     bool direct_ = false;  // whole pixels written as their colour
     const Ramp& g_;
     int64_t x0_, subX0_, subX1_, subY0_, subY1_;
+    RampWay way_;
     int64_t row_ = INT64_MIN;
     int64_t lo_ = INT64_MAX, hi_ = INT64_MIN;  // pixel columns touched, from x0_
     std::vector<uint16_t> masks_;              // per pixel: which of its samples are painted
@@ -602,6 +605,31 @@ private:
     static constexpr size_t kBatch = 64;
     int64_t batch_[kBatch] = {};
 };
+
+}  // namespace
+
+std::vector<uint8_t> ProbeRamp(const RShading& s, const Mat6& m, int32_t w, int32_t h, const ClipRegion& clip,
+                               double alpha, RampWay way) {
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels) return {};
+    Renderer r;
+    r.devH = 3.0 * h;
+    r.surf.w = w;
+    r.surf.h = h;
+    r.surf.overWhite = true;
+    r.surf.px.assign(r.surf.Cells() * 4, 0);
+    Ramp ramp;
+    if (MakeRamp(s, m, r, ramp) && !clip.Empty()) {
+        PaintSource src;
+        src.alpha = alpha;
+        Coverage paint(r.surf, src, true);
+        RampPixels sink(paint, r.surf, ramp, way);
+        ClippedSink clipped(clip, sink);
+        for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
+    }
+    return std::vector<uint8_t>(r.surf.px.begin(), r.surf.px.end());
+}
+
+namespace {
 
 // The cells a mesh paints, each in the colour of the last triangle over it:
 // triangles that share an edge meet without a seam, and the whole is
