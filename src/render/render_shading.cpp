@@ -394,8 +394,10 @@ private:
 
 #ifdef ZORVA_MESH_SSE2
     // CentreOf for two pixels at a time, the same operations in the same
-    // order, so both come out the same to the bit.
-    void CentresOf(int64_t x0, int64_t x1, RadialCentre& at0, RadialCentre& at1) const {
+    // order, so both come out the same to the bit: first the roots, for
+    // runs of pixels whose square roots and divisions overlap, then
+    // (GreaterOf) the greater root's bounds.
+    void RootsOf(int64_t x0, int64_t x1, RadialCentre& at0, RadialCentre& at1) const {
         const __m128d cx = _mm_add_pd(_mm_set_pd(static_cast<double>(x1 + 1), static_cast<double>(x0 + 1)),
                                       _mm_set1_pd(0.5));
         const __m128d px =
@@ -413,6 +415,21 @@ private:
         const __m128d root = _mm_sqrt_pd(disc);
         const __m128d perRoot = _mm_div_pd(_mm_set1_pd(1), root);
         const __m128d s = _mm_mul_pd(g_.a > 0 ? _mm_add_pd(b, root) : _mm_sub_pd(b, root), _mm_set1_pd(perA_));
+        _mm_storel_pd(&at0.b, b);
+        _mm_storeh_pd(&at1.b, b);
+        _mm_storel_pd(&at0.disc, disc);
+        _mm_storeh_pd(&at1.disc, disc);
+        _mm_storel_pd(&at0.root, root);
+        _mm_storeh_pd(&at1.root, root);
+        _mm_storel_pd(&at0.perRoot, perRoot);
+        _mm_storeh_pd(&at1.perRoot, perRoot);
+        _mm_storel_pd(&at0.sHi, s);
+        _mm_storeh_pd(&at1.sHi, s);
+    }
+
+    void GreaterOf(RadialCentre& at0, RadialCentre& at1) const {
+        const __m128d b = _mm_set_pd(at1.b, at0.b), root = _mm_set_pd(at1.root, at0.root);
+        const __m128d perRoot = _mm_set_pd(at1.perRoot, at0.perRoot), s = _mm_set_pd(at1.sHi, at0.sHi);
         // The sign bit off: fabs.
         const __m128d bits = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
         const __m128d slack =
@@ -438,20 +455,14 @@ private:
         const int okBits = _mm_movemask_pd(ok);
         const int rlBits = _mm_movemask_pd(_mm_cmpge_pd(_mm_add_pd(r0, _mm_mul_pd(l, dr)), zero));
         const int ruBits = _mm_movemask_pd(_mm_cmpge_pd(_mm_add_pd(r0, _mm_mul_pd(u, dr)), zero));
-        double v[8][2];
-        _mm_storeu_pd(v[0], b);
-        _mm_storeu_pd(v[1], disc);
-        _mm_storeu_pd(v[2], root);
-        _mm_storeu_pd(v[3], perRoot);
-        _mm_storeu_pd(v[4], s);
-        _mm_storeu_pd(v[5], slack);
-        _mm_storeu_pd(v[6], l);
-        _mm_storeu_pd(v[7], u);
-        RadialCentre* at[2] = {&at0, &at1};
-        for (int k = 0; k < 2; ++k) {
-            *at[k] = {v[0][k], v[1][k], v[2][k], v[3][k], v[4][k], v[5][k], v[6][k], v[7][k], 0};
-            at[k]->greater = okBits >> k & 1 ? RootReach(rlBits >> k & 1, ruBits >> k & 1, v[6][k], v[7][k]) : 0;
-        }
+        _mm_storel_pd(&at0.slack, slack);
+        _mm_storeh_pd(&at1.slack, slack);
+        _mm_storel_pd(&at0.lo, l);
+        _mm_storeh_pd(&at1.lo, l);
+        _mm_storel_pd(&at0.hi, u);
+        _mm_storeh_pd(&at1.hi, u);
+        at0.greater = okBits & 1 ? RootReach(rlBits & 1, ruBits & 1, at0.lo, at0.hi) : 0;
+        at1.greater = okBits >> 1 & 1 ? RootReach(rlBits >> 1 & 1, ruBits >> 1 & 1, at1.lo, at1.hi) : 0;
     }
 #endif
 
@@ -461,8 +472,10 @@ private:
         RadialCentre at[kBatch];
         size_t i = 0;
 #ifdef ZORVA_MESH_SSE2
-        if (way_ == RampWay::kPairs)
-            for (; i + 1 < n; i += 2) CentresOf(ColumnX(batch_[i]), ColumnX(batch_[i + 1]), at[i], at[i + 1]);
+        if (way_ == RampWay::kPairs) {
+            for (; i + 1 < n; i += 2) RootsOf(ColumnX(batch_[i]), ColumnX(batch_[i + 1]), at[i], at[i + 1]);
+            for (size_t k = 0; k < i; k += 2) GreaterOf(at[k], at[k + 1]);
+        }
 #endif
         for (; i < n; ++i) at[i] = CentreOf(ColumnX(batch_[i]));
         for (i = 0; i < n; ++i) {
