@@ -519,6 +519,13 @@ private:
             if (key != g_.Key(hi)) return false;
             v = key;
         }
+        PaintColour(col, v);
+        return true;
+    }
+
+    // Paints the pixel painted whole at row row_, column col, in packed
+    // colour v.
+    [[gnu::always_inline]] void PaintColour(int32_t col, uint32_t v) {
         if (direct_) {
             uint8_t* out = surf_.px.data() + (static_cast<size_t>(row_ - surf_.y0) * static_cast<size_t>(surf_.w) +
                                               static_cast<size_t>(col - surf_.x0)) *
@@ -527,11 +534,10 @@ private:
             out[1] = static_cast<uint8_t>(v >> 8);
             out[2] = static_cast<uint8_t>(v);
             out[3] = 255;
-            return true;
+            return;
         }
         paint_.Sums(static_cast<int32_t>(row_), col, kFullWeight, (v & 255) * kFullWeight,
                     (v >> 8 & 255) * kFullWeight, (v >> 16 & 255) * kFullWeight);
-        return true;
     }
 
     void Flush() {
@@ -560,6 +566,9 @@ private:
         // Radial pixels painted whole wait in a batch; each pixel is painted
         // on its own, so the order does not matter.
         const bool batched = keyed && g_.radial && bounded_;
+        // An axial table extended both ways paints every whole pixel in the
+        // colour at its centre, whatever the bounds (see PaintBounded).
+        const bool centred = keyed && !g_.radial && g_.tabled && g_.extendStart && g_.extendEnd;
         size_t n = 0;
         uint16_t* m = masks_.data();
         for (int64_t c = lo_; c <= hi_; ++c) {
@@ -574,6 +583,10 @@ private:
                     PaintBatch(n);
                     n = 0;
                 }
+                continue;
+            }
+            if (mask == kWhole && centred) {
+                PaintColour(col, g_.Colour(Clamp01(slope_ * (static_cast<double>(x + 1) + 0.5) + rowB_[1])));
                 continue;
             }
             if (mask == kWhole && keyed && PaintWhole(x, col)) continue;
