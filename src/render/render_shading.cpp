@@ -481,6 +481,12 @@ private:
         for (i = 0; i < n; ++i) {
             const int64_t x = ColumnX(batch_[i]);
             const int32_t col = static_cast<int32_t>(batch_[i] + x0_);
+            // The greater root painted at every sample: PaintBounded's
+            // checks all pass.
+            if (g_.tabled && at[i].disc > 0 && at[i].greater == 1) {
+                PaintColour(col, g_.Colour(Clamp01(at[i].sHi)));
+                continue;
+            }
             double centre = 0, lo = 0, hi = 0;
             bool none = false;
             if (RadialBounds(at[i], x, centre, lo, hi, none) && PaintBounded(col, centre, lo, hi, none)) continue;
