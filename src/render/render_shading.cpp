@@ -415,18 +415,20 @@ private:
         const __m128d root = _mm_sqrt_pd(disc);
         const __m128d perRoot = _mm_div_pd(_mm_set1_pd(1), root);
         const __m128d s = _mm_mul_pd(g_.a > 0 ? _mm_add_pd(b, root) : _mm_sub_pd(b, root), _mm_set1_pd(perA_));
-        _mm_storel_pd(&at0.b, b);
-        _mm_storeh_pd(&at1.b, b);
-        _mm_storel_pd(&at0.disc, disc);
-        _mm_storeh_pd(&at1.disc, disc);
-        _mm_storel_pd(&at0.root, root);
-        _mm_storeh_pd(&at1.root, root);
-        _mm_storel_pd(&at0.perRoot, perRoot);
-        _mm_storeh_pd(&at1.perRoot, perRoot);
-        _mm_storel_pd(&at0.sHi, s);
-        _mm_storeh_pd(&at1.sHi, s);
+        Split(b, at0.b, at1.b);
+        Split(disc, at0.disc, at1.disc);
+        Split(root, at0.root, at1.root);
+        Split(perRoot, at0.perRoot, at1.perRoot);
+        Split(s, at0.sHi, at1.sHi);
     }
 
+    // The low and high lanes of v.
+    static void Split(__m128d v, double& low, double& high) {
+        _mm_storel_pd(&low, v);
+        _mm_storeh_pd(&high, v);
+    }
+
+    // RootBounds of the greater root, for two centres RootsOf found.
     void GreaterOf(RadialCentre& at0, RadialCentre& at1) const {
         const __m128d b = _mm_set_pd(at1.b, at0.b), root = _mm_set_pd(at1.root, at0.root);
         const __m128d perRoot = _mm_set_pd(at1.perRoot, at0.perRoot), s = _mm_set_pd(at1.sHi, at0.sHi);
@@ -435,7 +437,6 @@ private:
         const __m128d slack =
             _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(1e-10), _mm_add_pd(_mm_and_pd(b, bits), root)),
                        _mm_set1_pd(std::fabs(perA_)));
-        // RootBounds of the greater root.
         const __m128d h = _mm_set1_pd(g_.spread), dr = _mm_set1_pd(g_.dr), r0 = _mm_set1_pd(g_.r0);
         const __m128d zero = _mm_setzero_pd();
         const __m128d r = _mm_add_pd(r0, _mm_mul_pd(s, dr));
@@ -455,12 +456,9 @@ private:
         const int okBits = _mm_movemask_pd(ok);
         const int rlBits = _mm_movemask_pd(_mm_cmpge_pd(_mm_add_pd(r0, _mm_mul_pd(l, dr)), zero));
         const int ruBits = _mm_movemask_pd(_mm_cmpge_pd(_mm_add_pd(r0, _mm_mul_pd(u, dr)), zero));
-        _mm_storel_pd(&at0.slack, slack);
-        _mm_storeh_pd(&at1.slack, slack);
-        _mm_storel_pd(&at0.lo, l);
-        _mm_storeh_pd(&at1.lo, l);
-        _mm_storel_pd(&at0.hi, u);
-        _mm_storeh_pd(&at1.hi, u);
+        Split(slack, at0.slack, at1.slack);
+        Split(l, at0.lo, at1.lo);
+        Split(u, at0.hi, at1.hi);
         at0.greater = okBits & 1 ? RootReach(rlBits & 1, ruBits & 1, at0.lo, at0.hi) : 0;
         at1.greater = okBits >> 1 & 1 ? RootReach(rlBits >> 1 & 1, ruBits >> 1 & 1, at1.lo, at1.hi) : 0;
     }
@@ -496,16 +494,14 @@ private:
 
     int64_t ColumnX(int64_t c) const { return subX0_ + c * kSub; }
 
-    // Paints the pixel painted whole at row row_, column col, first
+    // Paints the axial pixel painted whole at row row_, column col, first
     // sub-pixel column x, without visiting its samples where that gives
-    // their sums; false when they must be visited.
+    // their sums; false when they must be visited. Radial pixels go in
+    // batches (PaintBatch).
     bool PaintWhole(int64_t x, int32_t col) {
         double centre = 0, lo = 0, hi = 0;
-        bool none = false;
-        if (g_.radial ? !bounded_ || !RadialBounds(CentreOf(x), x, centre, lo, hi, none)
-                      : !AxialBounds(x, centre, lo, hi))
-            return false;
-        return PaintBounded(col, centre, lo, hi, none);
+        if (g_.radial || !AxialBounds(x, centre, lo, hi)) return false;
+        return PaintBounded(col, centre, lo, hi, false);
     }
 
     // PaintWhole once the parameter's bounds over the pixel are known.
