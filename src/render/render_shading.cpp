@@ -207,8 +207,16 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
 class RampPixels final : public SpanSink {
 public:
     RampPixels(Coverage& paint, Surface& surf, const Ramp& ramp, RampWay way = RampWay::kPairs)
-        : paint_(paint), surf_(surf), direct_(paint.WholeIsColour()), g_(ramp), x0_(surf.x0), subX0_(surf.SubX0()), subX1_(surf.SubX1()),
-          subY0_(surf.SubY0()), subY1_(surf.SubY1()), way_(way) {
+        : paint_(paint),
+          surf_(surf),
+          direct_(paint.WholeIsColour()),
+          g_(ramp),
+          x0_(surf.x0),
+          subX0_(surf.SubX0()),
+          subX1_(surf.SubX1()),
+          subY0_(surf.SubY0()),
+          subY1_(surf.SubY1()),
+          way_(way) {
         masks_.assign(static_cast<size_t>(std::max(surf.w, 0)), 0);
         // The axial parameter is linear in the device: t = a * x + b per row.
         if (!g_.radial && g_.len2 > 0) slope_ = (g_.inv[0] * g_.dx + g_.inv[1] * g_.dy) / g_.len2;
@@ -322,7 +330,8 @@ private:
     // the lesser one on the same terms: bounds that decide this alike for
     // every sample give the root they all take (the greater, the lesser or,
     // with none set, none at all).
-    [[gnu::always_inline]] bool RadialBounds(const RadialCentre& at, int64_t x, double& centre, double& lo, double& hi, bool& none) const {
+    [[gnu::always_inline]] bool RadialBounds(const RadialCentre& at, int64_t x, double& centre, double& lo,
+                                             double& hi, bool& none) const {
         const double b = at.b, disc = at.disc;
         none = false;
         if (!(disc > 0)) {
@@ -381,8 +390,9 @@ private:
         double px = 0, py = 0;
         CentrePoint(x, px, py);
         const double cx = std::fabs(static_cast<double>(x + 1) + 0.5) + 1;
-        const double far = (std::fabs(g_.inv[0]) + std::fabs(g_.inv[1])) * cx + rowFar_ + std::fabs(g_.inv[4]) +
-                           std::fabs(g_.inv[5]) + std::fabs(g_.x0) + std::fabs(g_.y0) + 1;
+        const double far = (std::fabs(g_.inv[0]) + std::fabs(g_.inv[1])) * cx + rowFar_ +
+                           std::fabs(g_.inv[4]) + std::fabs(g_.inv[5]) + std::fabs(g_.x0) + std::fabs(g_.y0) +
+                           1;
         const double e = g_.spread + 4e-15 * far;
         const double pLen = std::fabs(px) + std::fabs(py), ab = std::fabs(at.b), aa = std::fabs(g_.a);
         const double de = dLen_ * e;
@@ -408,13 +418,16 @@ private:
             _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(g_.inv[1]), cx), _mm_set1_pd(rowY_[1])),
                                   _mm_set1_pd(g_.inv[5])),
                        _mm_set1_pd(g_.y0));
-        const __m128d b = _mm_add_pd(_mm_add_pd(_mm_mul_pd(px, _mm_set1_pd(g_.dx)), _mm_mul_pd(py, _mm_set1_pd(g_.dy))),
-                                     _mm_set1_pd(g_.r0 * g_.dr));
-        const __m128d c = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(px, px), _mm_mul_pd(py, py)), _mm_set1_pd(g_.r0 * g_.r0));
+        const __m128d b =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(px, _mm_set1_pd(g_.dx)), _mm_mul_pd(py, _mm_set1_pd(g_.dy))),
+                       _mm_set1_pd(g_.r0 * g_.dr));
+        const __m128d c =
+            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(px, px), _mm_mul_pd(py, py)), _mm_set1_pd(g_.r0 * g_.r0));
         const __m128d disc = _mm_sub_pd(_mm_mul_pd(b, b), _mm_mul_pd(_mm_set1_pd(g_.a), c));
         const __m128d root = _mm_sqrt_pd(disc);
         const __m128d perRoot = _mm_div_pd(_mm_set1_pd(1), root);
-        const __m128d s = _mm_mul_pd(g_.a > 0 ? _mm_add_pd(b, root) : _mm_sub_pd(b, root), _mm_set1_pd(perA_));
+        const __m128d s =
+            _mm_mul_pd(g_.a > 0 ? _mm_add_pd(b, root) : _mm_sub_pd(b, root), _mm_set1_pd(perA_));
         Split(b, at0.b, at1.b);
         Split(disc, at0.disc, at1.disc);
         Split(root, at0.root, at1.root);
@@ -443,15 +456,16 @@ private:
         const __m128d rAbs = _mm_and_pd(r, bits);
         const __m128d grad = _mm_mul_pd(rAbs, perRoot);
         const __m128d rootMin = _mm_sub_pd(
-            root, _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(2 * std::fabs(g_.a)), grad), _mm_set1_pd(dLen_)), h));
+            root, _mm_mul_pd(
+                      _mm_add_pd(_mm_mul_pd(_mm_set1_pd(2 * std::fabs(g_.a)), grad), _mm_set1_pd(dLen_)), h));
         const __m128d rMax =
             _mm_add_pd(rAbs, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2 * std::fabs(g_.dr)), grad), h));
-        const __m128d ok = _mm_and_pd(
-            _mm_and_pd(_mm_cmpneq_pd(r, zero), _mm_cmpgt_pd(rootMin, zero)),
-            _mm_cmple_pd(rMax, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(1.9), grad), rootMin)));
-        const __m128d move = _mm_add_pd(
-            _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2), grad), h), slack),
-            _mm_mul_pd(_mm_set1_pd(1e-7), _mm_add_pd(_mm_set1_pd(1), _mm_and_pd(s, bits))));
+        const __m128d ok =
+            _mm_and_pd(_mm_and_pd(_mm_cmpneq_pd(r, zero), _mm_cmpgt_pd(rootMin, zero)),
+                       _mm_cmple_pd(rMax, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(1.9), grad), rootMin)));
+        const __m128d move =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2), grad), h), slack),
+                       _mm_mul_pd(_mm_set1_pd(1e-7), _mm_add_pd(_mm_set1_pd(1), _mm_and_pd(s, bits))));
         const __m128d l = _mm_sub_pd(s, move), u = _mm_add_pd(s, move);
         const int okBits = _mm_movemask_pd(ok);
         const int rlBits = _mm_movemask_pd(_mm_cmpge_pd(_mm_add_pd(r0, _mm_mul_pd(l, dr)), zero));
@@ -487,7 +501,8 @@ private:
             }
             double centre = 0, lo = 0, hi = 0;
             bool none = false;
-            if (RadialBounds(at[i], x, centre, lo, hi, none) && PaintBounded(col, centre, lo, hi, none)) continue;
+            if (RadialBounds(at[i], x, centre, lo, hi, none) && PaintBounded(col, centre, lo, hi, none))
+                continue;
             PaintSamples(x, col, kWhole);
         }
     }
@@ -564,7 +579,8 @@ private:
         perA_ = 1 / g_.a;
         keyed = keyed && std::isfinite(g_.spread);
         static_assert(kSub == 3, "a pixel's samples lie one sub-pixel from its centre sample");
-        rowFar_ = std::max({std::fabs(rowX_[0]), std::fabs(rowX_[2]), std::fabs(rowY_[0]), std::fabs(rowY_[2])});
+        rowFar_ =
+            std::max({std::fabs(rowX_[0]), std::fabs(rowX_[2]), std::fabs(rowY_[0]), std::fabs(rowY_[2])});
         // Radial pixels painted whole wait in a batch; each pixel is painted
         // on its own, so the order does not matter.
         const bool batched = keyed && g_.radial && bounded_;
@@ -628,7 +644,7 @@ private:
     double slope_ = 0;
     double rowB_[kSub] = {}, rowX_[kSub] = {}, rowY_[kSub] = {};
     double dLen_ = 0, perA_ = 0, rowMove_ = 0;
-    double rowFar_ = 0;  // the largest row term of the row's outer sub-rows
+    double rowFar_ = 0;     // the largest row term of the row's outer sub-rows
     bool bounded_ = false;  // radial roots bounded over pixels: not a linear equation
     static constexpr size_t kBatch = 64;
     int64_t batch_[kBatch] = {};

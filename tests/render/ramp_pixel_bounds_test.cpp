@@ -99,9 +99,11 @@ std::vector<double> Circles(int kind, std::mt19937& rng) {
     const double r0 = 3 + u(rng) * 20, r1 = 10 + u(rng) * 60, turn = u(rng) * 6.283185307179586;
     switch (kind % 5) {
         case 0:  // apart: the cone ends where no circle passes
-            return {x0, y0, r0, x0 + (r0 + r1 + 10) * std::cos(turn), y0 + (r0 + r1 + 10) * std::sin(turn), r1};
+            return {x0, y0, r0, x0 + (r0 + r1 + 10) * std::cos(turn), y0 + (r0 + r1 + 10) * std::sin(turn),
+                    r1};
         case 1:  // the first inside the second
-            return {x0, y0, r0 * 0.3, x0 + 0.4 * r1 * std::cos(turn), y0 + 0.4 * r1 * std::sin(turn), r1 + r0};
+            return {x0,     y0, r0 * 0.3, x0 + 0.4 * r1 * std::cos(turn), y0 + 0.4 * r1 * std::sin(turn),
+                    r1 + r0};
         case 2:  // concentric
             return {x0, y0, r0, x0, y0, r1};
         case 3:  // touching from inside: the centres as far apart as the radii differ
