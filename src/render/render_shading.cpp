@@ -20,6 +20,7 @@
 
 #include "foundation/number_text.h"
 #include "render/render_mesh_probe.h"
+#include "render/render_ramp_probe.h"
 #include "render/render_sample_row.h"
 #include "render/renderer.h"
 
@@ -205,12 +206,21 @@ bool MakeRamp(const RShading& s, const Mat6& m, const Renderer& r, Ramp& out) {
 // from one colour, found without visiting its samples.
 class RampPixels final : public SpanSink {
 public:
-    RampPixels(Coverage& paint, Surface& surf, const Ramp& ramp)
-        : paint_(paint), surf_(surf), direct_(paint.WholeIsColour()), g_(ramp), x0_(surf.x0), subX0_(surf.SubX0()), subX1_(surf.SubX1()),
-          subY0_(surf.SubY0()), subY1_(surf.SubY1()) {
+    RampPixels(Coverage& paint, Surface& surf, const Ramp& ramp, RampWay way = RampWay::kPairs)
+        : paint_(paint),
+          surf_(surf),
+          direct_(paint.WholeIsColour()),
+          g_(ramp),
+          x0_(surf.x0),
+          subX0_(surf.SubX0()),
+          subX1_(surf.SubX1()),
+          subY0_(surf.SubY0()),
+          subY1_(surf.SubY1()),
+          way_(way) {
         masks_.assign(static_cast<size_t>(std::max(surf.w, 0)), 0);
         // The axial parameter is linear in the device: t = a * x + b per row.
         if (!g_.radial && g_.len2 > 0) slope_ = (g_.inv[0] * g_.dx + g_.inv[1] * g_.dy) / g_.len2;
+        bounded_ = g_.radial && !(std::fabs(g_.a) < 1e-12 * std::max(1.0, g_.len2 + g_.dr * g_.dr));
     }
     ~RampPixels() override { Flush(); }
     RampPixels(const RampPixels&) = delete;
@@ -246,6 +256,15 @@ public:
 
 private:
     static constexpr uint16_t kWhole = (1u << (kSub * kSub)) - 1u;
+
+    // The radial equation at a pixel's centre sample: b, the discriminant,
+    // its square root and reciprocal, and the greater root.
+    struct RadialCentre {
+        double b, disc, root, perRoot, sHi;
+        double slack;   // room for the rounding of each sample's own root
+        double lo, hi;  // the greater root's bounds over the pixel
+        int greater;    // RootBounds of the greater root
+    };
 
     // The packed sample of sub-pixel column x in sub-row k of the row.
     uint32_t SampleAt(int64_t x, int32_t k) const {
@@ -290,7 +309,11 @@ private:
         const double move = 2 * grad * h + slack + 1e-7 * (1 + std::fabs(s));
         l = s - move;
         u = s + move;
-        const bool rl = g_.r0 + l * g_.dr >= 0, ru = g_.r0 + u * g_.dr >= 0;
+        return RootReach(g_.r0 + l * g_.dr >= 0, g_.r0 + u * g_.dr >= 0, l, u);
+    }
+    // RootBounds' answer from its bounds l..u on the root, rl and ru
+    // whether the radius is not negative at l and u.
+    int RootReach(bool rl, bool ru, double l, double u) const {
         if (rl && ru && g_.Reaches(l) && g_.Reaches(u)) return 1;
         if ((!rl && !ru) || (u < 0 && !g_.extendStart) || (l > 1 && !g_.extendEnd)) return -1;
         return 0;
@@ -307,39 +330,197 @@ private:
     // the lesser one on the same terms: bounds that decide this alike for
     // every sample give the root they all take (the greater, the lesser or,
     // with none set, none at all).
-    bool RadialBounds(int64_t x, double& centre, double& lo, double& hi, bool& none) const {
-        if (std::fabs(g_.a) < 1e-12 * std::max(1.0, g_.len2 + g_.dr * g_.dr)) return false;
-        const double cx = static_cast<double>(x + 1) + 0.5;
-        const double px = g_.inv[0] * cx + rowX_[1] + g_.inv[4] - g_.x0;
-        const double py = g_.inv[1] * cx + rowY_[1] + g_.inv[5] - g_.y0;
-        const double b = px * g_.dx + py * g_.dy + g_.r0 * g_.dr;
-        const double c = px * px + py * py - g_.r0 * g_.r0;
-        const double disc = b * b - g_.a * c;
-        if (!(disc > 0)) return false;
-        const double root = std::sqrt(disc), perRoot = 1 / root;
-        // Room for the rounding of each sample's own computation.
-        const double slack = 1e-10 * (std::fabs(b) + root) * std::fabs(perA_);
-        // The centre needs no exact root: the bounds take in its rounding.
-        const double sHi = (g_.a > 0 ? b + root : b - root) * perA_;
-        const int greater = RootBounds(sHi, root, perRoot, slack, lo, hi);
+    [[gnu::always_inline]] bool RadialBounds(const RadialCentre& at, int64_t x, double& centre, double& lo,
+                                             double& hi, bool& none) const {
+        const double b = at.b, disc = at.disc;
         none = false;
-        centre = sHi;
+        if (!(disc > 0)) {
+            none = NoCircle(x, at);
+            return none;
+        }
+        const double root = at.root, perRoot = at.perRoot;
+        const int greater = at.greater;
+        lo = at.lo;
+        hi = at.hi;
+        centre = at.sHi;
         if (greater == 1) return true;
         if (greater == 0) return false;
         const double sLo = (g_.a > 0 ? b - root : b + root) * perA_;
-        const int lesser = RootBounds(sLo, root, perRoot, slack, lo, hi);
+        const int lesser = RootBounds(sLo, root, perRoot, at.slack, lo, hi);
         centre = sLo;
         none = lesser == -1;
         return lesser != 0;
     }
 
-    // Paints the pixel painted whole at row row_, column col, first
+    // The shading-space point of the centre sample of the pixel whose first
+    // sub-pixel column is x, relative to the first centre; each sample's
+    // point is found by these same operations.
+    void CentrePoint(int64_t x, double& px, double& py) const {
+        const double cx = static_cast<double>(x + 1) + 0.5;
+        px = g_.inv[0] * cx + rowX_[1] + g_.inv[4] - g_.x0;
+        py = g_.inv[1] * cx + rowY_[1] + g_.inv[5] - g_.y0;
+    }
+
+    // The roots of the radial equation at a pixel's centre sample.
+    RadialCentre CentreOf(int64_t x) const {
+        double px = 0, py = 0;
+        CentrePoint(x, px, py);
+        RadialCentre at{};
+        at.b = px * g_.dx + py * g_.dy + g_.r0 * g_.dr;
+        const double c = px * px + py * py - g_.r0 * g_.r0;
+        at.disc = at.b * at.b - g_.a * c;
+        at.root = std::sqrt(at.disc);
+        at.perRoot = 1 / at.root;
+        // The centre needs no exact root: the bounds take in its rounding.
+        at.sHi = (g_.a > 0 ? at.b + at.root : at.b - at.root) * perA_;
+        // Room for the rounding of each sample's own computation.
+        at.slack = 1e-10 * (std::fabs(at.b) + at.root) * std::fabs(perA_);
+        at.greater = RootBounds(at.sHi, at.root, at.perRoot, at.slack, at.lo, at.hi);
+        return at;
+    }
+
+    // Whether no circle passes through any sample of the pixel: its
+    // discriminant stays below zero. Out to a sample, e away from the centre
+    // point p, b moves by e.d and c by 2 p.e + e.e, so the discriminant
+    // b^2 - a c by at most 2 |b| |d| |e| + (|d| |e|)^2 + |a| (2 |p| |e| +
+    // |e|^2); |e| takes in the rounding of both points, and the sum room for
+    // the rounding of every sample's own discriminant.
+    bool NoCircle(int64_t x, const RadialCentre& at) const {
+        if (!(at.disc < 0)) return false;
+        double px = 0, py = 0;
+        CentrePoint(x, px, py);
+        const double cx = std::fabs(static_cast<double>(x + 1) + 0.5) + 1;
+        const double far = (std::fabs(g_.inv[0]) + std::fabs(g_.inv[1])) * cx + rowFar_ +
+                           std::fabs(g_.inv[4]) + std::fabs(g_.inv[5]) + std::fabs(g_.x0) + std::fabs(g_.y0) +
+                           1;
+        const double e = g_.spread + 4e-15 * far;
+        const double pLen = std::fabs(px) + std::fabs(py), ab = std::fabs(at.b), aa = std::fabs(g_.a);
+        const double de = dLen_ * e;
+        const double move = 2 * ab * de + de * de + aa * (2 * pLen * e + e * e);
+        const double bMax = ab + de, pMax = pLen + 2 * e;
+        const double room = 1e-9 * (bMax * bMax + aa * (pMax * pMax + g_.r0 * g_.r0));
+        return at.disc + move + room < 0;
+    }
+
+#ifdef ZORVA_MESH_SSE2
+    // CentreOf for two pixels at a time, the same operations in the same
+    // order, so both come out the same to the bit: first the roots, for
+    // runs of pixels whose square roots and divisions overlap, then
+    // (GreaterOf) the greater root's bounds.
+    void RootsOf(int64_t x0, int64_t x1, RadialCentre& at0, RadialCentre& at1) const {
+        const __m128d cx = _mm_add_pd(_mm_set_pd(static_cast<double>(x1 + 1), static_cast<double>(x0 + 1)),
+                                      _mm_set1_pd(0.5));
+        const __m128d px =
+            _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(g_.inv[0]), cx), _mm_set1_pd(rowX_[1])),
+                                  _mm_set1_pd(g_.inv[4])),
+                       _mm_set1_pd(g_.x0));
+        const __m128d py =
+            _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(g_.inv[1]), cx), _mm_set1_pd(rowY_[1])),
+                                  _mm_set1_pd(g_.inv[5])),
+                       _mm_set1_pd(g_.y0));
+        const __m128d b =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(px, _mm_set1_pd(g_.dx)), _mm_mul_pd(py, _mm_set1_pd(g_.dy))),
+                       _mm_set1_pd(g_.r0 * g_.dr));
+        const __m128d c =
+            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(px, px), _mm_mul_pd(py, py)), _mm_set1_pd(g_.r0 * g_.r0));
+        const __m128d disc = _mm_sub_pd(_mm_mul_pd(b, b), _mm_mul_pd(_mm_set1_pd(g_.a), c));
+        const __m128d root = _mm_sqrt_pd(disc);
+        const __m128d perRoot = _mm_div_pd(_mm_set1_pd(1), root);
+        const __m128d s =
+            _mm_mul_pd(g_.a > 0 ? _mm_add_pd(b, root) : _mm_sub_pd(b, root), _mm_set1_pd(perA_));
+        Split(b, at0.b, at1.b);
+        Split(disc, at0.disc, at1.disc);
+        Split(root, at0.root, at1.root);
+        Split(perRoot, at0.perRoot, at1.perRoot);
+        Split(s, at0.sHi, at1.sHi);
+    }
+
+    // The low and high lanes of v.
+    static void Split(__m128d v, double& low, double& high) {
+        _mm_storel_pd(&low, v);
+        _mm_storeh_pd(&high, v);
+    }
+
+    // RootBounds of the greater root, for two centres RootsOf found.
+    void GreaterOf(RadialCentre& at0, RadialCentre& at1) const {
+        const __m128d b = _mm_set_pd(at1.b, at0.b), root = _mm_set_pd(at1.root, at0.root);
+        const __m128d perRoot = _mm_set_pd(at1.perRoot, at0.perRoot), s = _mm_set_pd(at1.sHi, at0.sHi);
+        // The sign bit off: fabs.
+        const __m128d bits = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+        const __m128d slack =
+            _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(1e-10), _mm_add_pd(_mm_and_pd(b, bits), root)),
+                       _mm_set1_pd(std::fabs(perA_)));
+        const __m128d h = _mm_set1_pd(g_.spread), dr = _mm_set1_pd(g_.dr), r0 = _mm_set1_pd(g_.r0);
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d r = _mm_add_pd(r0, _mm_mul_pd(s, dr));
+        const __m128d rAbs = _mm_and_pd(r, bits);
+        const __m128d grad = _mm_mul_pd(rAbs, perRoot);
+        const __m128d rootMin = _mm_sub_pd(
+            root, _mm_mul_pd(
+                      _mm_add_pd(_mm_mul_pd(_mm_set1_pd(2 * std::fabs(g_.a)), grad), _mm_set1_pd(dLen_)), h));
+        const __m128d rMax =
+            _mm_add_pd(rAbs, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2 * std::fabs(g_.dr)), grad), h));
+        const __m128d ok =
+            _mm_and_pd(_mm_and_pd(_mm_cmpneq_pd(r, zero), _mm_cmpgt_pd(rootMin, zero)),
+                       _mm_cmple_pd(rMax, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(1.9), grad), rootMin)));
+        const __m128d move =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2), grad), h), slack),
+                       _mm_mul_pd(_mm_set1_pd(1e-7), _mm_add_pd(_mm_set1_pd(1), _mm_and_pd(s, bits))));
+        const __m128d l = _mm_sub_pd(s, move), u = _mm_add_pd(s, move);
+        const int okBits = _mm_movemask_pd(ok);
+        const int rlBits = _mm_movemask_pd(_mm_cmpge_pd(_mm_add_pd(r0, _mm_mul_pd(l, dr)), zero));
+        const int ruBits = _mm_movemask_pd(_mm_cmpge_pd(_mm_add_pd(r0, _mm_mul_pd(u, dr)), zero));
+        Split(slack, at0.slack, at1.slack);
+        Split(l, at0.lo, at1.lo);
+        Split(u, at0.hi, at1.hi);
+        at0.greater = okBits & 1 ? RootReach(rlBits & 1, ruBits & 1, at0.lo, at0.hi) : 0;
+        at1.greater = okBits >> 1 & 1 ? RootReach(rlBits >> 1 & 1, ruBits >> 1 & 1, at1.lo, at1.hi) : 0;
+    }
+#endif
+
+    // Paints the radial pixels painted whole in batch_, their centres found
+    // first and together so that their square roots and divisions overlap.
+    void PaintBatch(size_t n) {
+        RadialCentre at[kBatch];
+        size_t i = 0;
+#ifdef ZORVA_MESH_SSE2
+        if (way_ == RampWay::kPairs) {
+            for (; i + 1 < n; i += 2) RootsOf(ColumnX(batch_[i]), ColumnX(batch_[i + 1]), at[i], at[i + 1]);
+            for (size_t k = 0; k < i; k += 2) GreaterOf(at[k], at[k + 1]);
+        }
+#endif
+        for (; i < n; ++i) at[i] = CentreOf(ColumnX(batch_[i]));
+        for (i = 0; i < n; ++i) {
+            const int64_t x = ColumnX(batch_[i]);
+            const int32_t col = static_cast<int32_t>(batch_[i] + x0_);
+            // The greater root painted at every sample: PaintBounded's
+            // checks all pass.
+            if (g_.tabled && at[i].disc > 0 && at[i].greater == 1) {
+                PaintColour(col, g_.Colour(Clamp01(at[i].sHi)));
+                continue;
+            }
+            double centre = 0, lo = 0, hi = 0;
+            bool none = false;
+            if (RadialBounds(at[i], x, centre, lo, hi, none) && PaintBounded(col, centre, lo, hi, none))
+                continue;
+            PaintSamples(x, col, kWhole);
+        }
+    }
+
+    int64_t ColumnX(int64_t c) const { return subX0_ + c * kSub; }
+
+    // Paints the axial pixel painted whole at row row_, column col, first
     // sub-pixel column x, without visiting its samples where that gives
-    // their sums; false when they must be visited.
+    // their sums; false when they must be visited. Radial pixels go in
+    // batches (PaintBatch).
     bool PaintWhole(int64_t x, int32_t col) {
         double centre = 0, lo = 0, hi = 0;
-        bool none = false;
-        if (!(g_.radial ? RadialBounds(x, centre, lo, hi, none) : AxialBounds(x, centre, lo, hi))) return false;
+        if (g_.radial || !AxialBounds(x, centre, lo, hi)) return false;
+        return PaintBounded(col, centre, lo, hi, false);
+    }
+
+    // PaintWhole once the parameter's bounds over the pixel are known.
+    [[gnu::always_inline]] bool PaintBounded(int32_t col, double centre, double lo, double hi, bool none) {
         if (none) return true;
         // Wholly before or after an end that does not extend: nothing.
         if ((hi < 0 && !g_.extendStart) || (lo > 1 && !g_.extendEnd)) return true;
@@ -355,6 +536,13 @@ private:
             if (key != g_.Key(hi)) return false;
             v = key;
         }
+        PaintColour(col, v);
+        return true;
+    }
+
+    // Paints the pixel painted whole at row row_, column col, in packed
+    // colour v.
+    [[gnu::always_inline]] void PaintColour(int32_t col, uint32_t v) {
         if (direct_) {
             uint8_t* out = surf_.px.data() + (static_cast<size_t>(row_ - surf_.y0) * static_cast<size_t>(surf_.w) +
                                               static_cast<size_t>(col - surf_.x0)) *
@@ -363,18 +551,17 @@ private:
             out[1] = static_cast<uint8_t>(v >> 8);
             out[2] = static_cast<uint8_t>(v);
             out[3] = 255;
-            return true;
+            return;
         }
         paint_.Sums(static_cast<int32_t>(row_), col, kFullWeight, (v & 255) * kFullWeight,
                     (v >> 8 & 255) * kFullWeight, (v >> 16 & 255) * kFullWeight);
-        return true;
     }
 
     void Flush() {
         if (lo_ > hi_) return;
         double cy[kSub];
         for (int32_t k = 0; k < kSub; ++k) cy[k] = static_cast<double>(row_ * kSub + k) + 0.5;
-        bool keyed = true;
+        bool keyed = way_ != RampWay::kSamples;
         for (int32_t k = 0; k < kSub; ++k) {
             if (!g_.radial) {
                 rowB_[k] = g_.len2 > 0 ? ((g_.inv[2] * cy[k] + g_.inv[4] - g_.x0) * g_.dx +
@@ -392,30 +579,57 @@ private:
         perA_ = 1 / g_.a;
         keyed = keyed && std::isfinite(g_.spread);
         static_assert(kSub == 3, "a pixel's samples lie one sub-pixel from its centre sample");
-        const int32_t row = static_cast<int32_t>(row_);
+        rowFar_ =
+            std::max({std::fabs(rowX_[0]), std::fabs(rowX_[2]), std::fabs(rowY_[0]), std::fabs(rowY_[2])});
+        // Radial pixels painted whole wait in a batch; each pixel is painted
+        // on its own, so the order does not matter.
+        const bool batched = keyed && g_.radial && bounded_;
+        // An axial table extended both ways paints every whole pixel in the
+        // colour at its centre, whatever the bounds (see PaintBounded).
+        const bool centred = keyed && !g_.radial && g_.tabled && g_.extendStart && g_.extendEnd;
+        size_t n = 0;
         uint16_t* m = masks_.data();
         for (int64_t c = lo_; c <= hi_; ++c) {
             const uint32_t mask = m[c];
             if (mask == 0) continue;
             m[c] = 0;
-            const int64_t x = subX0_ + c * kSub;
+            const int64_t x = ColumnX(c);
             const int32_t col = static_cast<int32_t>(c + x0_);
-            if (mask == kWhole && keyed && PaintWhole(x, col)) continue;
-            uint32_t w = 0, sr = 0, sg = 0, sb = 0;
-            for (int32_t k = 0; k < kSub; ++k)
-                for (int32_t j = 0; j < kSub; ++j) {
-                    if (!(mask >> (k * kSub + j) & 1u)) continue;
-                    const uint32_t v = SampleAt(x + j, k);
-                    if (v == 0) continue;
-                    w += 255;
-                    sr += (v & 255) * 255;
-                    sg += (v >> 8 & 255) * 255;
-                    sb += (v >> 16 & 255) * 255;
+            if (mask == kWhole && batched) {
+                batch_[n++] = c;
+                if (n == kBatch) {
+                    PaintBatch(n);
+                    n = 0;
                 }
-            paint_.Sums(row, col, w, sr, sg, sb);
+                continue;
+            }
+            if (mask == kWhole && centred) {
+                PaintColour(col, g_.Colour(Clamp01(slope_ * (static_cast<double>(x + 1) + 0.5) + rowB_[1])));
+                continue;
+            }
+            if (mask == kWhole && keyed && PaintWhole(x, col)) continue;
+            PaintSamples(x, col, mask);
         }
+        if (n > 0) PaintBatch(n);
         lo_ = INT64_MAX;
         hi_ = INT64_MIN;
+    }
+
+    // Paints the pixel at first sub-pixel column x, column col, from the
+    // colours of its samples in mask.
+    void PaintSamples(int64_t x, int32_t col, uint32_t mask) {
+        uint32_t w = 0, sr = 0, sg = 0, sb = 0;
+        for (int32_t k = 0; k < kSub; ++k)
+            for (int32_t j = 0; j < kSub; ++j) {
+                if (!(mask >> (k * kSub + j) & 1u)) continue;
+                const uint32_t v = SampleAt(x + j, k);
+                if (v == 0) continue;
+                w += 255;
+                sr += (v & 255) * 255;
+                sg += (v >> 8 & 255) * 255;
+                sb += (v >> 16 & 255) * 255;
+            }
+        paint_.Sums(static_cast<int32_t>(row_), col, w, sr, sg, sb);
     }
 
     Coverage& paint_;
@@ -423,13 +637,43 @@ private:
     bool direct_ = false;  // whole pixels written as their colour
     const Ramp& g_;
     int64_t x0_, subX0_, subX1_, subY0_, subY1_;
+    RampWay way_;
     int64_t row_ = INT64_MIN;
     int64_t lo_ = INT64_MAX, hi_ = INT64_MIN;  // pixel columns touched, from x0_
     std::vector<uint16_t> masks_;              // per pixel: which of its samples are painted
     double slope_ = 0;
     double rowB_[kSub] = {}, rowX_[kSub] = {}, rowY_[kSub] = {};
     double dLen_ = 0, perA_ = 0, rowMove_ = 0;
+    double rowFar_ = 0;     // the largest row term of the row's outer sub-rows
+    bool bounded_ = false;  // radial roots bounded over pixels: not a linear equation
+    static constexpr size_t kBatch = 64;
+    int64_t batch_[kBatch] = {};
 };
+
+}  // namespace
+
+std::vector<uint8_t> ProbeRamp(const RShading& s, const Mat6& m, int32_t w, int32_t h, const ClipRegion& clip,
+                               double alpha, RampWay way) {
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSubPixels) return {};
+    Renderer r;
+    r.devH = 3.0 * h;
+    r.surf.w = w;
+    r.surf.h = h;
+    r.surf.overWhite = true;
+    r.surf.px.assign(r.surf.Cells() * 4, 0);
+    Ramp ramp;
+    if (MakeRamp(s, m, r, ramp) && !clip.Empty()) {
+        PaintSource src;
+        src.alpha = alpha;
+        Coverage paint(r.surf, src, true);
+        RampPixels sink(paint, r.surf, ramp, way);
+        ClippedSink clipped(clip, sink);
+        for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
+    }
+    return std::vector<uint8_t>(r.surf.px.begin(), r.surf.px.end());
+}
+
+namespace {
 
 // The cells a mesh paints, each in the colour of the last triangle over it:
 // triangles that share an edge meet without a seam, and the whole is
