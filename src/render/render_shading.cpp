@@ -1667,6 +1667,7 @@ private:
         const __m128d s0 = _mm_set_pd(sy0, sx0), s1 = _mm_set_pd(sy1, sx1);
         const __m128d c0 = _mm_set_pd(ly, lx), c1 = _mm_set_pd(hy, hx);
         const __m128d inf = _mm_set1_pd(HUGE_VAL), one = _mm_set1_pd(1), zero = _mm_setzero_pd();
+        const __m128d quadGap = _mm_set1_pd(kQuadSide - 1);
         const GridFixed* const fixed = gridFixed_.data();
         const GridBounds* const gb = gridBounds_.data();
         {
@@ -1742,7 +1743,9 @@ private:
                 if (_mm_movemask_pd(_mm_cmplt_pd(gap, zero)) == 0) {
                     const int64_t xa = _mm_cvttsd_si64(first), ya = static_cast<int64_t>(high(first));
                     const int64_t xb = _mm_cvttsd_si64(last), yb = static_cast<int64_t>(high(last));
-                    if (_mm_movemask_pd(_mm_cmpgt_pd(gap, one)) != 0) {
+                    // Boxes of more than kQuadSide centres a side are filled
+                    // triangle by triangle, by rows of spans.
+                    if (_mm_movemask_pd(_mm_cmpgt_pd(gap, quadGap)) != 0) {
                         auto box = [&](__m128d lo, __m128d hi, int64_t& x0, int64_t& x1, int64_t& y0,
                                        int64_t& y1) {
                             x0 = _mm_cvttsd_si64(lo);
@@ -1759,8 +1762,10 @@ private:
                             box(lo2, hi2, x0, x1, y0, y1);
                             GridPaint(ia, id, ie, x0, x1, y0, y1);
                         }
+                    } else if (_mm_movemask_pd(_mm_cmpgt_pd(gap, one)) != 0) {
+                        CellQuad<true>(ia, ib, id, ie, ok1, ok2, xa, xb, ya, yb, rect);
                     } else {
-                        CellQuad(ia, ib, id, ie, ok1, ok2, xa, xb, ya, yb, rect);
+                        CellQuad<false>(ia, ib, id, ie, ok1, ok2, xa, xb, ya, yb, rect);
                     }
                 }
             }
@@ -1868,12 +1873,17 @@ private:
     }
 
 #ifdef ZORVA_MESH_SSE2
-    // CellCentres with each of the up to 2 x 2 centres tested against both
-    // triangles at once, one to each lane, and the colours set up only
+    // Cells whose snapped box holds at most this many centres a side have
+    // them tested by CellQuad, without setting up spans.
+    static constexpr int kQuadSide = 8;
+    // CellCentres with each centre tested against both triangles at once,
+    // one to each lane, in blocks of 2 x 2, and the colours set up only
     // once some centre paints: the edge values are sums of products of
     // whole numbers below 2^24, exact in doubles, so every test and weight
     // is CellCentres' own. ok1, ok2: whether the first (ia, ib, id) and
     // second (ia, id, ie) triangle may paint.
+    // Many: the box may hold more than 2 x 2 centres.
+    template <bool Many>
     void CellQuad(size_t ia, size_t ib, size_t id, size_t ie, bool ok1, bool ok2, int64_t xa, int64_t xb,
                   int64_t ya, int64_t yb, bool rect) {
         const GridFixed& a = gridFixed_[ia];
@@ -1909,16 +1919,9 @@ private:
             return _mm_andnot_pd(up, one);
         };
         const __m128d least0 = least(slots[0]), least1 = least(slots[1]), least2 = least(slots[2]);
-        // The edges at the first centre, and their steps a column right
-        // and a row down.
+        // The edges' steps a column right and a row down.
         constexpr int64_t half = kFixedUnit / 2;
-        const __m128d px = _mm_set1_pd(static_cast<double>(xa * kFixedUnit + half));
-        const __m128d py = _mm_set1_pd(static_cast<double>(ya * kFixedUnit + half));
         const __m128d unit = _mm_set1_pd(static_cast<double>(kFixedUnit));
-        auto edge = [&](const Slot& q) {
-            return _mm_sub_pd(_mm_mul_pd(q.ex, _mm_sub_pd(py, q.sy)), _mm_mul_pd(_mm_sub_pd(px, q.sx), q.ey));
-        };
-        const __m128d at0 = edge(slots[0]), at1 = edge(slots[1]), at2 = edge(slots[2]);
         const __m128d r0 = _mm_mul_pd(slots[0].ey, unit), r1 = _mm_mul_pd(slots[1].ey, unit),
                       r2 = _mm_mul_pd(slots[2].ey, unit);
         const __m128d d0 = _mm_mul_pd(slots[0].ex, unit), d1 = _mm_mul_pd(slots[1].ex, unit),
@@ -1931,7 +1934,7 @@ private:
             _mm_castsi128_pd(_mm_set_epi64x(turn2 ? 0 : -1, turn1 ? -1 : 0));  // slot 0, else 2
         alignas(16) double w0[4][2], w1[4][2];
         int in[4];
-        // Centre k: column xa + (k & 1), row ya + (k >> 1).
+        // Centre k of a block: column + (k & 1), row + (k >> 1).
         auto centre = [&](int k, __m128d e0, __m128d e1, __m128d e2, bool there) {
             in[k] = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpge_pd(e0, least0), _mm_cmpge_pd(e1, least1)),
                                                _mm_cmpge_pd(e2, least2))) &
@@ -1939,31 +1942,57 @@ private:
             _mm_store_pd(w0[k], e1);
             _mm_store_pd(w1[k], _mm_or_pd(_mm_and_pd(second, e0), _mm_andnot_pd(second, e2)));
         };
-        const bool wide = xb > xa, tall = yb > ya;
-        centre(0, at0, at1, at2, true);
-        centre(1, _mm_sub_pd(at0, r0), _mm_sub_pd(at1, r1), _mm_sub_pd(at2, r2), wide);
-        const __m128d b0 = _mm_add_pd(at0, d0), b1 = _mm_add_pd(at1, d1), b2 = _mm_add_pd(at2, d2);
-        centre(2, b0, b1, b2, tall);
-        centre(3, _mm_sub_pd(b0, r0), _mm_sub_pd(b1, r1), _mm_sub_pd(b2, r2), wide && tall);
-        int paint = (in[0] != 0) | (in[1] != 0) << 1 | (in[2] != 0) << 2 | (in[3] != 0) << 3;
-        if (paint == 0) return;
-        const __m128d inv = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(std::fabs(A2), std::fabs(A1)));
-        const MeshVtx& va = grid_[ia];
-        const MeshVtx& vb = grid_[ib];
-        const MeshVtx& vd = grid_[id];
-        const MeshVtx& ve = grid_[ie];
-        const Gouraud::Factors shades[2] = {
-            Gouraud::Factors::Of(va, turn1 ? vd : vb, turn1 ? vb : vd, _mm_unpacklo_pd(inv, inv)),
-            Gouraud::Factors::Of(va, turn2 ? ve : vd, turn2 ? vd : ve, _mm_unpackhi_pd(inv, inv))};
+        // The colours are set up once, when the first centre paints.
+        Gouraud::Factors shades[2];
+        bool shaded = false;
+        // The centres in blocks of 2 x 2, each block's edges found at its
+        // first centre.
+        int64_t y = ya;
         do {
-            const int k = std::countr_zero(static_cast<unsigned>(paint));
-            paint &= paint - 1;
-            const int t = in[k] >> 1;  // the second painted over the first
-            const int32_t ix = static_cast<int32_t>(xa) + (k & 1), iy = static_cast<int32_t>(ya) + (k >> 1);
-            if (!rect && !InClip(clip_, ix, iy)) continue;
-            const uint32_t v = shades[t].Cell(w0[k][t], w1[k][t]);
-            std::memcpy(surf_.Row(iy) + static_cast<size_t>(ix - surf_.x0) * 4, &v, 4);
-        } while (paint != 0);
+            const bool tall = yb > y;
+            const __m128d py = _mm_set1_pd(static_cast<double>(y * kFixedUnit + half));
+            int64_t x = xa;
+            do {
+                const __m128d px = _mm_set1_pd(static_cast<double>(x * kFixedUnit + half));
+                auto edge = [&](const Slot& q) {
+                    return _mm_sub_pd(_mm_mul_pd(q.ex, _mm_sub_pd(py, q.sy)),
+                                      _mm_mul_pd(_mm_sub_pd(px, q.sx), q.ey));
+                };
+                const __m128d at0 = edge(slots[0]), at1 = edge(slots[1]), at2 = edge(slots[2]);
+                const bool wide = xb > x;
+                centre(0, at0, at1, at2, true);
+                centre(1, _mm_sub_pd(at0, r0), _mm_sub_pd(at1, r1), _mm_sub_pd(at2, r2), wide);
+                const __m128d b0 = _mm_add_pd(at0, d0), b1 = _mm_add_pd(at1, d1), b2 = _mm_add_pd(at2, d2);
+                centre(2, b0, b1, b2, tall);
+                centre(3, _mm_sub_pd(b0, r0), _mm_sub_pd(b1, r1), _mm_sub_pd(b2, r2), wide && tall);
+                int paint = (in[0] != 0) | (in[1] != 0) << 1 | (in[2] != 0) << 2 | (in[3] != 0) << 3;
+                if (paint != 0) {
+                    if (!shaded) {
+                        const __m128d inv =
+                            _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(std::fabs(A2), std::fabs(A1)));
+                        const MeshVtx& va = grid_[ia];
+                        const MeshVtx& vb = grid_[ib];
+                        const MeshVtx& vd = grid_[id];
+                        const MeshVtx& ve = grid_[ie];
+                        shades[0] = Gouraud::Factors::Of(va, turn1 ? vd : vb, turn1 ? vb : vd,
+                                                         _mm_unpacklo_pd(inv, inv));
+                        shades[1] = Gouraud::Factors::Of(va, turn2 ? ve : vd, turn2 ? vd : ve,
+                                                         _mm_unpackhi_pd(inv, inv));
+                        shaded = true;
+                    }
+                    do {
+                        const int k = std::countr_zero(static_cast<unsigned>(paint));
+                        paint &= paint - 1;
+                        const int t = in[k] >> 1;  // the second painted over the first
+                        const int32_t ix = static_cast<int32_t>(x) + (k & 1),
+                                      iy = static_cast<int32_t>(y) + (k >> 1);
+                        if (!rect && !InClip(clip_, ix, iy)) continue;
+                        const uint32_t v = shades[t].Cell(w0[k][t], w1[k][t]);
+                        std::memcpy(surf_.Row(iy) + static_cast<size_t>(ix - surf_.x0) * 4, &v, 4);
+                    } while (paint != 0);
+                }
+            } while (Many && (x += 2) <= xb);
+        } while (Many && (y += 2) <= yb);
     }
 #endif
 
