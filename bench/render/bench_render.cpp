@@ -38,7 +38,8 @@
 // engine's child is this program again with --render-child: it opens the
 // file as import file and writes every page with pdfRenderPDFFileExA as
 // BMP into a scratch folder in /dev/shm. One warm-up run is discarded; the
-// median of 5 counts. Peaks come from the child's rusage; "floor_MB" is
+// median of 5 counts. The engine, mutool and pdftoppm take their runs in
+// turn, one of each per round. Peaks come from the child's rusage; "floor_MB" is
 // the peak of a child that does nothing (see bench/support/child_runner.h).
 // The pictures are compared after all timing, so this process stays small
 // while it measures.
@@ -1055,13 +1056,18 @@ void BM_RenderPages150(benchmark::State& state) {
             ClearOutputs(work.Dir(), stem);
             benchrun::ChildOptions oursOpt = opt;
             oursOpt.stdoutPath = base + "_counts.txt";
-            row.ours = benchrun::Measure({self, "--render-child", row.in.path, base + ".bmp"}, oursOpt);
+            // In turn: the machine's speed can move by tens of percent
+            // within seconds, and it must move alike for all three.
+            const std::vector<benchrun::Measurement> m = benchrun::MeasureInTurn(
+                {{{self, "--render-child", row.in.path, base + ".bmp"}, oursOpt},
+                 {{"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb", "-F", "pnm", "-o",
+                   base + "_mu%d.pnm", row.in.path},
+                  opt},
+                 {{"pdftoppm", "-r", std::to_string(kDpi), row.in.path, base + "_pp"}, opt}});
+            row.ours = m[0];
+            row.mutool = m[1];
+            row.poppler = m[2];
             row.cache = ReadCacheCounts(oursOpt.stdoutPath);
-            row.mutool = benchrun::Measure({"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb",
-                                            "-F", "pnm", "-o", base + "_mu%d.pnm", row.in.path},
-                                           opt);
-            row.poppler =
-                benchrun::Measure({"pdftoppm", "-r", std::to_string(kDpi), row.in.path, base + "_pp"}, opt);
             oursTotal += row.ours.seconds;
             rows.push_back(row);
         }

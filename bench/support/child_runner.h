@@ -160,6 +160,48 @@ inline Measurement Measure(const std::vector<std::string>& argv, const ChildOpti
     return m;
 }
 
+// Measure for several commands at once, their runs taken in turn (each
+// command's warm-ups first, then one run of each per round), so that a
+// change in the machine's speed during the measurement falls on all of
+// them alike. A command stops at its first failing run; the others go on.
+struct TurnCommand {
+    std::vector<std::string> argv;
+    ChildOptions options;
+};
+inline std::vector<Measurement> MeasureInTurn(const std::vector<TurnCommand>& commands, int repeats = 5,
+                                              int warmups = 1) {
+    std::vector<Measurement> m(commands.size());
+    std::vector<std::vector<double>> peaks(commands.size());
+    std::vector<bool> failed(commands.size(), false);
+    auto run = [&](size_t k, bool counted) {
+        if (failed[k]) return;
+        const ChildRun r = RunChild(commands[k].argv, commands[k].options);
+        if (!r.ok) {
+            failed[k] = true;
+            m[k].status = r.status;
+            return;
+        }
+        if (!counted) return;
+        m[k].runs.push_back(r.seconds);
+        peaks[k].push_back(static_cast<double>(r.peakKiB));
+    };
+    for (int i = 0; i < warmups; ++i)
+        for (size_t k = 0; k < commands.size(); ++k) run(k, false);
+    for (int i = 0; i < repeats; ++i)
+        for (size_t k = 0; k < commands.size(); ++k) run(k, true);
+    for (size_t k = 0; k < commands.size(); ++k) {
+        if (failed[k]) {
+            m[k].ok = false;
+            continue;
+        }
+        m[k].ok = !m[k].runs.empty();
+        m[k].status = 0;
+        m[k].seconds = MedianOf(m[k].runs);
+        m[k].peakKiB = static_cast<long>(MedianOf(peaks[k]));
+    }
+    return m;
+}
+
 // Peak of a child that only starts and exits: the floor of every peak
 // measured from this process at this moment.
 inline long BaselinePeakKiB() {
