@@ -15,7 +15,7 @@
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #include <emmintrin.h>
-#define ZORVA_MESH_SSE2 1
+#define ZORVA_SHADING_SSE2 1
 #endif
 
 #include "foundation/number_text.h"
@@ -402,7 +402,7 @@ private:
         return at.disc + move + room < 0;
     }
 
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
     // CentreOf for two pixels at a time, the same operations in the same
     // order, so both come out the same to the bit: first the roots, for
     // runs of pixels whose square roots and divisions overlap, then
@@ -483,7 +483,7 @@ private:
     void PaintBatch(size_t n) {
         RadialCentre at[kBatch];
         size_t i = 0;
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
         if (way_ == RampWay::kPairs) {
             for (; i + 1 < n; i += 2) RootsOf(ColumnX(batch_[i]), ColumnX(batch_[i + 1]), at[i], at[i + 1]);
             for (size_t k = 0; k < i; k += 2) GreaterOf(at[k], at[k + 1]);
@@ -650,6 +650,15 @@ private:
     int64_t batch_[kBatch] = {};
 };
 
+// Paints the ramp over the whole of clip.
+void FillRamp(Surface& surf, const PaintSource& src, const Ramp& ramp, const ClipRegion& clip, RampWay way) {
+    if (clip.Empty()) return;
+    Coverage paint(surf, src, true);
+    RampPixels sink(paint, surf, ramp, way);
+    ClippedSink clipped(clip, sink);
+    for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
+}
+
 }  // namespace
 
 std::vector<uint8_t> ProbeRamp(const RShading& s, const Mat6& m, int32_t w, int32_t h, const ClipRegion& clip,
@@ -662,13 +671,10 @@ std::vector<uint8_t> ProbeRamp(const RShading& s, const Mat6& m, int32_t w, int3
     r.surf.overWhite = true;
     r.surf.px.assign(r.surf.Cells() * 4, 0);
     Ramp ramp;
-    if (MakeRamp(s, m, r, ramp) && !clip.Empty()) {
+    if (MakeRamp(s, m, r, ramp)) {
         PaintSource src;
         src.alpha = alpha;
-        Coverage paint(r.surf, src, true);
-        RampPixels sink(paint, r.surf, ramp, way);
-        ClippedSink clipped(clip, sink);
-        for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
+        FillRamp(r.surf, src, ramp, clip, way);
     }
     return std::vector<uint8_t>(r.surf.px.begin(), r.surf.px.end());
 }
@@ -1096,10 +1102,8 @@ private:
         // Vertices within reach of the fixed grid are snapped as they are
         // found, for the triangles to share.
         gridFixed_.resize(grid_.size());
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
         if (fill_ == MeshFill::kCellRows) gridBounds_.resize(grid_.size());
-#endif
-#ifdef ZORVA_MESH_SSE2
         const bool fixed = fill_ == MeshFill::kCellRows ? GridPairs(P, col, n, side, bvs, vs)
                                                         : GridScalar(P, col, n, side, bvs, vs);
 #else
@@ -1110,7 +1114,7 @@ private:
                 if (Stopped()) return;
                 // Rows that cannot pass the triangle limit go cell by cell.
                 if (fill_ == MeshFill::kCellRows && triangles + 2 * n <= kMaxMeshTriangles) {
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
                     if (!GridRowPairs(r, static_cast<size_t>(n), side)) return;
 #else
                     if (!GridRow(r, static_cast<size_t>(n), side)) return;
@@ -1186,7 +1190,7 @@ private:
         return fixed;
     }
 
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
     // GridScalar two coordinates or channels at a time, the same
     // operations in the same order, so every vertex, colour and snap comes
     // out the same to the bit.
@@ -1644,7 +1648,7 @@ private:
         return !spent;
     }
 
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
     // A snapped grid vertex's reach, as pairs (x, y) of doubles holding
     // whole numbers: its floors, its ceilings, and the first and last
     // centre its snap passes, CeilFixed and FloorFixed of q - half.
@@ -1872,7 +1876,7 @@ private:
         }
     }
 
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
     // Cells whose snapped box holds at most this many centres a side have
     // them tested by CellQuad, without setting up spans.
     static constexpr int kQuadSide = 8;
@@ -2022,11 +2026,11 @@ private:
             kg1 = (c1.g - c2.g) * inv;
             kb0 = (c0.b - c2.b) * inv;
             kb1 = (c1.b - c2.b) * inv;
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
             sse = Factors::Of(c0, c1, c2, _mm_set1_pd(inv));
 #endif
         }
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
         // The factors two channels at a time, red with green, and blue:
         // the same values as the scalar ones.
         struct Factors {
@@ -2065,7 +2069,7 @@ private:
 #endif
         // The cell's bytes: red, green, blue and the painted mark.
         uint32_t Cell(double w0, double w1) const {
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
             return sse.Cell(w0, w1);
 #else
             return Bytes(Chan255(c2.r + w0 * kr0 + w1 * kr1), Chan255(c2.g + w0 * kg0 + w1 * kg1),
@@ -2090,7 +2094,7 @@ private:
             const uint32_t v = Cell(w0, w1);
             std::memcpy(row + static_cast<size_t>(x) * 4, &v, 4);
         }
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
         // Put for cells x and x + 1, the second's weights one step s0, s1
         // on: each channel of both cells at once, Cell's operations.
         void Put2(uint8_t* row, int32_t x, double w0, double w1, double s0, double s1) const {
@@ -2112,7 +2116,7 @@ private:
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row + static_cast<size_t>(x) * 4), px);
         }
 #endif
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
         Factors sse;
 #endif
     };
@@ -2210,7 +2214,7 @@ private:
             double w0 = static_cast<double>(k1 + xa * t1);
             double w1 = static_cast<double>(k2 + xa * t2);
             int64_t x = xa;
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
             if (rect) {
                 for (; x < xb; x += 2, w0 += 2 * s0, w1 += 2 * s1)
                     shade.Put2(row, static_cast<int32_t>(x) - surf_.x0, w0, w1, s0, s1);
@@ -2281,7 +2285,7 @@ private:
     int64_t budget_ = 0;
     std::vector<MeshVtx> grid_;
     std::vector<GridFixed> gridFixed_;
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
     std::vector<GridBounds> gridBounds_;
 #endif
     std::vector<double> tintOut_;
@@ -2373,7 +2377,7 @@ void PaintMesh(const RShading& s, Surface& surf, const ClipRegion& clip, const P
                                          static_cast<size_t>(ia - surf.x0)) *
                                             4;
         int64_t c = ia;
-#ifdef ZORVA_MESH_SSE2
+#ifdef ZORVA_SHADING_SSE2
         // Four cells at a time: painted ones turned to the surface's byte
         // order and made opaque, the others left as they are.
         const __m128i lowByte = _mm_set1_epi32(0xff), midByte = _mm_set1_epi32(0xff00);
@@ -2413,12 +2417,7 @@ void Renderer::PaintShading(int32_t index) {
     }
     Ramp ramp;
     if (!MakeRamp(s, gs.ctm, *this, ramp)) return;
-    const ClipRegion& clip = *gs.clip;
-    if (clip.Empty()) return;
-    Coverage paint(surf, src, true);
-    RampPixels sink(paint, surf, ramp);
-    ClippedSink clipped(clip, sink);
-    for (int32_t y = clip.y0; y < clip.y1; ++y) clipped.Span(y, clip.x0, clip.x1 - 1);
+    FillRamp(surf, src, ramp, *gs.clip, RampWay::kPairs);
 }
 
 void Renderer::PaintPattern(const DevPath& path, FillRule rule, bool fill) {
