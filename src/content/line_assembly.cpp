@@ -101,11 +101,12 @@ std::u16string TefAssembleRunsH(const std::vector<PsrTextRun>& runs, const Advan
                 const double d = (r.x - sx) * ex + (r.y - sy) * ey;
                 if (d > 0.5 * w) group.push_back(u' ');
             }
-            // Letter spacing wider than a word gap leaves every code a word
-            // of its own, as readers see it; only where each code gave one
-            // unit of text can the codes be told apart.
+            // Letter spacing that opens a word gap between codes (measured
+            // as gaps between groups are) leaves every code a word of its
+            // own, as readers see it; only where each code gave one unit
+            // of text can the codes be told apart.
             const bool oneUnitPerCode = r.raw.size() == r.text.size() || r.raw.size() == 2 * r.text.size();
-            if (r.charSpacing * len > threshold && oneUnitPerCode && r.text.size() > 1) {
+            if (r.charSpacing * len + 0.5 * w > threshold && oneUnitPerCode && r.text.size() > 1) {
                 for (size_t k = 0; k < r.text.size(); ++k) {
                     const char16_t c = r.text[k];
                     group.push_back(c);

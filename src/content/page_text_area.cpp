@@ -15,6 +15,7 @@
 #include "content/shown_text_decode.h"
 #include "content/template_forms.h"
 #include "content/tounicode_map.h"
+#include "content/visual_order.h"
 #include "document/doc.h"
 #include "document/graphics_resources.h"
 #include "document/graphics_tables.h"
@@ -132,9 +133,8 @@ struct SourceFont {
     std::array<double, 256> widths{};
     // Codes whose width the font gives (or its standard-14 metrics do).
     std::bitset<256> widthKnown;
-    // The width of a space as readers take it, in thousandths of an em:
-    // the glyph the space character is shown with, else the average width
-    // the font gives; 0 when neither is known.
+    // The width of the glyph the space character is shown with, in
+    // thousandths of an em; 0 when the font shows no space.
     double spaceWidth = 0;
 };
 
@@ -366,8 +366,10 @@ void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceF
 }
 
 // Which glyph sits at byte 0x20 says nothing about spaces in subset fonts
-// that number their glyphs from 1; readers measure word gaps against the
-// glyph the space character is shown with, else the font's average width.
+// that number their glyphs from 1: word gaps are measured against the glyph
+// the space character is shown with. A font without one (TeX fonts, subsets
+// whose words are parted by positioning alone) has none: 0, and gaps are
+// then measured against the font size as readers measure them.
 double SpaceWidthOf(const SourceFont& f) {
     if (f.type0) {
         if (f.hasToUnicode) {
@@ -379,12 +381,7 @@ double SpaceWidthOf(const SourceFont& f) {
                 if (w > 0) return w;
             }
         }
-        double sum = 0;
-        size_t count = 0;
-        for (const auto& [cid, w] : f.cidWidths)
-            if (w > 0) sum += w, ++count;
-        if (count > 0) return sum / static_cast<double>(count);
-        return f.dw > 0 ? f.dw : 0;
+        return 0;
     }
     // The space code first, then any other code that shows a space.
     for (int c = -1; c < 256; ++c) {
@@ -392,11 +389,7 @@ double SpaceWidthOf(const SourceFont& f) {
         if (!f.widthKnown.test(b) || !(f.widths[b] > 0)) continue;
         if (DecodeInSourceFont(f, std::string(1, static_cast<char>(b))) == u" ") return f.widths[b];
     }
-    double sum = 0;
-    size_t count = 0;
-    for (size_t c = 0; c < 256; ++c)
-        if (f.widthKnown.test(c) && f.widths[c] > 0) sum += f.widths[c], ++count;
-    return count > 0 ? sum / static_cast<double>(count) : 0;
+    return 0;
 }
 
 // The encoding a Type 1 program (/FontFile) declares in its clear-text
@@ -795,7 +788,7 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
         runs = std::move(kept);
     }
     // Word gaps are measured against the font's real space (see
-    // SpaceWidthOf); when it is unknown, line assembly takes a quarter em.
+    // SpaceWidthOf); without one, line assembly takes a quarter em.
     const AdvanceInFontFn spaceAware = [d, page, tables](const std::string& font, const std::string& bytes) {
         if (bytes == " ") {
             auto it = tables->sourceFonts.find(font);
@@ -803,7 +796,7 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
         }
         return AdvanceForPage(*d, page, *tables, font, bytes);
     };
-    text = TefAssembleRunsH(runs, spaceAware, wordGap, spaceFactor);
+    text = VisualToLogicalLines(TefAssembleRunsH(runs, spaceAware, wordGap, spaceFactor));
     // The text goes out zero-terminated: a U+0000 that a font's codes gave
     // (bytes of a Type0 font read one by one, a map entry of 0) would cut it.
     std::erase(text, u'\0');
