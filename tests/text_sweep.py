@@ -13,7 +13,8 @@ a crash or a hang costs that file only and names it.
                 [--baseline IN.json] [--min 0.98]
 
 Without --folder it reads ZORVA_CORPUS (else ../shared/corpus) and
-ZORVA_SWEEP (else ../shared/sweep) beside the source tree. With --baseline
+ZORVA_SWEEP (else ../shared/sweep) beside the source tree; a missing folder
+skips the sweep (exit 77), and fails it under CI=true. With --baseline
 it lists every file whose score fell by more than two points, and fails on
 one. It fails when a route's score over all files is below --min, or when
 the pdflatex files score below 0.99 on either route.
@@ -30,6 +31,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHILD_SECONDS = 120
+SKIPPED = 77  # ctest's skip code for this test
 ROUTES = ("import file", "whole-file import")
 
 
@@ -39,7 +41,12 @@ def is_cjk(ch):
             or 0xFF00 <= c <= 0xFFEF or 0x1100 <= c <= 0x11FF or 0x20000 <= c <= 0x3FFFF)
 
 
+# pdftotext wraps right-to-left words in invisible embedding marks.
+BIDI_MARKS = dict.fromkeys([0x200E, 0x200F] + list(range(0x202A, 0x202F)) + list(range(0x2066, 0x206A)))
+
+
 def words_of(text):
+    text = text.translate(BIDI_MARKS)
     out = []
     for token in text.replace("\f", " ").replace("\v", " ").split():
         if any(is_cjk(ch) for ch in token):
@@ -176,8 +183,8 @@ def main():
     for folder in folders:
         folder = os.path.abspath(folder)
         if not os.path.isdir(folder):
-            print("text sweep: no folder %s" % folder)
-            return 1
+            print("text sweep: no folder %s (set ZORVA_CORPUS and ZORVA_SWEEP)" % folder)
+            return 1 if os.environ.get("CI") == "true" else SKIPPED
         for root, _, names in os.walk(folder):
             for name in sorted(names):
                 if name.lower().endswith(".pdf"):

@@ -8,6 +8,7 @@
 
 #include "content/line_assembly.h"
 #include "content/psr_context.h"
+#include "content/visual_order.h"
 
 namespace zorva {
 
@@ -17,12 +18,6 @@ double RunHeight(const PsrTextRun& r) {
     const double h = std::fabs(r.fontSize) * std::hypot(r.upX, r.upY);
     return h > 0 ? h : 12;
 }
-
-bool IsRtlUnit(char16_t u) {
-    return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
-}
-
-bool IsAsciiLetter(char16_t u) { return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'); }
 
 // Whether the gap from run a to the next run b calls for a blank.
 bool GapCounts(const PsrTextRun& a, const PsrTextRun& b, double lineHeight) {
@@ -52,11 +47,6 @@ void StableSortBounded(std::vector<PsrTextRun>& v, Less less) {
     }
 }
 
-struct Piece {
-    std::u16string text;
-    bool blankAfter = false;
-};
-
 }  // namespace
 
 std::u16string RunsToTextRtlLogicalH(const std::vector<PsrTextRun>& r) {
@@ -75,42 +65,16 @@ std::u16string RunsToTextRtlLogicalH(const std::vector<PsrTextRun>& r) {
             ymax = std::max(ymax, r[j].y);
             k = g;
         }
-        int64_t rtl = 0, ltr = 0;
-        for (size_t j = h; j <= last; ++j)
-            for (char16_t u : r[j].text) {
-                if (IsRtlUnit(u))
-                    ++rtl;
-                else if (IsAsciiLetter(u))
-                    ++ltr;
-            }
-        if (!out.empty()) out.push_back(u'\n');
-        if (rtl <= ltr) {
-            for (size_t j = h; j <= last; ++j) {
-                out += r[j].text;
-                if (j < last && GapCounts(r[j], r[j + 1], k)) out.push_back(u' ');
-            }
-        } else {
-            std::vector<Piece> pieces;
-            for (size_t j = h; j <= last; ++j) {
-                const PsrTextRun& run = r[j];
-                if (!run.codeUnits.empty()) {
-                    size_t at = 0;
-                    for (uint16_t units : run.codeUnits) {
-                        const size_t take = std::min<size_t>(units, run.text.size() - at);
-                        pieces.push_back({run.text.substr(at, take), false});
-                        at += take;
-                    }
-                } else if (!run.text.empty()) {
-                    pieces.push_back({run.text, false});
-                }
-                if (j < last && !pieces.empty() && GapCounts(run, r[j + 1], k))
-                    pieces.back().blankAfter = true;
-            }
-            for (size_t p = pieces.size(); p-- > 0;) {
-                out += pieces[p].text;
-                if (p > 0 && pieces[p - 1].blankAfter) out.push_back(u' ');
-            }
+        // The line as drawn, then turned into reading order: right-to-left
+        // letters read from their right end whatever their codes' length,
+        // numbers and Latin runs stay left to right.
+        std::u16string line;
+        for (size_t j = h; j <= last; ++j) {
+            line += r[j].text;
+            if (j < last && GapCounts(r[j], r[j + 1], k)) line.push_back(u' ');
         }
+        if (!out.empty()) out.push_back(u'\n');
+        out += VisualToLogicalLines(line);
         h = last + 1;
     }
     return out;

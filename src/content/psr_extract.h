@@ -15,9 +15,10 @@ namespace zorva {
 
 class PSRContext;
 
-// Runs joined line by line in the order given; lines with more
-// right-to-left units than ASCII letters come out in reverse, piece by
-// piece (a two-byte code, or a whole run).
+// Runs joined line by line in the order given, each line then read in
+// logical order (VisualToLogicalLines): lines with more right-to-left
+// letters than left-to-right ones read from their right end, numbers and
+// Latin runs kept left to right, whatever the length of the font's codes.
 std::u16string RunsToTextRtlLogicalH(const std::vector<PsrTextRun>& runs);
 
 // Builds the text into the context; the returned buffer stays valid until

@@ -418,7 +418,27 @@ std::vector<std::string> PdftotextRawWords(const std::string& pdf, int first, in
                                      "UTF-8",   "-f", std::to_string(first)};
     if (last > 0) argv.insert(argv.end(), {"-l", std::to_string(last)});
     argv.insert(argv.end(), {pdf, out});
-    return ToolText(argv, out, ok);
+    std::vector<std::string> words = ToolText(argv, out, ok);
+    // pdftotext wraps right-to-left words in invisible embedding marks
+    // (U+202A to U+202E, U+2066 to U+2069, U+200E, U+200F): not letters of
+    // the word.
+    for (std::string& w : words) {
+        std::string kept;
+        for (size_t i = 0; i < w.size(); ++i) {
+            const auto b = [&](size_t k) { return static_cast<unsigned char>(w[k]); };
+            if (i + 2 < w.size() && b(i) == 0xE2 &&
+                ((b(i + 1) == 0x80 &&
+                  ((b(i + 2) >= 0xAA && b(i + 2) <= 0xAE) || b(i + 2) == 0x8E || b(i + 2) == 0x8F)) ||
+                 (b(i + 1) == 0x81 && b(i + 2) >= 0xA6 && b(i + 2) <= 0xA9))) {
+                i += 2;
+                continue;
+            }
+            kept += w[i];
+        }
+        w = std::move(kept);
+    }
+    std::erase(words, std::string());
+    return words;
 }
 
 std::vector<std::string> MutoolTextWords(const std::string& pdf, int first, int last, bool* ok) {
