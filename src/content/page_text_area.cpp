@@ -672,6 +672,96 @@ double AdvanceForPage(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std
     return AdvanceEmForAliasH(doc, font, bytes);
 }
 
+// A form of an appearance's resources, read through the context the
+// appearance is read through.
+bool LookupResourceForm(const PdfImpRes& ctx, Tables& tables, const std::string& name,
+                        std::vector<PsrOp>& program, Matrix6& matrix) {
+    matrix = kIdentity;
+    if (auto it = tables.forms.find(name); it != tables.forms.end()) {
+        program = it->second.program;
+        matrix = it->second.matrix;
+        return true;
+    }
+    auto nested = tables.sourceForms.find(name);
+    if (nested == tables.sourceForms.end()) return false;
+    FormEntry& stored = tables.forms[name];
+    stored.program = PsrContentParser(DecodedStream(ctx, nested->second)).Parse();
+    stored.matrix = MatrixOf(ctx, ctx.DRDict(nested->second));
+    program = stored.program;
+    matrix = stored.matrix;
+    return true;
+}
+
+// Appends the runs of the page's displayed annotation appearances, as
+// readers show them after the page's own text. Each appearance reads its
+// fonts from its own resources, whose names often repeat those of the page
+// with other fonts behind them, so its runs name their fonts under a prefix
+// of their own in tables, where line assembly measures them. Show indices
+// continue after those already in runs, keeping every appearance a group of
+// its own.
+void AppendAnnotationRuns(TRuzuvAduDoc& doc, int32_t page, bool importFile, Tables& tables,
+                          std::vector<PsrTextRun>& runs) {
+    std::vector<PageAnnotAppearance> appearances;
+    render_seam::GetPageAnnotAppearancesH(doc, page, importFile, appearances);
+    if (appearances.empty()) return;
+    int32_t shown = 0;
+    for (const PsrTextRun& run : runs) shown = std::max(shown, run.showIndex);
+    PdfSourceDoc* source = OpenImportSource(doc);
+    const ImportedObjects* pool = &doc.Part<ImportedObjects>();
+    TRuzuvAduDoc* d = &doc;
+    for (size_t n = 0; n < appearances.size(); ++n) {
+        PageAnnotAppearance& ap = appearances[n];
+        if (ap.content.empty() || (!ap.pool && ap.resources && !source)) continue;
+        std::vector<PsrOp> program = PsrContentParser(ap.content).Parse();
+        if (!WithinFormBudget(tables, program)) break;
+        // The placement as the first operator: the runs come out in page
+        // space, their advances and boxes with them.
+        PsrOp place;
+        place.op = "cm";
+        for (const double v : ap.placement) {
+            PsrOperand operand;
+            operand.kind = kPsrNumber;
+            operand.num = v;
+            place.operands.push_back(operand);
+        }
+        program.insert(program.begin(), std::move(place));
+
+        auto local = std::make_shared<Tables>();
+        local->cache = tables.cache;
+        local->formWork = tables.formWork;
+        const PdfImpRes ctx(ap.pool ? nullptr : source, ap.pool ? pool : nullptr);
+        std::set<const void*> seen;
+        CollectSourceResources(ctx, *local, ap.resources, 0, seen);
+        TextProviders providers;
+        providers.decodeInFont = [local](const std::string& font, const std::string& bytes) {
+            return DecodeViaSourceFonts(*local, font, bytes);
+        };
+        providers.advanceInFont = [d, page, local](const std::string& font, const std::string& bytes) {
+            return AdvanceForPage(*d, page, *local, font, bytes);
+        };
+        providers.lookupForm = [ctx, local](const std::string& name, std::vector<PsrOp>& form, double& a,
+                                            double& b, double& c, double& dd, double& e, double& f) {
+            Matrix6 m = kIdentity;
+            const bool found =
+                LookupResourceForm(ctx, *local, name, form, m) && WithinFormBudget(*local, form);
+            a = m[0], b = m[1], c = m[2], dd = m[3], e = m[4], f = m[5];
+            return found;
+        };
+        std::vector<PsrTextRun> added = ExtractRuns(program, providers);
+        tables.formWork = local->formWork;
+        const std::string prefix = std::string("\x01") + "annot" + std::to_string(n) + "/";
+        int32_t top = shown;
+        for (PsrTextRun& run : added) {
+            run.showIndex = run.showIndex > INT32_MAX - shown ? INT32_MAX : run.showIndex + shown;
+            top = std::max(top, run.showIndex);
+            run.font = prefix + run.font;
+            runs.push_back(std::move(run));
+        }
+        for (auto& [name, font] : local->sourceFonts) tables.sourceFonts.emplace(prefix + name, font);
+        shown = top;
+    }
+}
+
 }  // namespace
 
 void TurnRunsUpright(int64_t rotate, double llx, double lly, double urx, double ury,
@@ -743,6 +833,7 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
             return found;
         };
         runs = ExtractRuns(PsrContentParser(content).Parse(), providers);
+        AppendAnnotationRuns(doc, page, false, *tables, runs);
     } else {
         const PdfImpRes ctx(source, nullptr);
         IPtr<IPdfDict> pageDict = source->GetPage(page);
@@ -768,6 +859,7 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
             return found;
         };
         runs = ExtractRuns(PsrContentParser(content).Parse(), providers);
+        AppendAnnotationRuns(doc, page, true, *tables, runs);
         if (pageDict) {
             double llx = 0, lly = 0, urx = 0, ury = 0;
             const double rotate = PdfGetReal(ctx.DRKey(pageDict, "Rotate"), 0);

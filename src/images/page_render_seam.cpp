@@ -86,6 +86,13 @@ bool GetImportPageFormH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageForm&
     return false;
 }
 
+void GetPageAnnotAppearancesH(TRuzuvAduDoc& doc, int32_t page, bool importFile,
+                              std::vector<PageAnnotAppearance>& out) {
+    out.clear();
+    if (RenderHooks* hooks = InstalledRenderHooks())
+        hooks->GetPageAnnotAppearancesH(doc, page, importFile, out);
+}
+
 }  // namespace render_seam
 
 }  // namespace zorva

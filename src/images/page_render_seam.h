@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/page_content_bytes.h"
+#include "foundation/pdf_object.h"
 
 namespace zorva {
 
@@ -83,6 +85,19 @@ struct PageForm {
     std::string groupColorSpace;
 };
 
+// The normal appearance of a displayed annotation of a page, as the
+// renderer draws it: its decoded content, the matrix taking the
+// appearance's space to the page's (its /Matrix, then the fit of its box
+// onto the annotation's rectangle) and its /Resources (null for a made-up
+// appearance), whose objects are read through the imported-object pool
+// when pool is set, else through the open import file.
+struct PageAnnotAppearance {
+    std::string content;
+    std::array<double, 6> placement{1, 0, 0, 1, 0, 0};
+    IPtr<IPdfDict> resources;
+    bool pool = false;
+};
+
 class RenderHooks {
 public:
     virtual ~RenderHooks() = default;
@@ -127,6 +142,12 @@ public:
                                     PageForm& /*out*/) {
         return false;
     }
+    // The appearances of the displayed annotations that came with a page,
+    // in drawing order: a page of the open import file when importFile is
+    // set, else a document page with the imported pages and templates it
+    // draws.
+    virtual void GetPageAnnotAppearancesH(TRuzuvAduDoc& /*doc*/, int32_t /*page*/, bool /*importFile*/,
+                                          std::vector<PageAnnotAppearance>& /*out*/) {}
 };
 
 // Installs hooks for the whole process (not owned; null restores the
@@ -156,6 +177,8 @@ int32_t GetActivePageLocalImageCountH(TRuzuvAduDoc& doc);
 bool GetActivePageLocalImageH(TRuzuvAduDoc& doc, int32_t index, PageImage& out, uint32_t& objNum);
 int32_t GetImportPageFormCountH(TRuzuvAduDoc& doc, int32_t key);
 bool GetImportPageFormH(TRuzuvAduDoc& doc, int32_t key, int32_t index, PageForm& out);
+void GetPageAnnotAppearancesH(TRuzuvAduDoc& doc, int32_t page, bool importFile,
+                              std::vector<PageAnnotAppearance>& out);
 
 }  // namespace render_seam
 

@@ -576,6 +576,31 @@ IPtr<IPdfDict> GetImportAnnotAPFontDictH(TRuzuvAduDoc& doc, int32_t key, int32_t
     return fonts;
 }
 
+void ListImportPageAnnotAPsH(TRuzuvAduDoc& doc, int32_t key, std::vector<ImportAnnotAPWithRes>& out) {
+    out.clear();
+    WithAnnotList(doc, key, [&](const ImportAnnotList& list) {
+        if (!list.live && !list.pool) return;
+        const auto records = RecordsByPosition(doc.Part<Annotations>().table, list);
+        uint64_t spent = 0;
+        for (size_t i = 0; i < list.dicts.size() && spent <= kMaxPageAPBytes; ++i) {
+            const IPtr<IPdfDict>& dict = list.dicts[i];
+            if (PdfGetName(list.res.DR(dict->Get("Subtype"))) == "Popup") continue;
+            const Annot* record = nullptr;
+            if (const int32_t k = list.orderKeys[i]; k >= 0) {
+                const auto found = records.find(k);
+                if (found != records.end()) record = found->second;
+            }
+            ImportAnnotAPWithRes entry;
+            if (!ExtractAP(list.res, dict, record, entry.ap)) continue;
+            spent += entry.ap.content.size();
+            entry.resources = APResources(list.res, dict);
+            entry.pool = list.pool;
+            entry.dict = dict.get();
+            out.push_back(std::move(entry));
+        }
+    });
+}
+
 int32_t AddImportPageAnnotAP(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle, std::string& content,
                              int32_t start) {
     if (!doc) return 0;

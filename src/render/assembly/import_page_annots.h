@@ -87,4 +87,20 @@ int32_t GetImportAnnotAPImageCountH(TRuzuvAduDoc& doc, int32_t key, int32_t n);
 bool GetImportAnnotAPImageH(TRuzuvAduDoc& doc, int32_t key, int32_t n, int32_t j, RImage& out);
 IPtr<IPdfDict> GetImportAnnotAPFontDictH(TRuzuvAduDoc& doc, int32_t key, int32_t n);
 
+// One placed appearance with the /Resources of its stream (null for a
+// made-up one), read through the pool when pool is set, else through the
+// open import file; dict names the annotation, so an annotation listed
+// under two sources of one page can be told apart.
+struct ImportAnnotAPWithRes {
+    ImportAnnotAP ap;
+    IPtr<IPdfDict> resources;
+    bool pool = false;
+    const void* dict = nullptr;
+};
+
+// Every appearance of the source key names that the renderer would draw,
+// Popup annotations left out, from one listing: readers of a page's text
+// walk them all, and listing anew per annotation would be quadratic.
+void ListImportPageAnnotAPsH(TRuzuvAduDoc& doc, int32_t key, std::vector<ImportAnnotAPWithRes>& out);
+
 }  // namespace zorva

@@ -1,12 +1,16 @@
 #include "render/assembly/render_hooks.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "document/doc.h"
 #include "images/page_render_seam.h"
+#include "render/assembly/annot_placement.h"
 #include "render/assembly/build_render_resources.h"
 #include "render/assembly/document_page_render.h"
+#include "render/assembly/import_page_annots.h"
+#include "render/assembly/import_page_assembly.h"
 #include "render/assembly/import_page_forms.h"
 #include "render/assembly/import_page_images.h"
 #include "render/assembly/rasterizer.h"
@@ -97,6 +101,39 @@ public:
         out.knockout = form.knockout;
         out.groupColorSpace = std::move(form.groupColorSpace);
         return ok;
+    }
+
+    // The sources are those a render of the page draws the annotations of;
+    // an annotation two of them list is read once.
+    void GetPageAnnotAppearancesH(TRuzuvAduDoc& doc, int32_t page, bool importFile,
+                                  std::vector<PageAnnotAppearance>& out) override {
+        std::vector<int32_t> keys;
+        if (importFile) {
+            if (page >= 0) keys.push_back(page);
+        } else {
+            RenderSourcePagesForH(doc, page, keys);
+        }
+        std::unordered_set<const void*> seen;
+        for (const int32_t key : keys) {
+            std::vector<ImportAnnotAPWithRes> listed;
+            ListImportPageAnnotAPsH(doc, key, listed);
+            for (ImportAnnotAPWithRes& entry : listed) {
+                if (!seen.insert(entry.dict).second) continue;
+                const std::optional<AppearancePlacement> placed =
+                    PlaceAppearanceH(entry.ap.bbox, entry.ap.matrix, entry.ap.rect);
+                if (!placed) continue;
+                // The form's matrix first, then the fit onto the rectangle.
+                const RMatrix& m = entry.ap.matrix;
+                const AppearancePlacement& p = *placed;
+                PageAnnotAppearance ap;
+                ap.placement = {m[0] * p.sx, m[1] * p.sy,       m[2] * p.sx,
+                                m[3] * p.sy, m[4] * p.sx + p.e, m[5] * p.sy + p.f};
+                ap.content = std::move(entry.ap.content);
+                ap.resources = std::move(entry.resources);
+                ap.pool = entry.pool;
+                out.push_back(std::move(ap));
+            }
+        }
     }
 
 private:
