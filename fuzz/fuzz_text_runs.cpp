@@ -1,7 +1,7 @@
 // Content bytes through the text interpreter: any operator sequence, with
 // forms that draw themselves (a Do names the same content again), must
 // end with bounded work, give one more character position than text units
-// per run, and assemble into lines.
+// per run, and assemble into lines whose reading order keeps every unit.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "content/line_assembly.h"
+#include "content/psr_extract.h"
 #include "content/text_runs.h"
+#include "content/visual_order.h"
 #include "reader/psr_content.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<zorva::PsrTextRun> page(runs.begin(),
                                                   runs.begin() + std::min<size_t>(runs.size(), 2000));
         (void)zorva::RunsToText(page, 0.5, 0, 0.5);
-        (void)zorva::TefAssembleRunsH(runs, advance, 0, 0);
+        const std::u16string text = zorva::TefAssembleRunsH(runs, advance, 0, 0);
+        if (zorva::VisualToLogicalLines(text).size() != text.size()) std::abort();
+        (void)zorva::RunsToTextRtlLogicalH(page);
         if (runs.size() > 1) {
             double gap = 0;
             (void)zorva::PsrSameLine(runs[0], runs[1], &gap);

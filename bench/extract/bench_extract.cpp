@@ -6,7 +6,8 @@
 // Workload: the first kMaxPages pages of three manuals of the corpus
 // (ZORVA_CORPUS), of a 14-page guide with 51 link annotations, and of the
 // file bench/make_merged_input.sh merges from the corpus (made in /tmp when
-// it is missing).
+// it is missing); and, as a third, every file of the corpus and of the
+// sweep folder (BM_ExtractRealFiles).
 //
 // Protocol: every run is a fresh child process pinned to one core
 // (ZORVA_BENCH_CPU, default the last core this process may use). The
@@ -179,8 +180,79 @@ void BM_ParseAndFind(benchmark::State& state) {
                        {"--psr-child", "Parser context and one search", "geometric mean <= 1, worst <= 1.5"});
 }
 
+// The real files of other tools, not only the manuals above: every file of
+// the corpus and of the sweep folder (ZORVA_SWEEP, else ../shared/sweep
+// beside the source tree), each as a fresh child beside pdftotext in turn,
+// median of 3. Per folder: the sum of the medians of each, their ratio, the
+// geometric mean of the per-file ratios and the slowest files against
+// pdftotext. Files either side refuses are counted apart.
+std::string SweepDir() {
+    const char* env = std::getenv("ZORVA_SWEEP");
+    return env && *env ? env : std::string(ZORVA_SOURCE_DIR) + "/../shared/sweep";
+}
+
+std::vector<std::string> PdfFilesUnder(const std::string& dir) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file() && it->path().extension() == ".pdf") files.push_back(it->path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void BM_ExtractRealFiles(benchmark::State& state) {
+    // ZORVA_BENCH_ENGINE names another build of this program as the
+    // engine's child, so that two builds are measured beside one peer.
+    const char* engine = std::getenv("ZORVA_BENCH_ENGINE");
+    const std::string self = engine && *engine ? std::string(engine) : benchrun::SelfPath();
+    benchrun::ChildOptions opt;
+    opt.cpu = benchrun::PinnedCpu();
+    opt.limitSeconds = 60;
+    for (auto _ : state) {
+        double oursAll = 0;
+        std::printf("\nPage text of whole real files (at most %d pages), pinned to cpu %d (load %s)\n",
+                    kMaxPages, opt.cpu, benchtiming::ReadWhole("/proc/loadavg").substr(0, 14).c_str());
+        for (const std::string& dir : {CorpusDir(), SweepDir()}) {
+            const std::vector<std::string> files = PdfFilesUnder(dir);
+            double ours = 0, peer = 0, logSum = 0;
+            int counted = 0, refused = 0;
+            std::vector<std::pair<double, std::string>> ratios;
+            for (const std::string& file : files) {
+                const std::vector<benchrun::Measurement> m = benchrun::MeasureInTurn(
+                    {{{self, "--extract-child", file, std::to_string(kMaxPages)}, opt},
+                     {{"pdftotext", "-q", "-raw", "-enc", "UTF-8", "-l", std::to_string(kMaxPages), file,
+                       "/dev/null"},
+                      opt}},
+                    3, 1);
+                if (!m[0].ok || !m[1].ok) {
+                    ++refused;
+                    continue;
+                }
+                ours += m[0].seconds;
+                peer += m[1].seconds;
+                const double ratio = m[0].seconds / std::max(m[1].seconds, 1e-9);
+                logSum += std::log(ratio);
+                ++counted;
+                ratios.push_back({ratio, fs::relative(file, dir).string()});
+            }
+            oursAll += ours;
+            std::sort(ratios.rbegin(), ratios.rend());
+            std::printf(
+                "%s: %d files (%d refused by either): ours %.2f s, pdftotext %.2f s, sum ratio %.2f, "
+                "geometric mean %.2f x pdftotext\n",
+                dir.c_str(), counted, refused, ours, peer, ours / std::max(peer, 1e-9),
+                counted ? std::exp(logSum / counted) : 0.0);
+            for (size_t i = 0; i < ratios.size() && i < 5; ++i)
+                std::printf("  %.2f x  %s\n", ratios[i].first, ratios[i].second.c_str());
+        }
+        state.SetIterationTime(oursAll);
+    }
+}
+
 BENCHMARK(BM_ExtractText)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndFind)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractRealFiles)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

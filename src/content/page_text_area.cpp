@@ -419,7 +419,12 @@ SourceFont ReadSourceFont(const PdfImpRes& ctx, FontTextCache* cache, const IPtr
         if (!entry.hasCMap) entry.cmap = TPredefCMap{};
     }
     IPtr<IPdfObj> toUni = font->Get("ToUnicode");
-    if (ctx.DRStream(toUni)) {
+    const std::string toUniName = PdfGetName(ctx.DR(toUni));
+    if (toUniName == "Identity-H" || toUniName == "Identity-V") {
+        entry.toUnicode = IdentityToUnicode();
+        entry.hasToUnicode = true;
+        entry.codeLength = entry.type0 ? 2 : 1;
+    } else if (ctx.DRStream(toUni)) {
         if (cache) {
             entry.toUnicode = cache->ToUnicode(ctx, toUni);
         } else if (const std::string data = DecodedStream(ctx, toUni); !data.empty()) {

@@ -239,8 +239,20 @@ TEST(ImportedPageText, EveryRouteReadsTheTemplatesOfAWholeImport) {
         }
         EXPECT_EQ(r.extract, r.importFile) << c.name << ": pdfExtractText after whole-file import";
         EXPECT_EQ(r.split, r.importFile) << c.name << ": pdfSplitPageTextW after whole-file import";
-        EXPECT_EQ(r.walked, Letters(r.importFile)) << c.name << ": pdfGetPageText after whole-file import";
-        EXPECT_EQ(r.parsed, Letters(r.importFile)) << c.name << ": pdfParseContent after whole-file import";
+        // The content walks see the page's own content; page text adds what
+        // displayed annotations show (filled fields), so on corpus forms the
+        // walked letters are a part of the page text's.
+        const std::string letters = Letters(r.importFile);
+        if (c.exact) {
+            EXPECT_EQ(r.walked, letters) << c.name << ": pdfGetPageText after whole-file import";
+            EXPECT_EQ(r.parsed, letters) << c.name << ": pdfParseContent after whole-file import";
+        } else {
+            EXPECT_TRUE(std::includes(letters.begin(), letters.end(), r.walked.begin(), r.walked.end()))
+                << c.name << ": pdfGetPageText after whole-file import";
+            EXPECT_TRUE(std::includes(letters.begin(), letters.end(), r.parsed.begin(), r.parsed.end()))
+                << c.name << ": pdfParseContent after whole-file import";
+            EXPECT_GE(r.walked.size() * 10, letters.size() * 9) << c.name;
+        }
     }
     ZORVA_SKIP_CORPUS_ROWS(corpusRows);
 }
