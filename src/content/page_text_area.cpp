@@ -27,6 +27,7 @@
 #include "fonts/cmap_predefined.h"
 #include "fonts/glyph_names.h"
 #include "fonts/std14_fonts.h"
+#include "fonts/symbol_encodings.h"
 #include "fonts/type1_program.h"
 #include "foundation/content_writer.h"
 #include "foundation/number_text.h"
@@ -105,7 +106,7 @@ struct AdvMemo {
 
 // Base encodings of a simple font of the import file, for codes its
 // /Differences leave unnamed.
-enum class BaseEnc { ByteValue, WinAnsi, Standard, MacRoman };
+enum class BaseEnc { ByteValue, WinAnsi, Standard, MacRoman, Symbol, Dingbats };
 
 }  // namespace
 
@@ -150,8 +151,37 @@ struct Tables {
     // those of its forms, by name (the first of a name), for Do operators
     // the page's forms as the render seam gives them do not answer.
     std::map<std::string, IPtr<IPdfObj>> sourceForms;
+    // The dictionary behind each name of sourceFonts. A form whose own
+    // resources give a name of the page another font reads that name under
+    // a name of its own, kept here per form and put into its Tf operators.
+    std::map<std::string, const void*> sourceFontDicts;
+    std::map<std::string, std::map<std::string, std::string>> formFontNames;
+    // The same for the forms a form draws.
+    std::map<std::string, const void*> sourceFormStreams;
+    std::map<std::string, std::map<std::string, std::string>> formFormNames;
     size_t formWork = 0;
 };
+
+// The name a form reads one of its own resources under.
+std::string ScopedName(const std::string& form, const std::string& name) {
+    return "\x02" + form + "/" + name;
+}
+
+// The program of the form of that name with its fonts and forms under the
+// names they are read under.
+void ScopeFormFonts(const Tables& tables, const std::string& form, std::vector<PsrOp>& program) {
+    const auto fonts = tables.formFontNames.find(form);
+    const auto forms = tables.formFormNames.find(form);
+    if (fonts == tables.formFontNames.end() && forms == tables.formFormNames.end()) return;
+    for (PsrOp& op : program) {
+        const bool tf = op.op == "Tf", draw = op.op == "Do";
+        if ((!tf && !draw) || op.operands.empty() || op.operands.front().kind != kPsrName) continue;
+        const auto& names = tf ? fonts : forms;
+        if (names == (tf ? tables.formFontNames.end() : tables.formFormNames.end())) continue;
+        if (auto hit = names->second.find(op.operands.front().str); hit != names->second.end())
+            op.operands.front().str = hit->second;
+    }
+}
 
 // Counts a form about to run against the budget of the call.
 bool WithinFormBudget(Tables& tables, const std::vector<PsrOp>& program) {
@@ -184,7 +214,7 @@ uint32_t BigEndianCode(const std::string& bytes, size_t pos, size_t length) {
 }
 
 void CollectSourceResources(const PdfImpRes& ctx, Tables& tables, const IPtr<IPdfDict>& resources, int depth,
-                            std::set<const void*>& seen);
+                            std::set<const void*>& seen, const std::string& form = {});
 std::u16string DecodeViaSourceFonts(const Tables& tables, const std::string& font, const std::string& bytes);
 std::u16string DecodeInSourceFont(const SourceFont& f, const std::string& bytes);
 
@@ -259,7 +289,8 @@ bool LookupDocForm(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::s
                     if (!content.empty()) {
                         matrix = MatrixOf(ctx, stream);
                         std::set<const void*> seen;
-                        CollectSourceResources(ctx, tables, ctx.DRKeyDict(stream, "Resources"), 0, seen);
+                        CollectSourceResources(ctx, tables, ctx.DRKeyDict(stream, "Resources"), 0, seen,
+                                               name);
                     }
                 }
             }
@@ -271,6 +302,7 @@ bool LookupDocForm(TRuzuvAduDoc& doc, int32_t page, Tables& tables, const std::s
     }
     FormEntry& stored = tables.forms[name];
     stored.program = PsrContentParser(content).Parse();
+    ScopeFormFonts(tables, name, stored.program);
     stored.matrix = matrix;
     program = stored.program;
     return true;
@@ -286,6 +318,12 @@ BaseEnc BaseEncodingOf(const PdfImpRes& ctx, const IPtr<IPdfDict>& font) {
     if (name == "StandardEncoding") return BaseEnc::Standard;
     if (name == "MacRomanEncoding") return BaseEnc::MacRoman;
     if (!name.empty()) return BaseEnc::ByteValue;
+    // The two standard symbolic fonts read their codes in their own
+    // built-in encodings, as the readers read them.
+    std::string base = PdfGetName(ctx.DRKey(font, "BaseFont"));
+    if (base.size() > 7 && base[6] == '+') base.erase(0, 7);
+    if (base == "Symbol") return BaseEnc::Symbol;
+    if (base == "ZapfDingbats") return BaseEnc::Dingbats;
     // Without a base encoding a non-symbolic Type 1 font reads its codes
     // in the standard encoding, a TrueType font in Windows-1252.
     const std::string subtype = PdfGetName(ctx.DRKey(font, "Subtype"));
@@ -472,28 +510,43 @@ SourceFont ReadSourceFont(const PdfImpRes& ctx, FontTextCache* cache, const IPtr
         if ((ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1" || ordering == "Korea1") &&
             LoadCID2Unicode(ordering, entry.cid))
             entry.hasCid = true;
+        // Nothing else says what the codes stand for: they are read as
+        // their own values, as pdftotext reads them, not byte by byte.
+        if (!entry.hasCid) {
+            entry.toUnicode = IdentityToUnicode();
+            entry.hasToUnicode = true;
+            entry.codeLength = 2;
+        }
     }
     ReadSourceMetrics(ctx, font, entry);
     entry.spaceWidth = SpaceWidthOf(entry);
     return entry;
 }
 
-void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name,
-                   const IPtr<IPdfDict>& font) {
-    if (tables.sourceFonts.count(name)) return;
+void AddSourceFont(const PdfImpRes& ctx, Tables& tables, const std::string& name, const IPtr<IPdfDict>& font,
+                   const std::string& form) {
+    std::string key = name;
+    if (auto known = tables.sourceFontDicts.find(name); known != tables.sourceFontDicts.end()) {
+        if (known->second == font.get() || form.empty()) return;
+        key = ScopedName(form, name);
+        tables.formFontNames[form][name] = key;
+        if (tables.sourceFonts.count(key)) return;
+    }
+    tables.sourceFontDicts.emplace(key, font.get());
     auto read = [&] { return std::make_shared<const SourceFont>(ReadSourceFont(ctx, tables.cache, font)); };
-    tables.sourceFonts.emplace(name, tables.cache ? tables.cache->Font(font, read) : read());
+    tables.sourceFonts.emplace(key, tables.cache ? tables.cache->Font(font, read) : read());
 }
 
 // The fonts of a resources dictionary, then of the forms it holds, nested
-// forms included; the first font of a name serves the whole page.
+// forms included; the first font of a name serves the page, and a form
+// whose own font of that name is another reads it under a name of its own.
 void CollectSourceResources(const PdfImpRes& ctx, Tables& tables, const IPtr<IPdfDict>& resources, int depth,
-                            std::set<const void*>& seen) {
+                            std::set<const void*>& seen, const std::string& form) {
     if (!resources || depth > kResourceDepthLimit || !seen.insert(resources.get()).second) return;
     if (IPtr<IPdfDict> fonts = ctx.DRKeyDict(resources, "Font")) {
         for (int32_t i = 0; i < fonts->Count(); ++i)
             if (IPtr<IPdfDict> font = ctx.DRDict(fonts->ValAt(i)))
-                AddSourceFont(ctx, tables, fonts->KeyAt(i), font);
+                AddSourceFont(ctx, tables, fonts->KeyAt(i), font, form);
     }
     IPtr<IPdfDict> xobjects = ctx.DRKeyDict(resources, "XObject");
     if (!xobjects) return;
@@ -501,8 +554,25 @@ void CollectSourceResources(const PdfImpRes& ctx, Tables& tables, const IPtr<IPd
         IPtr<IPdfObj> value = xobjects->ValAt(i);
         IPtr<IPdfStreamObj> stream = ctx.DRStream(value);
         if (!stream || PdfGetName(ctx.DRKey(stream, "Subtype")) != "Form") continue;
-        tables.sourceForms.emplace(xobjects->KeyAt(i), value);
-        CollectSourceResources(ctx, tables, ctx.DRKeyDict(stream, "Resources"), depth + 1, seen);
+        // A form drawing another form of its own name (each its own
+        // object) draws that one, not itself.
+        std::string key = xobjects->KeyAt(i);
+        if (auto known = tables.sourceFormStreams.find(key); known != tables.sourceFormStreams.end()) {
+            if (known->second == stream.get()) continue;
+            if (form.empty()) {
+                // Two templates of the page naming two forms alike: the
+                // first of the name is drawn, the fonts of both are read.
+                CollectSourceResources(ctx, tables, ctx.DRKeyDict(stream, "Resources"), depth + 1, seen, {});
+                continue;
+            }
+            const std::string scoped = ScopedName(form, key);
+            tables.formFormNames[form][key] = scoped;
+            if (tables.sourceFormStreams.count(scoped)) continue;
+            key = scoped;
+        }
+        tables.sourceFormStreams.emplace(key, stream.get());
+        tables.sourceForms.emplace(key, value);
+        CollectSourceResources(ctx, tables, ctx.DRKeyDict(stream, "Resources"), depth + 1, seen, key);
     }
 }
 
@@ -543,6 +613,12 @@ void AppendByEncoding(std::u16string& out, const SourceFont& f, uint8_t b) {
             } else {
                 AppendGlyphChar(out, b);
             }
+            break;
+        case BaseEnc::Symbol:
+        case BaseEnc::Dingbats:
+            if (const uint16_t u =
+                    f.base == BaseEnc::Symbol ? SymbolEncodingUnicode(b) : DingbatsEncodingUnicode(b))
+                AppendUnit(out, u);
             break;
         default:
             AppendGlyphChar(out, b);
@@ -632,6 +708,7 @@ bool LookupSourceForm(TRuzuvAduDoc& doc, Tables& tables, const std::string& name
     const std::string content = DecodedStream(ctx, nested->second);
     FormEntry& stored = tables.forms[name];
     stored.program = PsrContentParser(content).Parse();
+    ScopeFormFonts(tables, name, stored.program);
     stored.matrix = MatrixOf(ctx, ctx.DRDict(nested->second));
     program = stored.program;
     matrix = stored.matrix;
@@ -691,6 +768,7 @@ bool LookupResourceForm(const PdfImpRes& ctx, Tables& tables, const std::string&
     if (nested == tables.sourceForms.end()) return false;
     FormEntry& stored = tables.forms[name];
     stored.program = PsrContentParser(DecodedStream(ctx, nested->second)).Parse();
+    ScopeFormFonts(tables, name, stored.program);
     stored.matrix = MatrixOf(ctx, ctx.DRDict(nested->second));
     program = stored.program;
     matrix = stored.matrix;
@@ -850,6 +928,7 @@ bool ExtractPageTextAreaH(TRuzuvAduDoc& doc, int32_t page, bool useArea, double 
             if (!render_seam::GetImportPageFormH(doc, page, i, form) || form.content.empty()) continue;
             FormEntry& entry = tables->forms[form.name];
             entry.program = PsrContentParser(form.content).Parse();
+            ScopeFormFonts(*tables, form.name, entry.program);
             entry.matrix = form.matrix;
         }
         providers.decodeInFont = [tables](const std::string& font, const std::string& bytes) {

@@ -19,6 +19,7 @@ struct TGfxState {
     double wordSpacing = 0;
     double hScale = 1.0;
     double leading = 0;
+    double rise = 0;
     std::string font;
 };
 
@@ -111,6 +112,8 @@ void Extractor::RunProg(const std::vector<PsrOp>& program, const PsrMatrix& matr
             gs_.hScale = PsrNum(op, 0, 0) / 100.0;
         } else if (k == "TL") {
             gs_.leading = PsrNum(op, 0, 0);
+        } else if (k == "Ts") {
+            gs_.rise = PsrNum(op, 0, 0);
         } else if (k == "Td" || k == "TD") {
             if (n != 2) continue;
             const double ty = PsrNum(op, 1, 0);
@@ -212,8 +215,10 @@ void Extractor::DoShow(const std::string& bytes) {
     }
 
     const PsrMatrix& m = gs_.ctm;
-    run.x = m.a * tm_.e + m.c * tm_.f + m.e;
-    run.y = m.b * tm_.e + m.d * tm_.f + m.f;
+    // A rise lifts the run off the line in text space, as it is drawn.
+    const double tx = tm_.e + tm_.c * gs_.rise, ty = tm_.f + tm_.d * gs_.rise;
+    run.x = m.a * tx + m.c * ty + m.e;
+    run.y = m.b * tx + m.d * ty + m.f;
     run.dirX = tm_.a * m.a + tm_.b * m.c;
     run.dirY = tm_.a * m.b + tm_.b * m.d;
     run.upX = tm_.c * m.a + tm_.d * m.c;
