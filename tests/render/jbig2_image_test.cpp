@@ -42,6 +42,31 @@ const std::string kGridStrip(
     "\x41\x7F\xC2\x11\x1C\xEE\x77\x3B\x85\x00\x10\x01",
     36);
 
+// The page refined (make_jbig2_refinement.py): the block hollowed, a
+// second stroke and a bar added. Template 0, default adaptive pixels (51 bytes)
+const std::string kRefine0(
+    "\xFE\x8A\x0D\x97\x42\xCF\xDF\x7A\x53\x22\x38\x5D\x84\x25\x72\xBA\x2A\x72\x71\x66\x44\xB2\x2F\x8F"
+    "\x01\xC4\x74\xFF\x17\xD8\x13\xB9\xFF\x4E\x5F\xAB\xFF\x61\xE1\xBB\xF8\xEA\x78\xA1\xF2\x24\xD3\xFF"
+    "\x7F\xFF\xAC",
+    51);
+// Refine0Typical (58 bytes)
+const std::string kRefine0Typical(
+    "\xFF\x1A\xB3\x6E\x10\x2A\x53\x7D\x00\x4B\x10\xFA\x74\xA4\x89\x7E\x51\xF9\x2B\x9E\x7C\x7D\xD2\xD0"
+    "\xA4\x16\xE1\x65\xC4\x21\x63\xCC\x2B\x2E\x67\xBD\xE4\x9E\xA5\x21\xBF\x1B\xB1\xF0\xE9\x70\x42\xE2"
+    "\x3D\x5C\x18\x43\x4E\xF4\xAC\x7F\xFF\xAC",
+    58);
+// Refine1 (47 bytes)
+const std::string kRefine1(
+    "\xFD\x04\x43\x4C\x76\x52\x70\x13\x7B\x0C\x0E\x39\xCF\x67\xC7\x4D\xA3\x1B\x8C\x7F\x62\x86\x48\x83"
+    "\x99\x17\xC4\xD1\x59\x5C\x5F\xDA\xB8\x6F\xA5\x90\x27\xAA\xF7\x4D\x68\xB9\xB1\x82\x0F\xFF\xAC",
+    47);
+// Refine1Typical (50 bytes)
+const std::string kRefine1Typical(
+    "\xFE\x6E\x59\xA6\x3B\xCB\x90\xF2\xC8\x2D\xD6\xF7\xE3\x08\x69\x97\x83\xC4\xED\xC9\x6D\x10\x99\x74"
+    "\xCC\x26\xC2\x6B\x46\xE7\x76\x35\x78\xB7\xB2\xC9\x80\x95\xAA\xE8\xA2\x9C\xE1\xF1\xB1\xBC\x2A\x54"
+    "\xFF\xAC",
+    50);
+
 std::string Be(uint64_t v, int bytes) {
     std::string out;
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
@@ -92,6 +117,16 @@ std::string HalftonePage() {
     const std::string grid = Be(16, 4) + Be(10, 4) + Be(0, 4) + Be(0, 4) + Be(4 * 256, 2) + Be(0, 2);
     return PageInformation(1, 64, 40) +
            Segment(2, 22, 1, RegionInformation(64, 40) + Be(1, 1) + grid + kGridStrip, {0}) + EndOfPage(3);
+}
+
+// The generic page refined by an immediate refinement region of the whole
+// page, which reads the page as it stands; combined by REPLACE unless op
+// says otherwise. flags: template (bit 0), typical prediction (bit 1); at:
+// the adaptive pixels a template 0 region carries.
+std::string RefinedPage(uint8_t flags, const std::string& at, const std::string& coded, uint8_t op = 4) {
+    const std::string region = Be(64, 4) + Be(40, 4) + Be(0, 4) + Be(0, 4) + Be(op, 1);
+    return PageInformation(0, 64, 40) + GenericRegion(1, 64, 40, kPageStrip) +
+           Segment(2, 42, 1, region + Be(flags, 1) + at + coded) + EndOfPage(3);
 }
 
 std::string Hex(const std::string& bytes) {
@@ -152,6 +187,15 @@ TEST(Jbig2ImageFidelity, DrawsAsReadersDraw) {
         // 65536 x 32768 pixels declared: refused, the image drawn blank.
         {"page of 2^31 pixels", kGray,
          PageInformation(0, 65536, 32768) + GenericRegion(1, 64, 40, kPageStrip) + EndOfPage(2), ""},
+        // Refinement of what the generic region drew.
+        {"refinement, template 0", kGray, RefinedPage(0, "\xFF\xFF\xFF\xFF", kRefine0), ""},
+        {"refinement, template 1", kGray, RefinedPage(1, "", kRefine1), ""},
+        {"refinement, template 0, typical prediction, moved pixels", kGray,
+         RefinedPage(2, "\x02\xFE\x01\x01", kRefine0Typical), ""},
+        {"refinement, template 1, typical prediction", kGray, RefinedPage(3, "", kRefine1Typical), ""},
+        // OR keeps the page's block where the refined picture hollows it.
+        {"refinement combined by OR", kGray, RefinedPage(1, "", kRefine1, 0), ""},
+        {"refinement, image mask", "/ImageMask true /BitsPerComponent 1", RefinedPage(1, "", kRefine1), ""},
     };
     for (const Jbig2Case& c : cases) JudgeCase(c);
 }

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Prints the arithmetic-coded generic refinement data that the JBIG2 tests
+put after the page of make_jbig2_strips.py, as C++ string literals. The page
+is refined into a second picture (the block hollowed, a second stroke and a
+bar added) by an MQ coder written after the decoders: each template, with
+and without typical prediction, and with moved adaptive pixels."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_jbig2_strips  # noqa: E402
+
+QE = [(0x5601, 1, 1, 1), (0x3401, 2, 6, 0), (0x1801, 3, 9, 0), (0x0AC1, 4, 12, 0), (0x0521, 5, 29, 0),
+      (0x0221, 38, 33, 0), (0x5601, 7, 6, 1), (0x5401, 8, 14, 0), (0x4801, 9, 14, 0), (0x3801, 10, 14, 0),
+      (0x3001, 11, 17, 0), (0x2401, 12, 18, 0), (0x1C01, 13, 20, 0), (0x1601, 29, 21, 0), (0x5601, 15, 14, 1),
+      (0x5401, 16, 14, 0), (0x5101, 17, 15, 0), (0x4801, 18, 16, 0), (0x3801, 19, 17, 0), (0x3401, 20, 18, 0),
+      (0x3001, 21, 19, 0), (0x2801, 22, 19, 0), (0x2401, 23, 20, 0), (0x2201, 24, 21, 0), (0x1C01, 25, 22, 0),
+      (0x1801, 26, 23, 0), (0x1601, 27, 24, 0), (0x1401, 28, 25, 0), (0x1201, 29, 26, 0), (0x1101, 30, 27, 0),
+      (0x0AC1, 31, 28, 0), (0x09C1, 32, 29, 0), (0x08A1, 33, 30, 0), (0x0521, 34, 31, 0), (0x0441, 35, 32, 0),
+      (0x02A1, 36, 33, 0), (0x0221, 37, 34, 0), (0x0141, 38, 35, 0), (0x0111, 39, 36, 0), (0x0085, 40, 37, 0),
+      (0x0049, 41, 38, 0), (0x0025, 42, 39, 0), (0x0015, 43, 40, 0), (0x0009, 44, 41, 0), (0x0005, 45, 42, 0),
+      (0x0001, 45, 43, 0), (0x5601, 46, 46, 0)]
+
+
+class Mq:
+    def __init__(self):
+        self.a, self.c, self.ct = 0x8000, 0, 12
+        self.out = bytearray([0])  # the byte before the first, dropped at the end
+        self.index, self.mps = {}, {}
+
+    def byteout(self):
+        if self.out[-1] == 0xFF:
+            self.out.append(self.c >> 20 & 0xFF)
+            self.c &= 0xFFFFF
+            self.ct = 7
+        elif self.c < 0x8000000:
+            self.out.append(self.c >> 19 & 0xFF)
+            self.c &= 0x7FFFF
+            self.ct = 8
+        else:
+            self.out[-1] += 1
+            if self.out[-1] == 0xFF:
+                self.c &= 0x7FFFFFF
+                self.out.append(self.c >> 20 & 0xFF)
+                self.c &= 0xFFFFF
+                self.ct = 7
+            else:
+                self.out.append(self.c >> 19 & 0xFF)
+                self.c &= 0x7FFFF
+                self.ct = 8
+
+    def renorm(self):
+        while True:
+            self.a = self.a << 1 & 0xFFFF
+            self.c = self.c << 1 & 0xFFFFFFFF
+            self.ct -= 1
+            if self.ct == 0:
+                self.byteout()
+            if self.a & 0x8000:
+                break
+
+    def encode(self, cx, d):
+        i = self.index.get(cx, 0)
+        mps = self.mps.get(cx, 0)
+        qe, nmps, nlps, switch = QE[i]
+        self.a -= qe
+        if d == mps:
+            if self.a & 0x8000 == 0:
+                if self.a < qe:
+                    self.a = qe
+                else:
+                    self.c += qe
+                self.index[cx] = nmps
+                self.renorm()
+            else:
+                self.c += qe
+        else:
+            if self.a < qe:
+                self.c += qe
+            else:
+                self.a = qe
+            if switch:
+                self.mps[cx] = 1 - mps
+            self.index[cx] = nlps
+            self.renorm()
+
+    def flush(self):
+        temp = self.c + self.a
+        self.c |= 0xFFFF
+        if self.c >= temp:
+            self.c -= 0x8000
+        self.c = self.c << self.ct & 0xFFFFFFFF
+        self.byteout()
+        self.c = self.c << self.ct & 0xFFFFFFFF
+        self.byteout()
+        if self.out[-1] != 0xFF:
+            self.out.append(0xFF)
+        self.out.append(0xAC)
+        return bytes(self.out[1:])
+
+
+def pixel(img, x, y):
+    return img[y][x] if 0 <= y < len(img) and 0 <= x < len(img[0]) else 0
+
+
+def context(template, cur, ref, x, y, dx, dy, at):
+    g = lambda px, py: pixel(cur, px, py)
+    r = lambda px, py: pixel(ref, px - dx, py - dy)
+    if template == 0:
+        bits = [g(x - 1, y), g(x + 1, y - 1), g(x, y - 1), g(x + at[0], y + at[1]),
+                r(x + 1, y + 1), r(x, y + 1), r(x - 1, y + 1), r(x + 1, y), r(x, y), r(x - 1, y),
+                r(x + 1, y - 1), r(x, y - 1), r(x + at[2], y + at[3])]
+    else:
+        bits = [g(x - 1, y), g(x + 1, y - 1), g(x, y - 1), g(x - 1, y - 1),
+                r(x + 1, y + 1), r(x, y + 1), r(x + 1, y), r(x, y), r(x - 1, y), r(x, y - 1)]
+    return sum(b << i for i, b in enumerate(bits))
+
+
+def refine(target, ref, template, tpgron, dx=0, dy=0, at=(-1, -1, -1, -1), mq=None):
+    """The coded bits of target (rows of 0/1) refined from ref; with mq the
+    bits go on in that coder (for symbols of a text region)."""
+    own = mq is None
+    mq = mq or Mq()
+    h, w = len(target), len(target[0])
+    cur = [[0] * w for _ in range(h)]
+    ltp = 0
+    for y in range(h):
+        if tpgron:
+            uniform = []
+            typical = True
+            for x in range(w):
+                around = {pixel(ref, x - dx + i, y - dy + j) for i in (-1, 0, 1) for j in (-1, 0, 1)}
+                uniform.append(around.pop() if len(around) == 1 else None)
+                if uniform[-1] is not None and uniform[-1] != target[y][x]:
+                    typical = False
+            # The decoders read the line's bit in the context of a centre
+            # reference pixel alone (so numbered in the context above).
+            mq.encode(0x100 if template == 0 else 0x40, ltp ^ int(typical))
+            ltp = int(typical)
+        for x in range(w):
+            if tpgron and ltp and uniform[x] is not None:
+                cur[y][x] = uniform[x]
+                continue
+            mq.encode(context(template, cur, ref, x, y, dx, dy, at), target[y][x])
+            cur[y][x] = target[y][x]
+    return mq.flush() if own else None
+
+
+def bits(rows):
+    return [[1 if c == "#" else 0 for c in r] for r in rows]
+
+
+def refined(page):
+    t = [row[:] for row in page]
+    for y in range(len(t)):
+        for x in range(len(t[0])):
+            if 10 <= x < 22 and 9 <= y < 17:
+                t[y][x] = 0
+            if abs(x - 50 + y // 2) < 2 and 4 < y < 36:
+                t[y][x] = 1
+            if y == 34 and 40 <= x < 60:
+                t[y][x] = 1
+    return t
+
+
+if __name__ == "__main__":
+    page = bits(make_jbig2_strips.page())
+    target = refined(page)
+    for name, template, tpgron, at in [("Refine0", 0, 0, (-1, -1, -1, -1)), ("Refine0Typical", 0, 1, (2, -2, 1, 1)),
+                                       ("Refine1", 1, 0, None), ("Refine1Typical", 1, 1, None)]:
+        make_jbig2_strips.literal(name, refine(target, page, template, tpgron, at=at or (-1, -1, -1, -1)))
+    sys.exit(0)
