@@ -20,6 +20,7 @@
 #include "support/page_judge.h"
 #include "support/pdf_bytes.h"
 #include "support/peak_memory.h"
+#include "zorva.h"
 
 namespace {
 
@@ -245,6 +246,89 @@ TEST(Jbig2ImageFidelity, HostileStreamsStayWithinBounds) {
             EXPECT_EQ(out.width, 64u) << c.label;
             EXPECT_EQ(out.height, 40u) << c.label;
             EXPECT_EQ(out.bits, std::string(8 * 40, '\xFF')) << c.label;
+        }
+    }
+}
+
+// The document's log, one message per entry.
+std::vector<std::string> Log(void* pdf) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < pdfGetErrLogMessageCount(pdf); ++i) {
+        ZorvaErrLogRecord record{};
+        if (pdfGetErrLogMessage(pdf, i, &record) == -1 && record.message) out.push_back(record.message);
+    }
+    return out;
+}
+
+std::string Joined(const std::vector<std::string>& log) {
+    std::string all;
+    for (const std::string& m : log) all += m + "\n";
+    return all;
+}
+
+// A stream the decoder refuses leaves its image out, and the render export
+// says so on the error channel, naming the page; one it decodes (even cut
+// short, which the readers draw as far as it goes) says nothing.
+TEST(Jbig2ImageFidelity, RefusedStreamIsWarnedOfWithItsPage) {
+    struct Case {
+        const char* label;
+        std::string data;
+        const char* says;  // nullptr: no warning
+    };
+    const std::string page = GenericPage();
+    const std::vector<Case> cases = {
+        {"no page information", GenericRegion(1, 64, 40, kPageStrip),
+         "JBIG2 image of 64 x 40 pixels left out: JBIG2 data has no page information segment"},
+        {"striped page too wide", PageInformation(0, 0x80000000u, 0xFFFFFFFFu),
+         "JBIG2 image of 64 x 40 pixels drawn blank: JBIG2 page of 2147483648 x striped pixels is beyond the "
+         "limit"},
+        // A refinement of a region that is not in the stream.
+        {"refinement without its reference",
+         PageInformation(0, 64, 40) + Segment(2, 42, 1, RegionInformation(64, 40) + Be(1, 1) + kRefine1, {1}),
+         "JBIG2 image of 64 x 40 pixels left out: JBIG2 data rejected: failed to find referred to segment 1"},
+        {"truncated region", page.substr(0, 60), nullptr},
+        {"refinement", RefinedPage(3, "", kRefine1Typical), nullptr},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        // The image is on page 2; page 1 is blank.
+        const std::string pdf = testsupport::BuildPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R "
+             "/Resources << /XObject << /Im 6 0 R >> >> >>",
+             testsupport::StreamObj("", "q 64 0 0 40 10 10 cm /Im Do Q\n"),
+             testsupport::StreamObj(std::string("/Type /XObject /Subtype /Image /Width 64 /Height 40 "
+                                                "/Filter /JBIG2Decode ") +
+                                        kGray,
+                                    c.data)});
+        const std::string path = dir.Path("warned.pdf");
+        testsupport::WriteFile(path, pdf);
+        void* doc = pdfNewPDF();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(pdfCreateNewPDFA(doc, ""), -1);
+        ASSERT_EQ(pdfOpenImportFileA(doc, path.c_str(), 0, ""), 0) << c.label;
+        // Every page of the file drawn, then page 2 of the imported document.
+        EXPECT_EQ(pdfRenderPDFFileExA(doc, dir.Path("file.bmp").c_str(), 72, 0, 0, 0, 0, 0), -1) << c.label;
+        const std::vector<std::string> fileLog = Log(doc);
+        pdfClearErrorLog(doc);
+        ASSERT_GE(pdfImportPDFFile(doc), 1) << c.label;
+        pdfClearErrorLog(doc);
+        EXPECT_EQ(pdfRenderPageToImageA(doc, 2, dir.Path("page.bmp").c_str(), 72, 0, 0, 0, 0, 0, 3), -1)
+            << c.label;
+        const std::vector<std::string> pageLog = Log(doc);
+        pdfDeletePDF(doc);
+        for (const auto& [log, op] : {std::pair{fileLog, std::string("RenderPDFFileEx")},
+                                      std::pair{pageLog, std::string("RenderPageToImage")}}) {
+            const std::string all = Joined(log);
+            if (!c.says) {
+                EXPECT_EQ(all.find("JBIG2"), std::string::npos) << c.label << ", " << op << ":\n" << all;
+                continue;
+            }
+            EXPECT_NE(all.find(op + ": Warning: page 2: " + c.says), std::string::npos)
+                << c.label << ", " << op << ":\n"
+                << all;
+            EXPECT_EQ(all.find("page 1:"), std::string::npos) << c.label << ", " << op << ":\n" << all;
         }
     }
 }
