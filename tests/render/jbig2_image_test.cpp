@@ -68,6 +68,28 @@ const std::string kRefine1Typical(
     "\xFF\xAC",
     50);
 
+// Two letters, 7 x 9 and 5 x 9 (19 bytes), and text regions that place seven
+// of them in two strips, four refined to other sizes at moved positions.
+// Letters (19 bytes)
+const std::string kLetters(
+    "\x47\xD2\x06\x61\x21\x7C\xE4\x7E\x2E\x9D\x47\x7D\x50\x60\x46\xAC\x7F\xFF\xAC",
+    19);
+// Text0 (46 bytes)
+const std::string kText0(
+    "\x9F\xAC\x82\x32\x75\x26\x53\x4F\x54\xEC\x6A\x29\x94\x78\x02\x15\x96\x8C\xAF\x56\xA3\x12\xD2\x91"
+    "\xB6\x89\xDA\xD0\xE6\x11\x62\xCF\xF9\xF8\x0D\xCD\x80\xDF\x5E\x45\xDB\x07\xD5\x6F\xFF\xAC",
+    46);
+// Text0Moved (47 bytes)
+const std::string kText0Moved(
+    "\x9F\xAC\x82\x88\x76\x26\x53\x4F\x54\xEC\x65\xCC\x4F\x34\x10\x42\xB2\xD1\x94\x19\x42\xB2\x13\xF1"
+    "\x3B\x68\x9D\x44\x93\xA4\x8F\x9F\x3B\x97\x88\xFE\xBF\xAF\x22\x4E\xFE\x70\x72\x55\xEF\xFF\xAC",
+    47);
+// Text1 (44 bytes)
+const std::string kText1(
+    "\x9F\xAC\x81\xB1\x73\xA6\x6D\x4F\xCF\x12\x50\xFD\x43\x5B\x94\xCD\x47\x5C\x43\xFA\x37\x44\x40\xDB"
+    "\x44\xC0\x55\xB5\xFD\x78\xFC\x6F\x5F\x23\xD2\x32\xE4\x8E\xDA\x94\x96\x49\xFF\xAC",
+    44);
+
 std::string Be(uint64_t v, int bytes) {
     std::string out;
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
@@ -128,6 +150,17 @@ std::string RefinedPage(uint8_t flags, const std::string& at, const std::string&
     const std::string region = Be(64, 4) + Be(40, 4) + Be(0, 4) + Be(0, 4) + Be(op, 1);
     return PageInformation(0, 64, 40) + GenericRegion(1, 64, 40, kPageStrip) +
            Segment(2, 42, 1, region + Be(flags, 1) + at + coded) + EndOfPage(3);
+}
+
+// The letters as a symbol dictionary (template 0, its usual adaptive
+// pixels) and a text region of the page that refines some of them: flags
+// as a text region has them beyond refinement and the top left corner.
+std::string TextPage(uint16_t flags, const std::string& at, const std::string& coded) {
+    const std::string letters = Segment(
+        1, 0, 1, Be(0, 2) + "\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE" + Be(2, 4) + Be(2, 4) + kLetters);
+    return PageInformation(0, 64, 40) + letters +
+           Segment(2, 6, 1, RegionInformation(64, 40) + Be(flags | 0x0012, 2) + at + Be(7, 4) + coded, {1}) +
+           EndOfPage(3);
 }
 
 std::string Hex(const std::string& bytes) {
@@ -197,6 +230,13 @@ TEST(Jbig2ImageFidelity, DrawsAsReadersDraw) {
         // OR keeps the page's block where the refined picture hollows it.
         {"refinement combined by OR", kGray, RefinedPage(1, "", kRefine1, 0), ""},
         {"refinement, image mask", "/ImageMask true /BitsPerComponent 1", RefinedPage(1, "", kRefine1), ""},
+        // Letters placed by a text region, some refined.
+        {"text region with refinement", kGray, TextPage(0, "\xFF\xFF\xFF\xFF", kText0), ""},
+        // An offset of 2 between letters, the refinement's adaptive pixels moved.
+        {"text region with refinement, moved pixels and offset", kGray,
+         TextPage(2 << 10, "\x01\xFF\xFE\x01", kText0Moved), ""},
+        // An offset of -3, refinement template 1.
+        {"text region with refinement template 1", kGray, TextPage(0x8000 | 0x1D << 10, "", kText1), ""},
     };
     for (const Jbig2Case& c : cases) JudgeCase(c);
 }

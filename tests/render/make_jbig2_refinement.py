@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Prints the arithmetic-coded generic refinement data that the JBIG2 tests
-put after the page of make_jbig2_strips.py, as C++ string literals. The page
-is refined into a second picture (the block hollowed, a second stroke and a
-bar added) by an MQ coder written after the decoders: each template, with
-and without typical prediction, and with moved adaptive pixels."""
+"""Prints the arithmetic-coded data of the JBIG2 refinement tests as C++
+string literals, made by an MQ coder written after the decoders:
+- generic refinement of the page of make_jbig2_strips.py into a second
+  picture (the block hollowed, a second stroke and a bar added): each
+  template, with and without typical prediction, with moved adaptive pixels;
+- a symbol dictionary of two letters and text regions that place them, some
+  refined to other sizes at moved positions, by either template."""
 import os
 import sys
 
@@ -163,10 +165,122 @@ def refined(page):
     return t
 
 
+
+def encode_int(mq, name, v):
+    """One value of an integer coder (its contexts named name); None: OOB."""
+    prev = [1]
+    def bit(b):
+        mq.encode((name, prev[0]), b)
+        p = prev[0]
+        prev[0] = ((p << 1) | b) if p < 256 else ((((p << 1) | b) & 511) | 256)
+    if v is None:
+        s, mag = 1, 0
+    else:
+        s, mag = (1 if v < 0 else 0), abs(v)
+    bit(s)
+    for prefix, nbits, base in (([0], 2, 0), ([1, 0], 4, 4), ([1, 1, 0], 6, 20), ([1, 1, 1, 0], 8, 84),
+                                ([1, 1, 1, 1, 0], 12, 340), ([1, 1, 1, 1, 1], 32, 4436)):
+        if mag - base < (1 << nbits):
+            for b in prefix: bit(b)
+            for i in range(nbits - 1, -1, -1): bit((mag - base) >> i & 1)
+            return
+    raise ValueError(v)
+
+def encode_id(mq, v, codelen):
+    prev = 1
+    for i in range(codelen - 1, -1, -1):
+        b = v >> i & 1
+        mq.encode(('IAID', prev), b)
+        prev = prev << 1 | b
+
+GBAT = ((3, -1), (-3, -1), (2, -2), (-2, -2))
+def generic0(mq, img, at=GBAT):
+    h, w = len(img), len(img[0])
+    g = lambda x, y: pixel(img, x, y)
+    for y in range(h):
+        for x in range(w):
+            bits = [g(x-1,y), g(x-2,y), g(x-3,y), g(x-4,y), g(x+at[0][0], y+at[0][1]),
+                    g(x+2,y-1), g(x+1,y-1), g(x,y-1), g(x-1,y-1), g(x-2,y-1), g(x+at[1][0], y+at[1][1]),
+                    g(x+at[2][0], y+at[2][1]), g(x+1,y-2), g(x,y-2), g(x-1,y-2), g(x+at[3][0], y+at[3][1])]
+            mq.encode(('GB', sum(b << i for i, b in enumerate(bits))), img[y][x])
+
+def symbol_dict(symbols):
+    """A symbol dictionary of the bitmaps, by height classes, all exported."""
+    mq = Mq()
+    classes = {}
+    for s in symbols: classes.setdefault(len(s), []).append(s)
+    height = 0
+    order = []
+    for hc in sorted(classes):
+        encode_int(mq, 'IADH', hc - height); height = hc
+        width = 0
+        for s in classes[hc]:
+            encode_int(mq, 'IADW', len(s[0]) - width); width = len(s[0])
+            generic0(mq, s)
+            order.append(s)
+        encode_int(mq, 'IADW', None)
+    # Export flags: none not exported, then all exported.
+    encode_int(mq, 'IAEX', 0)
+    encode_int(mq, 'IAEX', len(symbols))
+    return mq.flush(), order
+
+def text_region(instances, nsyms, codelen, dsoffset=0, sbrat=(-1, -1, -1, -1), rtemplate=0):
+    """instances: strips of (t, [(s, id, symbol bitmap, refinement or None)]);
+    refinement: (rdw, rdh, rdx, rdy, target bitmap)."""
+    mq = Mq()
+    encode_int(mq, 'IADT', 0)  # STRIPT = 0
+    stript = 0
+    firsts = 0
+    for t, row in instances:
+        encode_int(mq, 'IADT', t - stript); stript = t
+        curs = None
+        for k, (s, sid, bm, ri) in enumerate(row):
+            if k == 0:
+                encode_int(mq, 'IAFS', s - firsts); firsts = s
+            else:
+                encode_int(mq, 'IADS', s - curs - dsoffset)
+            curs = s
+            encode_id(mq, sid, codelen)
+            encode_int(mq, 'IARI', 1 if ri else 0)
+            wi = len(bm[0])
+            if ri:
+                rdw, rdh, rdx, rdy, tg = ri
+                assert len(tg[0]) == wi + rdw and len(tg) == len(bm) + rdh
+                for name, v in (('IARDW', rdw), ('IARDH', rdh), ('IARDX', rdx), ('IARDY', rdy)):
+                    encode_int(mq, name, v)
+                refine(tg, bm, rtemplate, 0, dx=(rdw >> 1) + rdx, dy=(rdh >> 1) + rdy, at=sbrat, mq=mq)
+                wi = len(tg[0])
+            curs = curs + wi - 1
+        encode_int(mq, 'IADS', None)
+    return mq.flush()
+
+
+def bm(rows):
+    return [[1 if c == "#" else 0 for c in r] for r in rows]
+
+
+A = bm([".#####.", "##...##", "#.....#", "#.....#", "#######", "#.....#", "#.....#", "#.....#", "#.....#"])
+B = bm(["####.", "#...#", "#...#", "####.", "#...#", "#...#", "#...#", "#...#", "####."])
+# A widened by two columns, with feet.
+A2 = bm([".#######.", "##.....##", "#.......#", "#.......#", "#########", "#.......#", "#.......#", "#.......#",
+         "##.....##"])
+# B two rows taller, a bowl opened.
+B2 = bm(["####.", "#...#", "#...#", "#....", "####.", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"])
+# Two strips at T 4 and 22 of (S, symbol, its bitmap, refinement as RDW,
+# RDH, RDX, RDY and the refined bitmap).
+STRIPS = [(4, [(2, 0, A, None), (14, 0, A, (2, 0, 0, 0, A2)), (28, 1, B, None), (38, 1, B, (0, 2, 1, -1, B2))]),
+          (22, [(6, 1, B, (0, 2, 0, 0, B2)), (20, 0, A, (2, 0, -1, 1, A2)), (40, 0, A, None)])]
+
+
 if __name__ == "__main__":
     page = bits(make_jbig2_strips.page())
     target = refined(page)
     for name, template, tpgron, at in [("Refine0", 0, 0, (-1, -1, -1, -1)), ("Refine0Typical", 0, 1, (2, -2, 1, 1)),
                                        ("Refine1", 1, 0, None), ("Refine1Typical", 1, 1, None)]:
         make_jbig2_strips.literal(name, refine(target, page, template, tpgron, at=at or (-1, -1, -1, -1)))
+    make_jbig2_strips.literal("Letters", symbol_dict([A, B])[0])
+    # SBDSOFFSET, the refinement's adaptive pixels and template.
+    for name, args in [("Text0", (0, (-1, -1, -1, -1), 0)), ("Text0Moved", (2, (1, -1, -2, 1), 0)),
+                       ("Text1", (-3, (-1, -1, -1, -1), 1))]:
+        make_jbig2_strips.literal(name, text_region(STRIPS, 2, 1, *args))
     sys.exit(0)
