@@ -68,6 +68,12 @@ const std::string kRefine1Typical(
     "\xFF\xAC",
     50);
 
+// The halftone page refined: a hollow frame over its middle, template 1.
+// HalftoneFramed (46 bytes)
+const std::string kHalftoneFramed(
+    "\xF5\x29\x12\xF2\x18\xB1\x06\xE8\xAF\xA2\x0E\xCC\xBD\x40\x7E\x9E\xB1\x5C\xA5\xA6\x55\x5F\x22\x2F"
+    "\xAB\x4F\xE4\xF5\x74\x06\x5F\xF3\xFC\x2C\xC4\xDA\xCF\x5A\xCC\x0C\x29\x50\x64\x9A\xFF\xAC",
+    46);
 // Two letters, 7 x 9 and 5 x 9 (19 bytes), and text regions that place seven
 // of them in two strips, four refined to other sizes at moved positions.
 // Letters (19 bytes)
@@ -163,6 +169,19 @@ std::string TextPage(uint16_t flags, const std::string& at, const std::string& c
            EndOfPage(3);
 }
 
+// The halftone page refined by a region of the whole page; with
+// intermediate, the halftone region is an intermediate one that the
+// refinement refers to.
+std::string RefinedHalftonePage(bool intermediate = false) {
+    const std::string grid = Be(16, 4) + Be(10, 4) + Be(0, 4) + Be(0, 4) + Be(4 * 256, 2) + Be(0, 2);
+    const std::string replace = Be(64, 4) + Be(40, 4) + Be(0, 4) + Be(0, 4) + Be(4, 1);
+    return PageInformation(1, 64, 40) +
+           Segment(2, intermediate ? 20 : 22, 1, RegionInformation(64, 40) + Be(1, 1) + grid + kGridStrip, {0}) +
+           Segment(3, 42, 1, replace + Be(1, 1) + kHalftoneFramed,
+                   intermediate ? std::vector<uint8_t>{2} : std::vector<uint8_t>{}) +
+           EndOfPage(4);
+}
+
 std::string Hex(const std::string& bytes) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
@@ -230,6 +249,7 @@ TEST(Jbig2ImageFidelity, DrawsAsReadersDraw) {
         // OR keeps the page's block where the refined picture hollows it.
         {"refinement combined by OR", kGray, RefinedPage(1, "", kRefine1, 0), ""},
         {"refinement, image mask", "/ImageMask true /BitsPerComponent 1", RefinedPage(1, "", kRefine1), ""},
+        {"halftone refined", kGray, RefinedHalftonePage(), PatternGlobals()},
         // Letters placed by a text region, some refined.
         {"text region with refinement", kGray, TextPage(0, "\xFF\xFF\xFF\xFF", kText0), ""},
         // An offset of 2 between letters, the refinement's adaptive pixels moved.
@@ -313,35 +333,43 @@ TEST(Jbig2ImageFidelity, RefusedStreamIsWarnedOfWithItsPage) {
     struct Case {
         const char* label;
         std::string data;
-        const char* says;  // nullptr: no warning
+        const char* says;     // nullptr: no warning
+        std::string globals;  // object 7 when not empty
     };
     const std::string page = GenericPage();
     const std::vector<Case> cases = {
         {"no page information", GenericRegion(1, 64, 40, kPageStrip),
-         "JBIG2 image of 64 x 40 pixels left out: JBIG2 data has no page information segment"},
+         "JBIG2 image of 64 x 40 pixels left out: JBIG2 data has no page information segment", ""},
         {"striped page too wide", PageInformation(0, 0x80000000u, 0xFFFFFFFFu),
          "JBIG2 image of 64 x 40 pixels drawn blank: JBIG2 page of 2147483648 x striped pixels is beyond the "
-         "limit"},
+         "limit",
+         ""},
         // A refinement of a region that is not in the stream.
         {"refinement without its reference",
          PageInformation(0, 64, 40) + Segment(2, 42, 1, RegionInformation(64, 40) + Be(1, 1) + kRefine1, {1}),
-         "JBIG2 image of 64 x 40 pixels left out: JBIG2 data rejected: failed to find referred to segment 1"},
-        {"truncated region", page.substr(0, 60), nullptr},
-        {"refinement", RefinedPage(3, "", kRefine1Typical), nullptr},
+         "JBIG2 image of 64 x 40 pixels left out: JBIG2 data rejected: failed to find referred to segment 1", ""},
+        // The decoder keeps no intermediate halftone region to refine.
+        {"refinement of an intermediate halftone", RefinedHalftonePage(true),
+         "JBIG2 image of 64 x 40 pixels left out: JBIG2 data rejected: failed to find reference bitmap",
+         PatternGlobals()},
+        {"truncated region", page.substr(0, 60), nullptr, ""},
+        {"refinement", RefinedPage(3, "", kRefine1Typical), nullptr, ""},
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {
         // The image is on page 2; page 1 is blank.
-        const std::string pdf = testsupport::BuildPdf(
-            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R "
-             "/Resources << /XObject << /Im 6 0 R >> >> >>",
-             testsupport::StreamObj("", "q 64 0 0 40 10 10 cm /Im Do Q\n"),
-             testsupport::StreamObj(std::string("/Type /XObject /Subtype /Image /Width 64 /Height 40 "
-                                                "/Filter /JBIG2Decode ") +
-                                        kGray,
-                                    c.data)});
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R "
+            "/Resources << /XObject << /Im 6 0 R >> >> >>",
+            testsupport::StreamObj("", "q 64 0 0 40 10 10 cm /Im Do Q\n"),
+            testsupport::StreamObj(std::string("/Type /XObject /Subtype /Image /Width 64 /Height 40 "
+                                               "/Filter /JBIG2Decode ") +
+                                       kGray + (c.globals.empty() ? "" : " /DecodeParms << /JBIG2Globals 7 0 R >>"),
+                                   c.data)};
+        if (!c.globals.empty()) objects.push_back(testsupport::StreamObj("", c.globals));
+        const std::string pdf = testsupport::BuildPdf(objects);
         const std::string path = dir.Path("warned.pdf");
         testsupport::WriteFile(path, pdf);
         void* doc = pdfNewPDF();

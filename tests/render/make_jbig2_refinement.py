@@ -5,7 +5,8 @@ string literals, made by an MQ coder written after the decoders:
   picture (the block hollowed, a second stroke and a bar added): each
   template, with and without typical prediction, with moved adaptive pixels;
 - a symbol dictionary of two letters and text regions that place them, some
-  refined to other sizes at moved positions, by either template."""
+  refined to other sizes at moved positions, by either template;
+- the halftone page of the strips refined to carry a hollow frame."""
 import os
 import sys
 
@@ -272,12 +273,28 @@ STRIPS = [(4, [(2, 0, A, None), (14, 0, A, (2, 0, 0, 0, A2)), (28, 1, B, None), 
           (22, [(6, 1, B, (0, 2, 0, 0, B2)), (20, 0, A, (2, 0, -1, 1, A2)), (40, 0, A, None)])]
 
 
+def halftone():
+    """The page the halftone test draws: its grid of the two patterns."""
+    grid, pats = make_jbig2_strips.grid(), bits(make_jbig2_strips.patterns())
+    return [[pats[y % 4][4 * (grid[y // 4][x // 4] == "#") + x % 4] for x in range(64)] for y in range(40)]
+
+
+def framed(page):
+    """page with a hollow frame over its middle."""
+    t = [row[:] for row in page]
+    for y in range(12, 28):
+        for x in range(20, 44):
+            t[y][x] = int(x in (20, 43) or y in (12, 27))
+    return t
+
+
 if __name__ == "__main__":
     page = bits(make_jbig2_strips.page())
     target = refined(page)
     for name, template, tpgron, at in [("Refine0", 0, 0, (-1, -1, -1, -1)), ("Refine0Typical", 0, 1, (2, -2, 1, 1)),
                                        ("Refine1", 1, 0, None), ("Refine1Typical", 1, 1, None)]:
         make_jbig2_strips.literal(name, refine(target, page, template, tpgron, at=at or (-1, -1, -1, -1)))
+    make_jbig2_strips.literal("HalftoneFramed", refine(framed(halftone()), halftone(), 1, 0))
     make_jbig2_strips.literal("Letters", symbol_dict([A, B])[0])
     # SBDSOFFSET, the refinement's adaptive pixels and template.
     for name, args in [("Text0", (0, (-1, -1, -1, -1), 0)), ("Text0Moved", (2, (1, -1, -2, 1), 0)),
