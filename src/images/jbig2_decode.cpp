@@ -136,16 +136,22 @@ void* CapRealloc(Jbig2Allocator* a, void* p, size_t size) {
     return grown + kHeader;
 }
 
-// The first fatal message of the decoder, for the caller's why.
+// The first fatal message of the decoder, for the caller's why, and the
+// first warning: a segment the decoder gives up on often says why only so.
 struct Messages {
     std::string fatal;
+    std::string warning;
 };
 
 void OnMessage(void* data, const char* msg, Jbig2Severity severity, uint32_t) {
     auto* m = static_cast<Messages*>(data);
-    if (severity != JBIG2_SEVERITY_FATAL || !m->fatal.empty() || !msg) return;
+    if (!msg) return;
+    std::string* kept = severity == JBIG2_SEVERITY_FATAL     ? &m->fatal
+                        : severity == JBIG2_SEVERITY_WARNING ? &m->warning
+                                                             : nullptr;
+    if (!kept || !kept->empty()) return;
     try {
-        m->fatal = msg;
+        *kept = msg;
     } catch (const std::bad_alloc&) {
     }
 }
@@ -174,7 +180,8 @@ bool Fail(Jbig2Page& out, std::string* why, const std::string& reason, bool* too
 std::string Reason(const char* step, const Messages& m, const CappedAllocator& a) {
     if (a.overCap)
         return std::string("JBIG2 ") + step + " needs more than " + std::to_string(a.cap) + " bytes";
-    return std::string("JBIG2 ") + step + " rejected" + (m.fatal.empty() ? "" : ": " + m.fatal);
+    const std::string& said = m.fatal.empty() ? m.warning : m.fatal;
+    return std::string("JBIG2 ") + step + " rejected" + (said.empty() ? "" : ": " + said);
 }
 
 }  // namespace

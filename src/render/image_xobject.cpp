@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "document/work_report.h"
 #include "foundation/checked_int.h"
 #include "foundation/number_text.h"
 #include "foundation/predictors.h"
@@ -212,8 +213,15 @@ bool ReadSamples(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& stream, int32_
                 globals = ctx.DecodeStream(g);
         Jbig2Page page;
         bool tooLarge = false;
-        if (DecodeJbig2(data, globals, page, nullptr, &tooLarge,
-                        RowBytesOf(w, 1, 1) * static_cast<uint64_t>(h))) {
+        std::string why;
+        const bool decoded =
+            DecodeJbig2(data, globals, page, &why, &tooLarge, RowBytesOf(w, 1, 1) * static_cast<uint64_t>(h));
+        // A picture the host would miss without a word: the page's report says
+        // which image went and why.
+        if (!decoded)
+            WorkReport::Cut("JBIG2 image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels " +
+                            (tooLarge ? "drawn blank" : "left out") + ": " + why);
+        if (decoded) {
             // The filter yields the page's rows; the dictionary's size reads
             // them, as it reads the output of any other filter.
             s.data = std::move(page.bits);

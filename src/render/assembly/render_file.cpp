@@ -380,6 +380,8 @@ bool DrawImportPage(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int32_t& h
         why = "The pixel size must be 1 to 20000 on each side!";
         return false;
     }
+    // Its resources are decoded for this page: what they leave out is told of it.
+    WorkReport::OnPage(index);
     RenderBundle bundle = BuildRenderResources(&doc);
     // The source page's own resources, kind by kind in the order of the
     // import stage; each adder fills in with the issue that renders its kind.
@@ -397,7 +399,6 @@ bool DrawImportPage(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int32_t& h
         view.height = height / scale;
         view.y = y1 - view.height;
     }
-    WorkReport::OnPage(index);
     return draw(content, W, H, width, height, bundle, view);
 }
 
