@@ -1105,4 +1105,52 @@ TEST(RenderShading, EdgeRadialsMeetTheReaders) {
     }
 }
 
+// Plotting programs draw each facet of a surface as a form XObject that
+// fills a rectangle from a shading pattern of the form's own resources;
+// the pattern space is the form's space where it is drawn.
+TEST(RenderShading, ShadingPatternsOfFormsMeetTheReaders) {
+    const std::string head = "/BitsPerCoordinate 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB ";
+    const std::vector<std::vector<double>> tris = {{10, 10, 0}, {134, 14, 1}, {20, 86, 0.5}, {130, 90, 0, 1}};
+    const std::string mesh =
+        Stream("/ShadingType 4 /BitsPerFlag 8 " + head + "/Decode [0 144 0 96 0 1] /Function " + kStitchFn,
+               ParamMeshBytes(tris, true, 1, ""));
+    const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 60 30] /Function " +
+                              std::string(kStitchFn) + " /Extend [true true] >>";
+    const std::string radial =
+        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [20 20 4 30 20 25] /Function " +
+        std::string(kStitchFn) + " /Extend [false true] >>";
+    // The form (object 5) fills its box from its pattern P0 (object 6),
+    // whose shading is object 7.
+    auto form = [](const std::string& matrix, const std::string& box, const std::string& fill,
+                   const std::string& resources) {
+        const std::string content = "q /Pattern cs /P0 scn " + fill + " re f Q";
+        return Stream("/Type /XObject /Subtype /Form /BBox [" + box + "] /Matrix [" + matrix +
+                          "] /Resources << " + resources + " /Pattern << /P0 6 0 R >> >>",
+                      content);
+    };
+    struct Case {
+        const char* label;
+        std::string content;
+        std::vector<std::string> objects;
+    };
+    const Case cases[] = {
+        {"free-form mesh with a function, pattern moved into the form",
+         "q 0.5 0 0 0.5 40 20 cm /Fm0 Do Q",
+         {form("1 0 0 1 0 0", "-10 -10 150 100", "-5 -5 150 100", "/ColorSpace << /Pattern /Pattern >>"),
+          "<< /PatternType 2 /Matrix [1 0 0 1 -5 -5] /Shading 7 0 R >>", mesh}},
+        {"axial, form scaled and turned by its matrix",
+         "/Fm0 Do",
+         {form("1.5 0.5 -0.5 1.5 50 10", "0 0 60 30", "0 0 60 30", ""),
+          "<< /PatternType 2 /Matrix [1 0 0 1 0 0] /Shading 7 0 R >>", axial}},
+        {"radial, form drawn twice at two places",
+         "q 1 0 0 1 10 10 cm /Fm0 Do Q q 1 0 0 1 80 30 cm /Fm0 Do Q",
+         {form("1 0 0 1 0 0", "0 0 50 40", "0 0 50 40", ""),
+          "<< /PatternType 2 /Matrix [1 0 0 1 0 0] /Shading 7 0 R >>", radial}},
+    };
+    for (const Case& c : cases)
+        pagefidelity::JudgeFile(
+            c.label, pagefidelity::OnePage(kPageW, kPageH, c.content, "/XObject << /Fm0 5 0 R >>", c.objects),
+            kDpi);
+}
+
 }  // namespace
