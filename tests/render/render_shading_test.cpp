@@ -978,7 +978,6 @@ TEST(RenderShading, ImportedSpotMeshesAndExtendsMeetTheReaders) {
             kDpi);
 }
 
-
 // Vertices of 8-bit coordinates over the page and one 8-bit parameter,
 // flags of 8 bits first when flagged, then trailing bytes as plotting
 // packages leave them.
@@ -1051,8 +1050,9 @@ TEST(RenderShading, ParameterMeshesMeetTheReaders) {
         {"lattice, parameter through a stitching function, no flag bits",
          sh,
          shRes,
-         {Stream("/ShadingType 5 /VerticesPerRow 3 " + head + "/Decode [0 144 0 96 0 1] /Function " + kStitchFn,
-                 ParamMeshBytes(lattice, false, 1, ""))}},
+         {Stream(
+             "/ShadingType 5 /VerticesPerRow 3 " + head + "/Decode [0 144 0 96 0 1] /Function " + kStitchFn,
+             ParamMeshBytes(lattice, false, 1, ""))}},
         {"lattice, parameter decoded to 0..10",
          sh,
          shRes,
@@ -1062,8 +1062,8 @@ TEST(RenderShading, ParameterMeshesMeetTheReaders) {
          "/Pattern cs /P0 scn 4 4 136 88 re f",
          "/Pattern << /P0 5 0 R >>",
          {"<< /PatternType 2 /Shading 6 0 R >>",
-          Stream("/ShadingType 5 /VerticesPerRow 3 /BitsPerFlag 16 " + head + "/Decode [0 144 0 96 0 1] /Function " +
-                     kStitchFn,
+          Stream("/ShadingType 5 /VerticesPerRow 3 /BitsPerFlag 16 " + head +
+                     "/Decode [0 144 0 96 0 1] /Function " + kStitchFn,
                  ParamMeshBytes(lattice, false, 1, ""))}},
         {"Coons patch, parameter through a stitching function",
          sh,
@@ -1072,8 +1072,8 @@ TEST(RenderShading, ParameterMeshesMeetTheReaders) {
                  ParamPatchBytes(10, 8, 134, 88, corners))}},
     };
     for (const Case& c : cases)
-        pagefidelity::JudgeFile(c.label, pagefidelity::OnePage(kPageW, kPageH, c.content, c.resources, c.objects),
-                                kDpi);
+        pagefidelity::JudgeFile(
+            c.label, pagefidelity::OnePage(kPageW, kPageH, c.content, c.resources, c.objects), kDpi);
 }
 
 // Radial shadings whose circles are equal, start from a point, touch or
@@ -1097,8 +1097,8 @@ TEST(RenderShading, EdgeRadialsMeetTheReaders) {
         {"first circle outside the second, start extended", "20 48 10 100 48 30", "[true false]"},
     };
     for (const Case& c : cases) {
-        const std::string shading = std::string("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [") + c.coords +
-                                    "] /Function " + kStitchFn + " /Extend " + c.extend + " >>";
+        const std::string shading = std::string("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [") +
+                                    c.coords + "] /Function " + kStitchFn + " /Extend " + c.extend + " >>";
         pagefidelity::JudgeFile(
             std::string("radial, ") + c.label,
             pagefidelity::OnePage(kPageW, kPageH, "/Sh0 sh", "/Shading << /Sh0 5 0 R >>", {shading}), kDpi);
