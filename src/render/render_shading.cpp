@@ -853,6 +853,7 @@ public:
         if (s_.ShadingType == 4) Paint4();
         if (s_.ShadingType == 5) Paint5();
         if (s_.ShadingType == 6 || s_.ShadingType == 7) Paint67();
+        if (s_.HasFunction) LookUpParameters();
     }
 
     // How patch grids are filled: the same pixels and counts every way.
@@ -870,6 +871,25 @@ public:
 
 private:
     bool Stopped() const { return work > budget_ || triangles > kMaxMeshTriangles; }
+
+    // Cells of a mesh with a function hold the interpolated parameter as
+    // a ramp index; each becomes the ramp's colour there.
+    void LookUpParameters() {
+        if (surf_.minY > surf_.maxY) return;
+        const std::string& ramp = s_.Ramp;
+        for (int32_t y = surf_.minY; y <= surf_.maxY; ++y) {
+            const uint8_t* row = surf_.RowAt(y);
+            if (!row) continue;
+            uint8_t* p = const_cast<uint8_t*>(row);
+            for (int32_t x = 0; x < surf_.w; ++x, p += 4) {
+                if (p[3] == 0) continue;
+                const size_t k = static_cast<size_t>(p[0]) * 3;
+                p[0] = static_cast<uint8_t>(ramp[k]);
+                p[1] = static_cast<uint8_t>(ramp[k + 1]);
+                p[2] = static_cast<uint8_t>(ramp[k + 2]);
+            }
+        }
+    }
 
     static double Max(int32_t bits) {
         return bits >= 32 ? 4294967295.0 : static_cast<double>((uint64_t{1} << bits) - 1);
@@ -903,11 +923,11 @@ private:
             c[i] = lo + static_cast<double>(v) * (hi - lo) / m;
         }
         if (s_.HasFunction) {
+            // The parameter itself is interpolated across triangles and
+            // patches, and only then looked up: a function that is not
+            // linear shows its own colours inside each triangle.
             const double u = d[4] == d[5] ? 0 : Clamp01((c[0] - d[4]) / (d[5] - d[4]));
-            const size_t k = static_cast<size_t>(std::clamp<int64_t>(RoundHalfEven(u * 255), 0, 255)) * 3;
-            r = static_cast<uint8_t>(s_.Ramp[k]);
-            g = static_cast<uint8_t>(s_.Ramp[k + 1]);
-            b = static_cast<uint8_t>(s_.Ramp[k + 2]);
+            r = g = b = u * 255;
             return true;
         }
         for (int32_t i = 0; i < n; ++i) c[i] = Clamp01(c[i]);

@@ -978,4 +978,179 @@ TEST(RenderShading, ImportedSpotMeshesAndExtendsMeetTheReaders) {
             kDpi);
 }
 
+// Vertices of 8-bit coordinates over the page and one 8-bit parameter,
+// flags of 8 bits first when flagged, then trailing bytes as plotting
+// packages leave them.
+std::string ParamMeshBytes(const std::vector<std::vector<double>>& vertices, bool flagged, double tMax,
+                           const std::string& trailing) {
+    BitWriter w;
+    for (const auto& v : vertices) {
+        if (flagged) w.Put(static_cast<uint64_t>(v.size() > 3 ? v[3] : 0), 8);
+        w.Put(static_cast<uint64_t>(std::lround(v[0] / kPageW * 255)), 8);
+        w.Put(static_cast<uint64_t>(std::lround(v[1] / kPageH * 255)), 8);
+        w.Put(static_cast<uint64_t>(std::lround(v[2] / tMax * 255)), 8);
+        w.Align();
+    }
+    return w.bytes + trailing;
+}
+
+// A Coons patch over the page's rectangle x0..x1, y0..y1 with straight
+// edges: flag 0, the 12 border points in stream order, then one 8-bit
+// parameter per corner.
+std::string ParamPatchBytes(double x0, double y0, double x1, double y1, const double t[4]) {
+    static constexpr int kBorder[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                                           {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
+    BitWriter w;
+    w.Put(0, 8);
+    for (const auto& p : kBorder) {
+        w.Put(static_cast<uint64_t>(std::lround((x0 + (x1 - x0) * p[1] / 3) / kPageW * 255)), 8);
+        w.Put(static_cast<uint64_t>(std::lround((y0 + (y1 - y0) * p[0] / 3) / kPageH * 255)), 8);
+    }
+    for (int i = 0; i < 4; ++i) w.Put(static_cast<uint64_t>(std::lround(t[i] * 255)), 8);
+    return w.bytes;
+}
+
+// The vertex parameter of a mesh with a function is interpolated across
+// each triangle or patch and only then looked up; interpolating the looked
+// up colours instead loses the inner colours of a function that is not
+// linear (the yellow in the middle of a red-yellow-blue ramp).
+TEST(RenderShading, ParameterMeshesMeetTheReaders) {
+    const std::string head = "/BitsPerCoordinate 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB ";
+    const std::string tenFn =
+        "<< /FunctionType 3 /Domain [0 10] /Bounds [4] /Encode [0 1 0 1] /Functions ["
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 1 0] /N 1 >> "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 1] /N 1 >>] >>";
+    // Two triangles whose corners run from one end of the function to the
+    // other; the second shares the first's last two vertices (flag 1).
+    const std::vector<std::vector<double>> tris = {{10, 10, 0}, {134, 14, 1}, {20, 86, 0.5}, {130, 90, 0, 1}};
+    const std::vector<std::vector<double>> lattice = {{8, 8, 0},  {72, 8, 1},  {136, 8, 0},
+                                                      {8, 88, 1}, {72, 88, 0}, {136, 88, 1}};
+    auto scaled = [](std::vector<std::vector<double>> v, double k) {
+        for (auto& e : v) e[2] *= k;
+        return v;
+    };
+    const double corners[4] = {0, 1, 0, 1};
+    const std::string sh = "/Sh0 sh", shRes = "/Shading << /Sh0 5 0 R >>";
+    struct Case {
+        const char* label;
+        std::string content, resources;
+        std::vector<std::string> objects;
+    };
+    const Case cases[] = {
+        {"free-form mesh, parameter through a stitching function",
+         sh,
+         shRes,
+         {Stream("/ShadingType 4 /BitsPerFlag 8 " + head + "/Decode [0 144 0 96 0 1] /Function " + kStitchFn,
+                 ParamMeshBytes(tris, true, 1, ""))}},
+        {"free-form mesh, parameter decoded to 0..10, trailing bytes",
+         sh,
+         shRes,
+         {Stream("/ShadingType 4 /BitsPerFlag 8 " + head + "/Decode [0 144 0 96 0 10] /Function " + tenFn,
+                 ParamMeshBytes(scaled(tris, 10), true, 10, "\n\n"))}},
+        {"lattice, parameter through a stitching function, no flag bits",
+         sh,
+         shRes,
+         {Stream(
+             "/ShadingType 5 /VerticesPerRow 3 " + head + "/Decode [0 144 0 96 0 1] /Function " + kStitchFn,
+             ParamMeshBytes(lattice, false, 1, ""))}},
+        {"lattice, parameter decoded to 0..10",
+         sh,
+         shRes,
+         {Stream("/ShadingType 5 /VerticesPerRow 3 " + head + "/Decode [0 144 0 96 0 10] /Function " + tenFn,
+                 ParamMeshBytes(scaled(lattice, 10), false, 10, ""))}},
+        {"lattice with a stray flag width, as a shading pattern",
+         "/Pattern cs /P0 scn 4 4 136 88 re f",
+         "/Pattern << /P0 5 0 R >>",
+         {"<< /PatternType 2 /Shading 6 0 R >>",
+          Stream("/ShadingType 5 /VerticesPerRow 3 /BitsPerFlag 16 " + head +
+                     "/Decode [0 144 0 96 0 1] /Function " + kStitchFn,
+                 ParamMeshBytes(lattice, false, 1, ""))}},
+        {"Coons patch, parameter through a stitching function",
+         sh,
+         shRes,
+         {Stream("/ShadingType 6 /BitsPerFlag 8 " + head + "/Decode [0 144 0 96 0 1] /Function " + kStitchFn,
+                 ParamPatchBytes(10, 8, 134, 88, corners))}},
+    };
+    for (const Case& c : cases)
+        pagefidelity::JudgeFile(
+            c.label, pagefidelity::OnePage(kPageW, kPageH, c.content, c.resources, c.objects), kDpi);
+}
+
+// Radial shadings whose circles are equal, start from a point, touch or
+// lie outside one another, with and without their ends extended: the
+// parameter is the greatest whose circle is not inverted.
+TEST(RenderShading, EdgeRadialsMeetTheReaders) {
+    struct Case {
+        const char* label;
+        const char* coords;
+        const char* extend;
+    };
+    const Case cases[] = {
+        {"equal radii, not extended", "30 48 20 110 40 20", "[false false]"},
+        {"zero first radius inside, extended", "60 40 0 72 48 40", "[true true]"},
+        {"zero first radius outside, start extended", "20 20 0 90 50 30", "[true false]"},
+        {"focus on the edge, extended", "112 48 0 72 48 40", "[true true]"},
+        {"focus on the edge, not extended", "112 48 0 72 48 40", "[false false]"},
+        {"larger first circle, end extended", "50 48 40 100 48 10", "[false true]"},
+        {"first circle touching the second inside, extended", "92 48 10 72 48 30", "[true true]"},
+        {"first circle touching the second inside, not extended", "92 48 10 72 48 30", "[false false]"},
+        {"first circle outside the second, start extended", "20 48 10 100 48 30", "[true false]"},
+    };
+    for (const Case& c : cases) {
+        const std::string shading = std::string("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [") +
+                                    c.coords + "] /Function " + kStitchFn + " /Extend " + c.extend + " >>";
+        pagefidelity::JudgeFile(
+            std::string("radial, ") + c.label,
+            pagefidelity::OnePage(kPageW, kPageH, "/Sh0 sh", "/Shading << /Sh0 5 0 R >>", {shading}), kDpi);
+    }
+}
+
+// Plotting programs draw each facet of a surface as a form XObject that
+// fills a rectangle from a shading pattern of the form's own resources;
+// the pattern space is the form's space where it is drawn.
+TEST(RenderShading, ShadingPatternsOfFormsMeetTheReaders) {
+    const std::string head = "/BitsPerCoordinate 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB ";
+    const std::vector<std::vector<double>> tris = {{10, 10, 0}, {134, 14, 1}, {20, 86, 0.5}, {130, 90, 0, 1}};
+    const std::string mesh =
+        Stream("/ShadingType 4 /BitsPerFlag 8 " + head + "/Decode [0 144 0 96 0 1] /Function " + kStitchFn,
+               ParamMeshBytes(tris, true, 1, ""));
+    const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 60 30] /Function " +
+                              std::string(kStitchFn) + " /Extend [true true] >>";
+    const std::string radial =
+        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [20 20 4 30 20 25] /Function " +
+        std::string(kStitchFn) + " /Extend [false true] >>";
+    // The form (object 5) fills its box from its pattern P0 (object 6),
+    // whose shading is object 7.
+    auto form = [](const std::string& matrix, const std::string& box, const std::string& fill,
+                   const std::string& resources) {
+        const std::string content = "q /Pattern cs /P0 scn " + fill + " re f Q";
+        return Stream("/Type /XObject /Subtype /Form /BBox [" + box + "] /Matrix [" + matrix +
+                          "] /Resources << " + resources + " /Pattern << /P0 6 0 R >> >>",
+                      content);
+    };
+    struct Case {
+        const char* label;
+        std::string content;
+        std::vector<std::string> objects;
+    };
+    const Case cases[] = {
+        {"free-form mesh with a function, pattern moved into the form",
+         "q 0.5 0 0 0.5 40 20 cm /Fm0 Do Q",
+         {form("1 0 0 1 0 0", "-10 -10 150 100", "-5 -5 150 100", "/ColorSpace << /Pattern /Pattern >>"),
+          "<< /PatternType 2 /Matrix [1 0 0 1 -5 -5] /Shading 7 0 R >>", mesh}},
+        {"axial, form scaled and turned by its matrix",
+         "/Fm0 Do",
+         {form("1.5 0.5 -0.5 1.5 50 10", "0 0 60 30", "0 0 60 30", ""),
+          "<< /PatternType 2 /Matrix [1 0 0 1 0 0] /Shading 7 0 R >>", axial}},
+        {"radial, form drawn twice at two places",
+         "q 1 0 0 1 10 10 cm /Fm0 Do Q q 1 0 0 1 80 30 cm /Fm0 Do Q",
+         {form("1 0 0 1 0 0", "0 0 50 40", "0 0 50 40", ""),
+          "<< /PatternType 2 /Matrix [1 0 0 1 0 0] /Shading 7 0 R >>", radial}},
+    };
+    for (const Case& c : cases)
+        pagefidelity::JudgeFile(
+            c.label, pagefidelity::OnePage(kPageW, kPageH, c.content, "/XObject << /Fm0 5 0 R >>", c.objects),
+            kDpi);
+}
+
 }  // namespace

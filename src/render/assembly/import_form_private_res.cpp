@@ -79,6 +79,33 @@ void HarvestImage(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, int32_t 
     out.Images.push_back(std::move(image));
 }
 
+// Plotting programs fill each facet of a surface from a shading pattern of
+// the facet's own form. Pattern names are renamed wherever they stand, so a
+// key that another kind, or a colour space family, also goes by is left
+// to the page's.
+void HarvestShadingPatterns(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, ImportFormPrivateRes& out,
+                            HarvestBudget& budget) {
+    IPtr<IPdfDict> patterns = ctx.DRKeyDict(resources, "Pattern");
+    if (!patterns) return;
+    for (int32_t j = 0; j < patterns->Count(); ++j) {
+        const std::string key = patterns->KeyAt(j);
+        if (key.empty() || key == "Pattern" || key.rfind("Device", 0) == 0) continue;
+        bool shared = false;
+        for (const char* kind : {"ColorSpace", "Properties", "Shading", "XObject", "Font", "ExtGState"})
+            if (IPtr<IPdfDict> d = ctx.DRKeyDict(resources, kind); d && d->Get(key)) shared = true;
+        if (shared) continue;
+        ImportPatternOut read;
+        if (!ReadImportPatternEntryH(ctx, patterns, j, read) || read.patternType != 2) continue;
+        if (!budget.Take(read.shading.mesh.MeshData.size() + read.shading.ramp.size())) continue;
+        RPattern pattern;
+        pattern.Name = key;
+        pattern.PatternType = 2;
+        pattern.Matrix = read.matrix;
+        out.ShadingPatterns.emplace_back(std::move(pattern),
+                                         ImportShadingRecord(std::move(read.shading), ""));
+    }
+}
+
 void HarvestForm(TRuzuvAduDoc* doc, const PdfImpRes& ctx, bool usePool, const std::string& key,
                  const IPtr<IPdfStreamObj>& stream, ImportFormPrivateRes& out, int depth,
                  HarvestBudget& budget) {
@@ -139,6 +166,8 @@ void Harvest(TRuzuvAduDoc* doc, const PdfImpRes& ctx, bool usePool, const IPtr<I
             }
         }
     }
+    if (content.find("scn") != std::string_view::npos || content.find("SCN") != std::string_view::npos)
+        HarvestShadingPatterns(ctx, resources, out, budget);
     IPtr<IPdfDict> xobjects = ctx.DRKeyDict(resources, "XObject");
     if (!xobjects || xobjects->Count() <= 0) return;
     std::set<std::string> used;
@@ -285,6 +314,17 @@ void AttachFormPrivateResH(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle,
         shading.Name = std::move(name);
         bundle.Shadings.push_back(std::move(shading));
     }
+    std::map<std::string, std::string> patterns;
+    for (auto& [pattern, shading] : record.ShadingPatterns) {
+        if (pattern.Name.empty() || patterns.count(pattern.Name)) continue;
+        std::string name = prefix + pattern.Name;
+        patterns.emplace(pattern.Name, name);
+        pattern.Name = std::move(name);
+        shading.Name = "__ZorPatSh" + std::to_string(bundle.Patterns.size());
+        pattern.ShadingIndex = static_cast<int32_t>(std::min<size_t>(bundle.Shadings.size(), INT32_MAX));
+        bundle.Shadings.push_back(std::move(shading));
+        bundle.Patterns.push_back(std::move(pattern));
+    }
     for (ImportFormPrivateRes::Img& image : record.Images) {
         if (image.Name.empty() || xobjects.count(image.Name)) continue;
         std::string name = prefix + image.Name;
@@ -315,6 +355,8 @@ void AttachFormPrivateResH(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle,
     // Shading names stand only before sh (and in inline image dictionaries,
     // which never hold them), so every use of one is renamed.
     for (const auto& [from, to] : shadings)
+        bundle.Forms[k].Content = ReplaceFormRefH(bundle.Forms[k].Content, from, to);
+    for (const auto& [from, to] : patterns)
         bundle.Forms[k].Content = ReplaceFormRefH(bundle.Forms[k].Content, from, to);
     for (auto& [g, mask] : masks) AttachSoftMaskResH(doc, key, bundle, g, *mask);
     // The tree below a record is at most as deep as the harvest went.

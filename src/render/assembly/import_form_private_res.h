@@ -1,7 +1,7 @@
 #pragma once
 
 // Private resources of imported form XObjects: the fonts, images, shadings,
-// nested forms and (for nested forms) graphics states that live only in a
+// shading patterns, nested forms and (for nested forms) graphics states that live only in a
 // form's own /Resources. The group of a soft mask brings its resources the
 // same way. Their keys (F1, Im0, GS0) usually clash with the page's,
 // so they enter the bundle as "__ZorFmP" + the form's position in Forms +
@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/pdf_object.h"
@@ -43,6 +44,9 @@ struct ImportFormPrivateRes {
     // null where it has none.
     std::vector<std::unique_ptr<ImportFormPrivateRes>> GStateMasks;
     std::vector<RShading> Shadings;  // Name is the key in the form's /Shading
+    // Shading patterns: the pattern (Name the key in the form's /Pattern)
+    // and its shading, which enters the bundle beside it.
+    std::vector<std::pair<RPattern, RShading>> ShadingPatterns;
     std::vector<Fm> Forms;
 };
 

@@ -110,7 +110,8 @@ bool ReadMesh(const PdfImpRes& ctx, const IPtr<IPdfObj>& obj, const IPtr<IPdfDic
     ImportMeshShading& m = out.mesh;
     m.BitsPerCoordinate = IntOf(ctx, dict, "BitsPerCoordinate");
     m.BitsPerComponent = IntOf(ctx, dict, "BitsPerComponent");
-    m.BitsPerFlag = IntOf(ctx, dict, "BitsPerFlag");
+    // A lattice has no flags, whatever width its dictionary gives them.
+    m.BitsPerFlag = out.type == 5 ? 0 : IntOf(ctx, dict, "BitsPerFlag");
     m.VerticesPerRow = IntOf(ctx, dict, "VerticesPerRow");
     m.MeshDecode = ImportNumArrH(&ctx, dict->Get("Decode"));
     if (m.MeshDecode.size() < 6 || !BitsUsable(m)) return false;
