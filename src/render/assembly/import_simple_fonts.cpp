@@ -452,6 +452,9 @@ bool AddImportTrueTypeFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
         rec.Italic = italic;
     }
     SetProgramBytes(rec, std::move(data));
+    // A simple font whose program does not open is drawn by a substitute
+    // placed by its /Widths, as readers draw it, rather than not at all.
+    if (!composite && !ProgramOpens(rec.Program)) return false;
     if (cidToGid.size() >= 2) {
         rec.CIDToGID.resize(cidToGid.size() / 2);
         for (size_t i = 0; i < rec.CIDToGID.size(); ++i)
