@@ -90,7 +90,7 @@ TEST(FontSymbolSetsFidelity, SymbolAndDingbatsDrawThroughTheirBuiltInEncodings) 
 // Rewrites the character maps of argv[1] into argv[2] for a symbolic
 // font whose codes 32 to 126 show the letters of ASCII: "f000" keeps one
 // (3,0) subtable at 0xF000 plus the code, "plain" one (3,0) subtable at the
-// code itself, "mac" one (1,0) subtable. It prints the /Widths of codes 32
+// code itself, "mac" one (1,0) subtable, "none" no character map at all. It prints the /Widths of codes 32
 // to 126, without which the readers place the glyphs each their own way.
 const char* const kSymbolicCmap =
     "import sys\n"
@@ -105,7 +105,10 @@ const char* const kSymbolicCmap =
     "mode = sys.argv[3]\n"
     "base = 0xF000 if mode == 'f000' else 0\n"
     "m = {base + c: best[c] for c in range(32, 127) if c in best}\n"
-    "f['cmap'].tables = [sub(6, 1, 0, m) if mode == 'mac' else sub(4, 3, 0, m)]\n"
+    "if mode == 'none':\n"
+    "    del f['cmap']\n"
+    "else:\n"
+    "    f['cmap'].tables = [sub(6, 1, 0, m) if mode == 'mac' else sub(4, 3, 0, m)]\n"
     "f.save(sys.argv[2])\n"
     "upem = f['head'].unitsPerEm\n"
     "print(' '.join(str(round(f['hmtx'][best[c]][0] * 1000 / upem)) for c in range(32, 127)))\n";
@@ -123,6 +126,10 @@ const SymbolicCase kSymbolic[] = {
     {"(3,0) subtable at the codes", "plain", ""},
     {"(1,0) subtable alone", "mac", ""},
     {"(3,0) subtable under a Differences", "f000", "/Encoding << /Differences [200 /Aacute] >>"},
+    {"no character map: names through the post table", "none",
+     "/Encoding << /Differences [32 /space 48 /zero /one /two /three 72 /H 97 /a /b 102 /f /g 109 /m /n /o "
+     "114 /r /s /t /u] >>"},
+    {"no character map nor encoding", "none", ""},
 };
 
 TEST(FontSymbolSetsFidelity, SymbolicTrueTypeDrawsThroughItsOwnMaps) {
