@@ -224,3 +224,42 @@ TEST(FontSymbolSetsFidelity, ProgramThatDoesNotLoadFallsBackToASubstituteByItsWi
 }
 
 }  // namespace
+
+namespace {
+
+// A font chosen inside q ... Q, or inside a form, is given up at the
+// matching Q: the text after it draws in the font chosen before, as a
+// bullet of a symbol set before a line of letters shows.
+struct RestoreCase {
+    const char* label;
+    const char* content;
+};
+
+const RestoreCase kRestores[] = {
+    {"font chosen inside q and Q",
+     "BT /F1 16 Tf 8 40 Td (Before) Tj ET q BT /F2 16 Tf 8 20 Td (n) Tj ET Q BT 28 20 Td (After) Tj ET\n"},
+    {"size chosen inside q and Q",
+     "BT /F1 16 Tf 8 40 Td (Before) Tj ET q BT /F1 30 Tf ET Q BT 8 20 Td (After) Tj ET\n"},
+    {"font chosen inside a form", "BT /F1 16 Tf 8 40 Td (Before) Tj ET /X1 Do BT 28 20 Td (After) Tj ET\n"},
+};
+
+TEST(FontSymbolSetsFidelity, FontChosenInsideSavedStateIsGivenUpAtItsRestore) {
+    for (const RestoreCase& c : kRestores) {
+        testsupport::TempDir dir;
+        const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+        testsupport::WriteFile(
+            path, testsupport::BuildPdf(
+                      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 288 64] /Contents 4 0 R /Resources << "
+                       "/Font << /F1 5 0 R /F2 6 0 R >> /XObject << /X1 7 0 R >> >> >>",
+                       testsupport::StreamObj("", c.content),
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+                       testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 288 64] "
+                                              "/Resources << /Font << /F2 6 0 R >> >>",
+                                              "BT /F2 16 Tf 8 20 Td (n) Tj ET")}));
+        renderpictures::JudgeBothRoutes(c.label, path, bmp, kDpi);
+    }
+}
+
+}  // namespace
