@@ -3,8 +3,9 @@
 // standard symbol and dingbat programs by their built-in encodings; a
 // symbolic TrueType program whose only character map is a (3,0) or a (1,0)
 // subtable, drawn through that map; and a program the engine cannot open,
-// drawn by a substitute placed by the file's widths. Each row is held to
-// the fidelity rule against `mutool draw` and pdftoppm at 150 dpi.
+// drawn by a substitute placed by the file's widths; and a font chosen
+// inside q ... Q, given up at its Q. Each row is held to the fidelity rule
+// against `mutool draw` and pdftoppm at 150 dpi, through both render routes.
 
 #include <gtest/gtest.h>
 
@@ -222,10 +223,6 @@ TEST(FontSymbolSetsFidelity, ProgramThatDoesNotLoadFallsBackToASubstituteByItsWi
              testsupport::StreamObj(c.entries, junk)});
     }
 }
-
-}  // namespace
-
-namespace {
 
 // A font chosen inside q ... Q, or inside a form, is given up at the
 // matching Q: the text after it draws in the font chosen before, as a

@@ -138,10 +138,10 @@ uint32_t MacRomanCode(uint32_t unicode) {
 // encoding, or a font not flagged symbolic (whose base is then WinAnsi),
 // names every code; /Differences names codes in any case. A symbolic font
 // without a named base encoding leaves its other codes to the program's
-// own character maps.
-// A symbolic program without a character map of its own reaches its glyphs
-// by the names of the standard encoding through its post table, as readers
-// reach them, before a code is taken for a glyph number.
+// own character maps; when the program has none of its own (ownCmap
+// false), the codes take the names of the standard encoding, which reach
+// the glyphs through the post table as readers reach them, before a code
+// is taken for a glyph number.
 std::vector<SimpleCodeName> TrueTypeCodeNames(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, bool ownCmap) {
     IPtr<IPdfDict> descriptor = ctx.DRKeyDict(font, "FontDescriptor");
     const int64_t flags = descriptor ? PdfGetInt(ctx.DRKey(descriptor, "Flags"), 0) : 0;
