@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "support/oracle.h"
 #include "support/page_judge.h"
 #include "support/pdf_bytes.h"
+#include "zorva.h"
 
 namespace {
 
@@ -202,6 +204,24 @@ const DamagedCase kDamaged[] = {
     {"CFF program of damaged bytes", "Type1", "FontFile3", "/Subtype /Type1C"},
 };
 
+// The messages the document's log holds after page 1 of the file at path,
+// imported, is rendered.
+std::vector<std::string> RenderLog(const std::string& path, const testsupport::TempDir& dir) {
+    std::vector<std::string> out;
+    void* doc = pdfNewPDF();
+    if (pdfCreateNewPDFA(doc, "") == -1 && pdfOpenImportFileA(doc, path.c_str(), 0, "") == 0 &&
+        pdfImportPDFFile(doc) >= 1) {
+        pdfClearErrorLog(doc);
+        EXPECT_EQ(pdfRenderPageToImageA(doc, 1, dir.Path("log.bmp").c_str(), 72, 0, 0, 0, 0, 0, 3), -1);
+        for (int32_t i = 0; i < pdfGetErrLogMessageCount(doc); ++i) {
+            ZorvaErrLogRecord record{};
+            if (pdfGetErrLogMessage(doc, i, &record) == -1 && record.message) out.push_back(record.message);
+        }
+    }
+    pdfDeletePDF(doc);
+    return out;
+}
+
 TEST(FontSymbolSetsFidelity, ProgramThatDoesNotLoadFallsBackToASubstituteByItsWidths) {
     std::string junk;
     for (int i = 0; i < 600; ++i) junk.push_back(static_cast<char>((i * 73 + 41) % 251));
@@ -221,6 +241,13 @@ TEST(FontSymbolSetsFidelity, ProgramThatDoesNotLoadFallsBackToASubstituteByItsWi
                  "/ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 /") +
                  c.fileKey + " 7 0 R >>",
              testsupport::StreamObj(c.entries, junk)});
+        // The host hears which font was drawn with a substitute.
+        const std::vector<std::string> log = RenderLog(dir.Path("page.pdf"), dir);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
+            return m.find(
+                       "RenderPageToImage: Warning: page 1: font \"Helvetica\": its embedded program "
+                       "does not load") != std::string::npos;
+        })) << c.label;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "document/doc.h"
 #include "document/imported_objects.h"
+#include "document/work_report.h"
 #include "import/import_state.h"
 #include "import/object_importer.h"
 #include "render/assembly/import_composite_fonts.h"
@@ -123,6 +124,13 @@ void AddImportFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std:
     if (subtype == "Type3" && AddType3Font(ctx, font, name, bundle)) return;
     if (type0 && AddImportCJKHostFontH(ctx, font, name, bundle)) return;
     if (type0 && AddImportUnicodeSubstituteFontH(ctx, font, name, bundle)) return;
+    // A simple font whose embedded program could not be used is drawn by
+    // the substitute; the host hears why its text looks different.
+    if (IPtr<IPdfDict> descriptor = ctx.DRKeyDict(font, "FontDescriptor");
+        descriptor && (subtype == "Type1" || subtype == "TrueType") &&
+        (descriptor->Get("FontFile") || descriptor->Get("FontFile2") || descriptor->Get("FontFile3")))
+        WorkReport::Cut("font \"" + StoredName(font, "BaseFont") +
+                        "\": its embedded program does not load; drawn with a substitute font");
     AddHostSubstitute(ctx, font, name, bundle);
 }
 
