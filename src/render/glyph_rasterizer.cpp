@@ -615,6 +615,19 @@ std::vector<uint16_t> GlyphIndicesByName(const FontProgram& program, const std::
     return out;
 }
 
+std::vector<uint16_t> GlyphIndicesByRawCode(const FontProgram& program) {
+    std::lock_guard<std::mutex> lock(FtMutex());
+    CmapKey chosen = kCmapNone;
+    uint64_t serial = 0;
+    FT_Face face = GetFace(program, chosen, serial);
+    if (!face) return {};
+    std::vector<uint16_t> out(256, 0);
+    for (uint32_t code = 0; code < out.size(); ++code)
+        out[code] =
+            static_cast<uint16_t>(std::min<FT_UInt>(GlyphIndexByChar(face, chosen, code, code), 0xFFFFu));
+    return out;
+}
+
 double MeasureRunAdvanceByChar(const FontProgram& program, std::string_view text, double size) {
     std::lock_guard<std::mutex> lock(FtMutex());
     if (text.empty()) return 0;

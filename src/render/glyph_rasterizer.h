@@ -168,6 +168,11 @@ bool ProgramOpens(const FontProgram& program);
 // the program lacks); empty when the program does not open.
 std::vector<uint16_t> GlyphIndicesByName(const FontProgram& program, const std::vector<std::string>& names);
 
+// The glyph index of each code from 0 to 255 taken as a raw code, as the
+// glyphs of a symbol set drawn by code are found (0 for none); empty when
+// the program does not open.
+std::vector<uint16_t> GlyphIndicesByRawCode(const FontProgram& program);
+
 // The pixel em FreeType is asked for at a pixel size: rounded, at least 1.
 int GlyphPixelEm(double size);
 

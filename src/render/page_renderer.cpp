@@ -351,10 +351,7 @@ void Renderer::Run(std::shared_ptr<const Program> program, std::shared_ptr<PsrCo
             if (progStack_.back().type3 && type3Levels_ > 0) --type3Levels_;
             if (progStack_.back().chained) LeaveChain();
             progStack_.pop_back();
-            if (!gsStack_.empty()) {
-                gs = std::move(gsStack_.back());
-                gsStack_.pop_back();
-            }
+            if (!gsStack_.empty()) PopState();
             if (!matStack_.empty()) {
                 baseMatrix = matStack_.back();
                 matStack_.pop_back();
@@ -426,7 +423,7 @@ void Renderer::SaveState() {
         ++droppedSaves_;
         return;
     }
-    gsStack_.push_back(gs);
+    PushState();
 }
 
 void Renderer::RestoreState() {
@@ -435,8 +432,7 @@ void Renderer::RestoreState() {
         return;
     }
     if (gsStack_.empty()) return;
-    gs = std::move(gsStack_.back());
-    gsStack_.pop_back();
+    PopState();
 }
 
 double Renderer::DevHalfW() const {
@@ -728,7 +724,7 @@ void Renderer::DoXObject(const std::string& name) {
     }
     if (!EnterChain(Drawn::kForm, fi, "form", form.Name)) return;
     Suspend(false, true);
-    gsStack_.push_back(gs);
+    PushState();
     gs.ctm = MatMul(form.Matrix, gs.ctm);
     matStack_.push_back(baseMatrix);
     baseMatrix = gs.ctm;

@@ -521,7 +521,7 @@ void Renderer::RunType3(std::shared_ptr<Program> content, size_t glyphs) {
     if (!EnterChain(Drawn::kType3, font_, "Type 3 font", fontName)) return;
     Suspend(true, true);
     ++type3Levels_;
-    gsStack_.push_back(gs);
+    PushState();
     matStack_.push_back(baseMatrix);
     cur_ = std::move(content);
     next_ = 0;

@@ -314,13 +314,34 @@ private:
     // Tiling cells of this pass by pattern and placement; a cell that could
     // not be made is kept as null, so it is not tried again.
     std::map<std::pair<int32_t, Mat6>, std::shared_ptr<const TileCell>> cells_;
-    // Text state, beside the graphics state: q and Q leave it alone, and
-    // forms and Type 3 glyphs share it with the content around them.
+    // Text state, beside the graphics state. The matrices are left alone
+    // by q and Q; the font, its size and the leading are saved and restored
+    // with the graphics state, as readers keep them, so a font chosen
+    // inside q ... Q or a form does not draw the text after it.
     Mat6 tm_{1, 0, 0, 1, 0, 0};
     Mat6 tlm_{1, 0, 0, 1, 0, 0};
     int32_t font_ = -1;
     double fontSize_ = 12;
     double leading_ = 0;
+    struct SavedFont {
+        int32_t font;
+        double size, leading;
+    };
+    // One entry per entry of gsStack_.
+    std::vector<SavedFont> fontStack_;
+    void PushState() {
+        gsStack_.push_back(gs);
+        fontStack_.push_back({font_, fontSize_, leading_});
+    }
+    void PopState() {
+        gs = std::move(gsStack_.back());
+        gsStack_.pop_back();
+        if (fontStack_.empty()) return;
+        font_ = fontStack_.back().font;
+        fontSize_ = fontStack_.back().size;
+        leading_ = fontStack_.back().leading;
+        fontStack_.pop_back();
+    }
 
     // Text drawing (render_text.cpp).
     struct FontCacheEntry;

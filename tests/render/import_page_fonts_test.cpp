@@ -409,13 +409,15 @@ TEST_F(ImportPageFonts, DamagedProgramsFallThroughToLaterSteps) {
                 " /TTcut " + Type0(pdf, "Identity-V", "<< /Subtype /CIDFontType2", "FontFile2", ttCut);
     const RenderBundle bundle = Read(pdf);
     ASSERT_EQ(bundle.Fonts.size(), 8u);
-    // From 12 bytes on, a TrueType program is handed on whether it parses
-    // or not: the rasterizer decides what it can draw.
-    for (size_t i = 6; i < 8; ++i) {
-        SCOPED_TRACE(bundle.Fonts[i].Name);
-        EXPECT_TRUE(bundle.Fonts[i].HasProgram);
-        EXPECT_FALSE(bundle.Fonts[i].Program.Empty());
-    }
+    // A simple TrueType font whose program does not open is drawn by the
+    // host substitute; a composite one's program is handed on whether it
+    // parses or not.
+    EXPECT_FALSE(bundle.Fonts[6].HasProgram);
+    EXPECT_TRUE(bundle.Fonts[6].Program.Empty());
+    EXPECT_EQ(bundle.Fonts[6].Family, "Arial");
+    EXPECT_TRUE(bundle.Fonts[6].Bold);
+    EXPECT_TRUE(bundle.Fonts[7].HasProgram);
+    EXPECT_FALSE(bundle.Fonts[7].Program.Empty());
     EXPECT_TRUE(bundle.Fonts[7].Vertical);
     for (size_t i = 0; i < 4; ++i) {
         const RFont& f = bundle.Fonts[i];

@@ -259,6 +259,10 @@ TEST_F(ImportSimpleFonts, TrueTypeProgramsAndTheirFamilies) {
     font("arial", "Arial", NamedProgram("Arial"));
     font("plus", "Arial", NamedProgram("AB+Arial"));
     font("long", "Arial", NamedProgram(longName));
+    // A program without a name table takes its family from /BaseFont.
+    testsupport::SfntBuilder nameless = testsupport::MinimalFont(3, testsupport::Format12Cmap(3, 10, {}));
+    nameless.tables.erase("name");
+    font("nameless", "XYZABC+Calibri-Bold", nameless.Build());
     font("garbage", "XYZABC+Calibri-Bold", std::string(12, 'g'));
     font("short", "Arial", std::string(11, '\0'));
     page.fonts += " /noFile << /Subtype /TrueType /FontDescriptor << >> >>";
@@ -270,7 +274,7 @@ TEST_F(ImportSimpleFonts, TrueTypeProgramsAndTheirFamilies) {
                                           false, "", "", b);
         };
         RenderBundle b;
-        for (const char* key : {"dejavu", "arial", "plus", "long", "garbage"}) {
+        for (const char* key : {"dejavu", "arial", "plus", "long", "nameless"}) {
             SCOPED_TRACE(key);
             ASSERT_TRUE(add(key, b));
             const RFont& rec = b.Fonts.back();
@@ -291,6 +295,8 @@ TEST_F(ImportSimpleFonts, TrueTypeProgramsAndTheirFamilies) {
         EXPECT_FALSE(b.Fonts[4].Italic);
 
         RenderBundle none;
+        // A program that does not open is left to the host substitute.
+        EXPECT_FALSE(add("garbage", none));
         EXPECT_FALSE(add("short", none));
         EXPECT_FALSE(add("noFile", none));
         EXPECT_TRUE(none.Fonts.empty());

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "document/doc.h"
 #include "document/imported_objects.h"
+#include "document/work_report.h"
 #include "import/import_state.h"
 #include "import/object_importer.h"
 #include "render/assembly/import_composite_fonts.h"
@@ -18,6 +21,7 @@
 #include "render/assembly/import_simple_fonts.h"
 #include "render/assembly/import_type3_fonts.h"
 #include "render/assembly/std_font_map.h"
+#include "render/substitute_programs.h"
 
 namespace zorva {
 
@@ -35,6 +39,47 @@ bool IsDingbatsName(const std::string& name) {
     return lower.find("dingbat") != std::string::npos;
 }
 
+// The glyph names /Differences gives the codes (empty: none).
+std::vector<std::string> DifferencesNames(const PdfImpRes& ctx, const IPtr<IPdfDict>& font) {
+    IPtr<IPdfDict> encoding = ctx.DRKeyDict(font, "Encoding");
+    IPtr<IPdfArray> differences = encoding ? ctx.DRArr(encoding->Get("Differences")) : IPtr<IPdfArray>();
+    if (!differences) return {};
+    std::vector<std::string> names(256);
+    int64_t code = -1;
+    for (int32_t i = 0; i < differences->Count(); ++i) {
+        IPtr<IPdfObj> item = ctx.DR(differences->Items(i));
+        if (!item) continue;
+        if (item->Kind() == PdfObjKind::Int) {
+            code = PdfGetInt(item, -1);
+        } else if (item->Kind() == PdfObjKind::Real) {
+            const double v = std::trunc(PdfGetReal(item, -1));
+            code = v >= 0 && v < 256 ? static_cast<int64_t>(v) : -1;
+        } else if (item->Kind() == PdfObjKind::Name) {
+            if (code >= 0 && code < 256) names[static_cast<size_t>(code)] = PdfGetName(item);
+            if (code >= 0) ++code;
+        }
+    }
+    return names;
+}
+
+// A symbol set drawn by the host's program: the codes /Differences names
+// take the glyphs of those names, the others stay with the program's own
+// encoding. Without /Differences the renderer finds every glyph by code.
+void UseSymbolSetDifferences(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, RFont& rec) {
+    const std::vector<std::string> names = DifferencesNames(ctx, font);
+    if (names.empty()) return;
+    const SubstituteProgram host = SubstituteProgramFor(rec.Family, 0);
+    if (!host.rawCodes || host.program.Empty()) return;
+    std::vector<uint16_t> glyphs = GlyphIndicesByRawCode(host.program);
+    const std::vector<uint16_t> named = GlyphIndicesByName(host.program, names);
+    if (glyphs.size() != 256 || named.size() != 256) return;
+    for (size_t code = 0; code < glyphs.size(); ++code)
+        if (!names[code].empty()) glyphs[code] = named[code];
+    rec.HasProgram = true;
+    rec.Program = host.program;
+    rec.CodeToGID = std::move(glyphs);
+}
+
 // No program to draw with: the rasterizer takes a host family chosen from
 // the font's name, without its subset tag.
 void AddHostSubstitute(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std::string& name,
@@ -45,6 +90,7 @@ void AddHostSubstitute(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const s
             descendants && descendants->Count() >= 1)
             base = StoredName(ctx.DRDict(descendants->Items(0)), "BaseFont");
     if (base.size() >= 8 && base[6] == '+') base.erase(0, 7);
+    const bool type0 = StoredName(font, "Subtype") == "Type0";
     RFont rec;
     rec.Name = name;
     rec.SingleByte = true;
@@ -57,6 +103,7 @@ void AddHostSubstitute(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const s
     rec.Italic = italic;
     rec.UnitsPerEm = 1000;
     FillSimpleFontWidthsH(ctx, font, rec);
+    if (!type0) UseSymbolSetDifferences(ctx, font, rec);
     bundle.Fonts.push_back(std::move(rec));
 }
 
@@ -77,6 +124,13 @@ void AddImportFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, const std:
     if (subtype == "Type3" && AddType3Font(ctx, font, name, bundle)) return;
     if (type0 && AddImportCJKHostFontH(ctx, font, name, bundle)) return;
     if (type0 && AddImportUnicodeSubstituteFontH(ctx, font, name, bundle)) return;
+    // A simple font whose embedded program could not be used is drawn by
+    // the substitute; the host hears why its text looks different.
+    if (IPtr<IPdfDict> descriptor = ctx.DRKeyDict(font, "FontDescriptor");
+        descriptor && (subtype == "Type1" || subtype == "TrueType") &&
+        (descriptor->Get("FontFile") || descriptor->Get("FontFile2") || descriptor->Get("FontFile3")))
+        WorkReport::Cut("font \"" + StoredName(font, "BaseFont") +
+                        "\": its embedded program does not load; drawn with a substitute font");
     AddHostSubstitute(ctx, font, name, bundle);
 }
 

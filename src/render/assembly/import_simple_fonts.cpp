@@ -138,8 +138,11 @@ uint32_t MacRomanCode(uint32_t unicode) {
 // encoding, or a font not flagged symbolic (whose base is then WinAnsi),
 // names every code; /Differences names codes in any case. A symbolic font
 // without a named base encoding leaves its other codes to the program's
-// own character maps.
-std::vector<SimpleCodeName> TrueTypeCodeNames(const PdfImpRes& ctx, const IPtr<IPdfDict>& font) {
+// own character maps; when the program has none of its own (ownCmap
+// false), the codes take the names of the standard encoding, which reach
+// the glyphs through the post table as readers reach them, before a code
+// is taken for a glyph number.
+std::vector<SimpleCodeName> TrueTypeCodeNames(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, bool ownCmap) {
     IPtr<IPdfDict> descriptor = ctx.DRKeyDict(font, "FontDescriptor");
     const int64_t flags = descriptor ? PdfGetInt(ctx.DRKey(descriptor, "Flags"), 0) : 0;
     const bool symbolic = (flags & 4) != 0;
@@ -149,15 +152,16 @@ std::vector<SimpleCodeName> TrueTypeCodeNames(const PdfImpRes& ctx, const IPtr<I
     const bool mac = base == "MacRomanEncoding";
     const bool named = mac || base == "WinAnsiEncoding" || base == "StandardEncoding";
     std::vector<SimpleCodeName> codes(kCodes);
-    if (named || !symbolic) {
+    if (named || !symbolic || !ownCmap) {
         for (int code = 0; code < kCodes; ++code) {
             SimpleCodeName& c = codes[static_cast<size_t>(code)];
             const auto byte = static_cast<uint8_t>(code);
             if (mac) {
                 c.unicode = MacRomanUnicode(code);
             } else {
-                c.name = base == "StandardEncoding" ? std::string(StandardEncodingName(byte))
-                                                    : std::string(WinAnsiGlyphName(byte));
+                c.name = base == "StandardEncoding" || (symbolic && !named)
+                             ? std::string(StandardEncodingName(byte))
+                             : std::string(WinAnsiGlyphName(byte));
             }
         }
     }
@@ -179,6 +183,16 @@ std::vector<SimpleCodeName> TrueTypeCodeNames(const PdfImpRes& ctx, const IPtr<I
         c.macCode = MacRomanCode(c.unicode);
     }
     return codes;
+}
+
+// Whether the table directory of a TrueType program lists a cmap table.
+bool HasCmapTable(std::string_view program) {
+    if (program.size() < 12) return false;
+    const auto byte = [&](size_t at) { return static_cast<uint8_t>(program[at]); };
+    const size_t count = size_t{byte(4)} << 8 | byte(5);
+    for (size_t i = 0; i < count && 12 + 16 * i + 4 <= program.size(); ++i)
+        if (program.substr(12 + 16 * i, 4) == "cmap") return true;
+    return false;
 }
 
 RFont OutlineRecord(const std::string& name) {
@@ -434,6 +448,7 @@ bool AddImportTrueTypeFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
             family = std::move(newFamily);
         }
     }
+    const bool ownCmap = HasCmapTable(data);
     data = EnsureTTFCmap(data);
 
     RFont rec;
@@ -452,6 +467,9 @@ bool AddImportTrueTypeFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
         rec.Italic = italic;
     }
     SetProgramBytes(rec, std::move(data));
+    // A simple font whose program does not open is drawn by a substitute
+    // placed by its /Widths, as readers draw it, rather than not at all.
+    if (!composite && !ProgramOpens(rec.Program)) return false;
     if (cidToGid.size() >= 2) {
         rec.CIDToGID.resize(cidToGid.size() / 2);
         for (size_t i = 0; i < rec.CIDToGID.size(); ++i)
@@ -461,7 +479,7 @@ bool AddImportTrueTypeFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
     if (!cmapName.empty() && LoadPredefinedCMap(cmapName, rec.CMap)) rec.HasCMap = true;
     if (!composite) {
         FillSimpleFontWidthsH(ctx, font, rec);
-        rec.CodeToGID = SimpleTrueTypeGlyphs(rec.Program, TrueTypeCodeNames(ctx, font));
+        rec.CodeToGID = SimpleTrueTypeGlyphs(rec.Program, TrueTypeCodeNames(ctx, font, ownCmap));
     }
     bundle.Fonts.push_back(std::move(rec));
     return true;
