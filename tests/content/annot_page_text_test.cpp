@@ -8,24 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "foundation/unicode_text.h"
 #include "support/oracle.h"
+#include "support/page_text_routes.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
 
 using namespace testsupport;
 
 namespace {
-
-std::string Utf8(const uint16_t* p) {
-    return p ? zorva::utf8_from_u16(reinterpret_cast<const char16_t*>(p)) : std::string();
-}
-
-std::string Utf8(const uint16_t* p, uint32_t n) {
-    if (!p || n == 0) return {};
-    const std::u16string text(reinterpret_cast<const char16_t*>(p), n);
-    return zorva::utf8_from_u16(text.c_str());
-}
 
 // Page 1 read from the open import file, and after whole-file import.
 struct Routes {
@@ -36,21 +26,11 @@ struct Routes {
 
 Routes ReadRoutes(const std::string& path) {
     Routes r;
-    {
-        void* pdf = pdfNewPDF();
-        if (pdfCreateNewPDFA(pdf, "") == -1 && pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr) == 0)
-            r.importFile = WordsOf(Utf8(pdfSplitPageTextW(pdf, 1)));
-        pdfDeletePDF(pdf);
-    }
-    void* pdf = pdfNewPDF();
-    if (pdfCreateNewPDFA(pdf, "") == -1 && pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr) == 0 &&
-        pdfImportPDFFile(pdf) > 0) {
-        const uint16_t* text = nullptr;
-        uint32_t length = 0;
-        if (pdfExtractText(pdf, 1, 0, nullptr, &text, &length) == -1) r.extract = WordsOf(Utf8(text, length));
-        r.split = WordsOf(Utf8(pdfSplitPageTextW(pdf, 1)));
-    }
-    pdfDeletePDF(pdf);
+    r.importFile = ImportFilePageWords(path);
+    WithWholeImport(path, [&](void* pdf) {
+        r.extract = ExtractTextWords(pdf, 1);
+        r.split = SplitPageTextWords(pdf, 1);
+    });
     return r;
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/unicode_text.h"
 #include "support/corpus.h"
 #include "support/oracle.h"
+#include "support/page_text_routes.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
 
@@ -20,20 +20,11 @@ using namespace testsupport;
 
 namespace {
 
-std::string Utf8(const uint16_t* p) {
-    return p ? zorva::utf8_from_u16(reinterpret_cast<const char16_t*>(p)) : std::string();
-}
-
 // Words of page 1 from the open import file and after a whole-file import.
 std::vector<std::vector<std::string>> ReadBothRoutes(const std::string& path) {
     std::vector<std::vector<std::string>> out(2);
-    for (int whole = 0; whole < 2; ++whole) {
-        void* pdf = pdfNewPDF();
-        if (pdfCreateNewPDFA(pdf, "") == -1 && pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr) == 0 &&
-            (!whole || pdfImportPDFFile(pdf) > 0))
-            out[size_t(whole)] = WordsOf(Utf8(pdfSplitPageTextW(pdf, 1)));
-        pdfDeletePDF(pdf);
-    }
+    out[0] = ImportFilePageWords(path);
+    WithWholeImport(path, [&](void* pdf) { out[1] = SplitPageTextWords(pdf, 1); });
     return out;
 }
 

@@ -11,26 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "foundation/unicode_text.h"
 #include "support/oracle.h"
+#include "support/page_text_routes.h"
 #include "support/pdf_bytes.h"
-#include "support/type1_fixtures.h"
 #include "support/pdf_fixtures.h"
+#include "support/type1_fixtures.h"
 #include "zorva.h"
 
 using namespace testsupport;
 
 namespace {
-
-std::string Utf8(const uint16_t* p) {
-    return p ? zorva::utf8_from_u16(reinterpret_cast<const char16_t*>(p)) : std::string();
-}
-
-std::string Utf8(const uint16_t* p, uint32_t n) {
-    if (!p || n == 0) return {};
-    const std::u16string text(reinterpret_cast<const char16_t*>(p), n);
-    return zorva::utf8_from_u16(text.c_str());
-}
 
 // The letters of words, blanks dropped and sorted: the run-by-run walk gives
 // strings, not words, so it is judged by what it shows.
@@ -58,7 +48,7 @@ std::string ParsedLetters(void* pdf) {
                                const ZorvaTextRecordW* records, int32_t count, int32_t, double) {
         for (int32_t i = 0; i < count; ++i)
             *static_cast<std::string*>(user) +=
-                Utf8(records[i].text, static_cast<uint32_t>(std::max(records[i].length, 0))) + " ";
+                Utf16ToUtf8(records[i].text, static_cast<uint32_t>(std::max(records[i].length, 0))) + " ";
     };
     if (pdfParseContent(pdf, &shown, &parser) != -1) return {};
     return Letters(WordsOf(shown));
@@ -66,37 +56,26 @@ std::string ParsedLetters(void* pdf) {
 
 Routes ReadRoutes(const std::string& path) {
     Routes r;
-    {
-        void* pdf = pdfNewPDF();
-        if (pdfCreateNewPDFA(pdf, "") == -1 && pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr) == 0)
-            r.importFile = WordsOf(Utf8(pdfSplitPageTextW(pdf, 1)));
-        pdfDeletePDF(pdf);
-    }
-    void* pdf = pdfNewPDF();
-    if (pdfCreateNewPDFA(pdf, "") == -1 && pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr) == 0 &&
-        pdfImportPDFFile(pdf) > 0) {
-        const uint16_t* text = nullptr;
-        uint32_t length = 0;
-        if (pdfExtractText(pdf, 1, 0, nullptr, &text, &length) == -1) r.extract = WordsOf(Utf8(text, length));
-        r.split = WordsOf(Utf8(pdfSplitPageTextW(pdf, 1)));
-        if (pdfEditPage(pdf, 1) == -1) {
-            ZorvaTextStack stack;
-            std::vector<std::string> runs;
-            if (pdfInitStack(pdf, &stack) == -1)
-                while (pdfGetPageText(pdf, &stack) == -1)
-                    if (stack.recordsW && stack.recordCount > 0)
-                        runs.push_back(Utf8(stack.recordsW[0].text,
-                                            static_cast<uint32_t>(std::max(stack.recordsW[0].length, 0))));
-            r.walked = Letters(WordsOf([&] {
-                std::string joined;
-                for (const std::string& s : runs) joined += s + " ";
-                return joined;
-            }()));
-            r.parsed = ParsedLetters(pdf);
-            pdfEndPage(pdf);
-        }
-    }
-    pdfDeletePDF(pdf);
+    r.importFile = ImportFilePageWords(path);
+    WithWholeImport(path, [&](void* pdf) {
+        r.extract = ExtractTextWords(pdf, 1);
+        r.split = SplitPageTextWords(pdf, 1);
+        if (pdfEditPage(pdf, 1) != -1) return;
+        ZorvaTextStack stack;
+        std::vector<std::string> runs;
+        if (pdfInitStack(pdf, &stack) == -1)
+            while (pdfGetPageText(pdf, &stack) == -1)
+                if (stack.recordsW && stack.recordCount > 0)
+                    runs.push_back(Utf16ToUtf8(stack.recordsW[0].text,
+                                               static_cast<uint32_t>(std::max(stack.recordsW[0].length, 0))));
+        r.walked = Letters(WordsOf([&] {
+            std::string joined;
+            for (const std::string& s : runs) joined += s + " ";
+            return joined;
+        }()));
+        r.parsed = ParsedLetters(pdf);
+        pdfEndPage(pdf);
+    });
     return r;
 }
 
@@ -273,7 +252,8 @@ TEST(ImportedPageText, ReplacingTextEntersTheTemplate) {
     ASSERT_EQ(pdfInitStack(pdf, &stack), -1);
     EXPECT_EQ(pdfReplacePageTextA(pdf, "Goodbye", &stack), -1);
     ASSERT_EQ(pdfEndPage(pdf), -1);
-    EXPECT_EQ(WordsOf(Utf8(pdfSplitPageTextW(pdf, 1))), (std::vector<std::string>{"Goodbye", "world"}));
+    EXPECT_EQ(WordsOf(Utf16ToUtf8(pdfSplitPageTextW(pdf, 1))),
+              (std::vector<std::string>{"Goodbye", "world"}));
     ASSERT_EQ(pdfCloseFile(pdf), -1);
     pdfDeletePDF(pdf);
     bool ok = false;

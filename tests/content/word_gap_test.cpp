@@ -14,6 +14,7 @@
 #include "foundation/unicode_text.h"
 #include "support/corpus.h"
 #include "support/oracle.h"
+#include "support/page_text_routes.h"
 #include "support/pdf_bytes.h"
 #include "zorva.h"
 
@@ -78,19 +79,10 @@ struct Routes {
 
 Routes ReadRoutes(const std::string& path, int32_t psrFlags) {
     Routes r;
-    {
-        void* pdf = pdfNewPDF();
-        if (pdfCreateNewPDFA(pdf, "") == -1 && pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr) == 0)
-            r.importFile = WordsOf(Utf8(pdfSplitPageTextW(pdf, 1)));
-        pdfDeletePDF(pdf);
-    }
-    void* pdf = pdfNewPDF();
-    if (pdfCreateNewPDFA(pdf, "") == -1 && pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr) == 0 &&
-        pdfImportPDFFile(pdf) > 0) {
-        r.split = WordsOf(Utf8(pdfSplitPageTextW(pdf, 1)));
-        const uint16_t* text = nullptr;
-        uint32_t length = 0;
-        if (pdfExtractText(pdf, 1, 0, nullptr, &text, &length) == -1) r.extract = WordsOf(Utf8(text, length));
+    r.importFile = ImportFilePageWords(path);
+    WithWholeImport(path, [&](void* pdf) {
+        r.split = SplitPageTextWords(pdf, 1);
+        r.extract = ExtractTextWords(pdf, 1);
         void* ctx = psrCreateParserContext();
         ZorvaContent content{};
         if (ctx &&
@@ -101,8 +93,7 @@ Routes ReadRoutes(const std::string& path, int32_t psrFlags) {
                 r.psrRows = WordsOf(Utf8(t, n));
         }
         psrDeleteParserContext(&ctx);
-    }
-    pdfDeletePDF(pdf);
+    });
     return r;
 }
 
