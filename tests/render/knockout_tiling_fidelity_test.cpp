@@ -1,0 +1,139 @@
+// Knockout groups and tiling patterns whose steps or cells are large or tiny, each judged by
+// two independent readers at 72 dpi.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "render/render_pictures.h"
+#include "support/child_process.h"
+#include "support/oracle.h"
+#include "support/page_judge.h"
+#include "support/pdf_bytes.h"
+#include "zorva.h"
+
+namespace {
+
+using testsupport::Picture;
+
+constexpr int kDpi = 72;
+
+const char* const kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+const char* const kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+
+std::string PageObject(const std::string& resources, const char* box = "0 0 200 200") {
+    return std::string("<< /Type /Page /Parent 2 0 R /MediaBox [") + box +
+           "] /Contents 4 0 R /Resources << " + resources + " >> >>";
+}
+
+void JudgeGenerated(const std::string& label, const std::vector<std::string>& objects) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+    testsupport::WriteFile(path, testsupport::BuildPdf(objects));
+    ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, kDpi)) << label;
+    Picture ours;
+    ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours)) << label;
+    testsupport::ExpectMeetsReaders(label, path, kDpi, ours);
+}
+
+struct GroupCase {
+    const char* label;
+    const char* group;   // the form's /Group dictionary entries
+    const char* invoke;  // how the page draws the form
+};
+
+// Two overlapping half-transparent fills inside a group over a striped
+// backdrop: in a knockout group the later fill replaces the earlier one
+// where they overlap, in the control both show.
+TEST(KnockoutTilingFidelity, KnockoutGroups) {
+    const GroupCase cases[] = {
+        {"knockout group", "/K true", "/G Do"},
+        {"isolated knockout group", "/K true /I true", "/G Do"},
+        {"knockout group at half alpha", "/K true", "/H gs /G Do"},
+        {"non-knockout control", "", "/G Do"},
+    };
+    const std::string stripes = "0.9 0.9 0.2 rg 0 0 50 200 re f 0.2 0.8 0.9 rg 100 0 50 200 re f\n";
+    const std::string fills =
+        "/H gs 0.9 0.1 0.1 rg 20 20 110 110 re f 0.1 0.2 0.9 rg 70 70 110 110 re f "
+        "0 0.6 0 RG 8 w 30 170 m 170 30 l S";
+    for (const GroupCase& c : cases) {
+        JudgeGenerated(
+            c.label,
+            {kCatalog, kPages,
+             PageObject("/ExtGState << /H << /ca 0.5 /CA 0.5 >> >> /XObject << /G 5 0 R >>"),
+             testsupport::StreamObj("", stripes + "q " + c.invoke + " Q\n"),
+             testsupport::StreamObj(std::string("/Type /XObject /Subtype /Form /BBox [0 0 200 200] "
+                                                "/Resources << /ExtGState << /H << /ca 0.5 /CA 0.5 >> >> >> "
+                                                "/Group << /S /Transparency ") +
+                                        c.group + " >>",
+                                    fills)});
+    }
+}
+
+struct TileCase {
+    const char* label;
+    const char* pattern;  // the pattern's own entries
+    const char* cell;     // the cell's content
+};
+
+const TileCase kTileCases[] = {
+    {"steps three times the cell", "/BBox [0 0 10 10] /XStep 30 /YStep 30", "0.8 0.1 0.1 rg 0 0 10 10 re f"},
+    {"steps wider than the cell", "/BBox [0 0 10 20] /XStep 45 /YStep 20",
+     "0.1 0.5 0.8 rg 0 0 10 20 re f 1 1 0 rg 2 2 6 6 re f"},
+    {"cell larger than the page", "/BBox [0 0 5000 5000] /XStep 5000 /YStep 5000",
+     "0.2 0.6 0.2 rg 23.3 21.7 101.1 97.3 re f 0.8 0.2 0.6 rg 4000 4000 500 500 re f"},
+    {"large steps of a small cell", "/BBox [0 0 40 40] /XStep 3000 /YStep 3000 /Matrix [1 0 0 1 30 30]",
+     "0.6 0.3 0.1 rg 0 0 40 40 re f"},
+    {"tiny steps", "/BBox [0 0 0.5 0.5] /XStep 0.5 /YStep 0.5", "0.1 0.1 0.7 rg 0 0 0.25 0.5 re f"},
+};
+
+TEST(KnockoutTilingFidelity, TilingPatterns) {
+    for (const TileCase& c : kTileCases) {
+        JudgeGenerated(
+            c.label,
+            {kCatalog, kPages, PageObject("/Pattern << /P 5 0 R >>"),
+             testsupport::StreamObj(
+                 "", "0.9 0.9 0.9 rg 0 0 200 200 re f /Pattern cs /P scn 10 10 180 180 re f\n"),
+             testsupport::StreamObj(std::string("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 "
+                                                "/Resources << >> ") +
+                                        c.pattern,
+                                    c.cell)});
+    }
+}
+
+// Four patterns of one large cell, each placed its own way over a small
+// square: each is rendered only where its square shows, so the page renders
+// within a capped address space, and still as the readers draw it.
+TEST(KnockoutTilingFidelity, LargeCellsWithinCappedMemory) {
+    std::string content = "0.9 0.9 0.9 rg 0 0 200 200 re f\n", patterns;
+    std::vector<std::string> objects = {kCatalog, kPages, "", ""};
+    for (int k = 0; k < 4; ++k) {
+        const double s = 1 + 0.25 * k, x = 10 + 45 * k;
+        const std::string name = "/P" + std::to_string(k);
+        content += "/Pattern cs " + name + " scn " + std::to_string(x + 2 * s) + " 22 " +
+                   std::to_string(40 * s) + " " + std::to_string(40 * s) + " re f\n";
+        patterns += name + " " + std::to_string(5 + k) + " 0 R ";
+        objects.push_back(testsupport::StreamObj(
+            "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /Resources << >> /BBox [0 0 6000 6000] "
+            "/XStep 6000 /YStep 6000 /Matrix [" +
+                std::to_string(s) + " 0 0 " + std::to_string(s) + " " + std::to_string(x) + " 20]",
+            "0.2 0.6 0.2 rg 0 0 6000 6000 re f 0.8 0.2 0.6 rg 7.3 7.3 30 30 re f"));
+    }
+    objects[2] = PageObject("/Pattern << " + patterns + ">>");
+    objects[3] = testsupport::StreamObj("", content);
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+    testsupport::WriteFile(path, testsupport::BuildPdf(objects));
+    // Each placement's whole cell would take 4,000,000 pixels of 4 bytes.
+    const int rendered = testsupport::RunInChild(
+        [&] { return renderpictures::RenderImportFileToBmp(path, bmp, kDpi) ? 1 : 0; },
+        [] { testsupport::LimitAddressSpaceAbove(rlim_t{40} << 20); });
+    ASSERT_EQ(rendered, 1);
+    Picture ours;
+    ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours));
+    testsupport::ExpectMeetsReaders("large cells in capped memory", path, kDpi, ours);
+}
+
+}  // namespace
