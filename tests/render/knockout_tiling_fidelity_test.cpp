@@ -1,4 +1,5 @@
-// Knockout groups and tiling patterns whose steps or cells are large or tiny, each judged by
+// Knockout groups, soft masks whose transfer function leaves 0..1, and
+// tiling patterns whose steps or cells are large or tiny, each judged by
 // two independent readers at 72 dpi.
 
 #include <gtest/gtest.h>
@@ -69,6 +70,58 @@ TEST(KnockoutTilingFidelity, KnockoutGroups) {
                                                 "/Group << /S /Transparency ") +
                                         c.group + " >>",
                                     fills)});
+    }
+}
+
+struct TransferCase {
+    const char* label;
+    std::string function;  // leaves 0..1 on both sides
+    const char* clamped;   // the same, clamped into 0..1, for a type 4 function
+};
+
+std::string MaskedPage(const std::string& transfer) {
+    const std::string steps =
+        "0 g 0 0 200 200 re f 0.1 g 10 10 30 180 re f 0.3 g 50 10 30 180 re f 0.5 g 90 10 30 180 re f "
+        "0.7 g 130 10 30 180 re f 0.95 g 170 10 25 180 re f";
+    return testsupport::BuildPdf(
+        {kCatalog, kPages,
+         PageObject("/ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R /BC [0] /TR 6 0 R >> >> >>"),
+         testsupport::StreamObj(
+             "", "0.9 0.9 0.2 rg 0 0 200 100 re f q /M gs 0.1 0.2 0.9 rg 0 0 200 200 re f Q\n"),
+         testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S "
+                                "/Transparency /CS /DeviceGray >>",
+                                steps),
+         transfer});
+}
+
+// A luminosity mask of grey steps through transfer functions whose output
+// leaves 0..1: the mask takes the output clamped into 0..1. `mutool draw`
+// leaves transfer functions out of soft masks and pdftoppm wraps values
+// outside 0..1 around, so pdftoppm judges the page whose function is
+// clamped into range by its own operators.
+TEST(KnockoutTilingFidelity, SoftMaskTransferOutOfRange) {
+    const TransferCase cases[] = {
+        {"type 2 transfer beyond 0..1", "<< /FunctionType 2 /Domain [0 1] /C0 [-0.5] /C1 [1.6] /N 1 >>",
+         "{ 2.1 mul 0.5 sub dup 0 lt { pop 0 } if dup 1 gt { pop 1 } if }"},
+        {"type 4 transfer beyond 0..1",
+         testsupport::StreamObj("/FunctionType 4 /Domain [0 1] /Range [-2 3]", "{ 3 mul 1 sub }"),
+         "{ 3 mul 1 sub dup 0 lt { pop 0 } if dup 1 gt { pop 1 } if }"},
+    };
+    for (const TransferCase& c : cases) {
+        testsupport::TempDir dir;
+        const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp"),
+                          clamped = dir.Path("clamped.pdf");
+        testsupport::WriteFile(path, MaskedPage(c.function));
+        testsupport::WriteFile(clamped, MaskedPage(testsupport::StreamObj(
+                                            "/FunctionType 4 /Domain [0 1] /Range [0 1]", c.clamped)));
+        ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, kDpi)) << c.label;
+        Picture ours, poppler;
+        ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours));
+        ASSERT_TRUE(testsupport::RenderPagePoppler(clamped, 1, kDpi, poppler));
+        renderpictures::CutToCommonArea(ours, poppler);
+        const double psnr = testsupport::Psnr(ours, poppler);
+        std::printf("[ figures  ] %s: ours vs pdftoppm of the clamped function %.2f dB\n", c.label, psnr);
+        EXPECT_GE(psnr, 30.0) << c.label;
     }
 }
 
