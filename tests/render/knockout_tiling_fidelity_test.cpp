@@ -156,6 +156,53 @@ TEST(KnockoutTilingFidelity, TilingPatterns) {
     }
 }
 
+struct FormPatternCase {
+    const char* label;
+    const char* pageContent;
+    std::vector<std::string> forms;  // objects 6 on: forms, then patterns and fonts
+};
+
+// Patterns named in the resources of forms (not of the page), also with a
+// key the page's own pattern uses, inside a nested form, and with a cell
+// that has resources of its own.
+TEST(KnockoutTilingFidelity, PatternsOfForms) {
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 200 200] ";
+    const std::string tile = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 ";
+    const FormPatternCase cases[] = {
+        {"pattern of a form",
+         "/F Do",
+         {testsupport::StreamObj(form + "/Resources << /Pattern << /P 7 0 R >> >>",
+                                 "/Pattern cs /P scn 20 20 120 150 re f"),
+          testsupport::StreamObj(tile + "/Resources << >> /BBox [0 0 12 12] /XStep 15 /YStep 15",
+                                 "0.8 0.1 0.1 rg 0 0 7 12 re f")}},
+        {"pattern of a form beside the page's of the same name",
+         "/Pattern cs /P scn 0 0 200 40 re f /F Do",
+         {testsupport::StreamObj(form + "/Resources << /Pattern << /P 7 0 R >> >>",
+                                 "/Pattern cs /P scn 20 60 160 120 re f"),
+          testsupport::StreamObj(tile + "/Resources << >> /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                                 "0.1 0.6 0.2 rg 0 0 5 5 re f")}},
+        {"pattern of a nested form with a cell of its own resources",
+         "/F Do",
+         {testsupport::StreamObj(form + "/Resources << /XObject << /N 7 0 R >> >>",
+                                 "q 1 0 0 1 10 10 cm /N Do Q"),
+          testsupport::StreamObj(form + "/Resources << /Pattern << /P 8 0 R >> >>",
+                                 "/Pattern cs /P scn 10 10 150 150 re f"),
+          testsupport::StreamObj(tile +
+                                     "/Resources << /ExtGState << /H << /ca 0.5 >> >> >> /BBox [0 0 20 20] "
+                                     "/XStep 20 /YStep 20",
+                                 "0.1 0.2 0.9 rg 0 0 20 10 re f /H gs 0.9 0.5 0.1 rg 0 5 20 15 re f")}},
+    };
+    for (const FormPatternCase& c : cases) {
+        std::vector<std::string> objects = {
+            kCatalog, kPages, PageObject("/XObject << /F 6 0 R >> /Pattern << /P 5 0 R >>"),
+            testsupport::StreamObj("", std::string("0.9 0.9 0.9 rg 0 0 200 200 re f ") + c.pageContent),
+            testsupport::StreamObj(tile + "/Resources << >> /BBox [0 0 8 8] /XStep 8 /YStep 8",
+                                   "0.2 0.2 0.7 rg 0 0 4 8 re f")};
+        objects.insert(objects.end(), c.forms.begin(), c.forms.end());
+        JudgeGenerated(c.label, objects);
+    }
+}
+
 // Four patterns of one large cell, each placed its own way over a small
 // square: each is rendered only where its square shows, so the page renders
 // within a capped address space, and still as the readers draw it.

@@ -19,6 +19,7 @@
 #include "foundation/pdf_object.h"
 #include "render/assembly/import_page_forms.h"
 #include "render/assembly/import_page_gstates.h"
+#include "render/assembly/import_page_shadings.h"
 #include "render/render_resources.h"
 
 namespace zorva {
@@ -43,6 +44,10 @@ struct ImportFormPrivateRes {
     // null where it has none.
     std::vector<std::unique_ptr<ImportFormPrivateRes>> GStateMasks;
     std::vector<RShading> Shadings;  // Name is the key in the form's /Shading
+    // Patterns of the form's /Pattern (name: the key), with the resources
+    // of each tiling cell at the same index; null where it has none.
+    std::vector<ImportPatternOut> Patterns;
+    std::vector<std::unique_ptr<ImportFormPrivateRes>> PatternCells;
     std::vector<Fm> Forms;
 };
 
