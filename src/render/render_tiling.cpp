@@ -475,6 +475,7 @@ namespace {
 struct CellFrame {
     double stepW = 0, stepH = 0;
     double c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    bool narrowed = false;  // less than the box, for one paint
     double Pixels() const { return (c1 - c0) * (r1 - r0); }
 };
 
@@ -527,12 +528,15 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
         f.c1 = std::min(f.stepW, std::ceil((bx1 - x0) * cs));
         f.r0 = std::max(0.0, f.stepH - std::ceil((by1 - y0) * rs));
         f.r1 = f.stepH;
+        f.narrowed = false;
         if (f.Pixels() > kNarrowAbove) {
+            const double whole = f.Pixels();
             NarrowAxis(seen[0], seen[2], x0, xStep, cs, f.stepW, f.c0, f.c1);
             double ra = 0, rb = f.stepH;  // rows from the bottom
             NarrowAxis(seen[1], seen[3], y0, yStep, rs, f.stepH, ra, rb);
             f.r0 = std::max(f.r0, f.stepH - rb);
             f.r1 = std::min(f.r1, f.stepH - ra);
+            f.narrowed = f.Pixels() < whole;
         }
         f.c0 = std::max(f.c0, 0.0);
         f.c1 = std::min(f.c1, f.stepW);
@@ -566,7 +570,10 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
                                                static_cast<int64_t>(f.c1), static_cast<int64_t>(f.r1)});
     const auto found = cells_.find(key);
     if (found != cells_.end()) return found->second;
-    std::shared_ptr<const TileCell>& slot = cells_[key];
+    // A part of a large cell serves its own paint only: it is not kept, and
+    // its pixels go back to the budget once it is made.
+    std::shared_ptr<const TileCell> once;
+    std::shared_ptr<const TileCell>& slot = f.narrowed ? once : cells_[key];
     if (depth >= kMaxTilingDepth) {
         CutTooDeep("pattern", pat.Name);
         return nullptr;
@@ -629,7 +636,10 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
             child.gs.clip = IntersectClip(child.gs.clip, rect, FillRule::kNonZero);
         }
         const ChainLink link(*this, Drawn::kPattern, index, "pattern", pat.Name);
-        if (!link.entered()) return nullptr;
+        if (!link.entered()) {
+            if (f.narrowed) *cellBudget += pixels;
+            return nullptr;
+        }
         child.RunStreamed(pat.Content);
 
         // The pass painted over transparent black: take the colour back out
@@ -674,6 +684,7 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
         // Without room for its cell the pattern paints nothing.
     } catch (const std::length_error&) {
     }
+    if (f.narrowed) *cellBudget += pixels;
     return slot;
 }
 
