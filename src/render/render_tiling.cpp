@@ -34,12 +34,31 @@ constexpr int32_t kMaxTilingDepth = 4;
 }  // namespace
 
 struct TileCell {
-    int32_t w = 0, h = 0;
-    double x0 = 0, y0 = 0;  // pattern-space corner the cell starts at
+    // The repeat, one step across, in pixels: positions wrap by these.
+    int32_t stepW = 0, stepH = 0;
+    // The image holds only the w x h pixels of the repeat that can show
+    // (the box, and the part the paint reaches of a large one), starting
+    // offX pixels from the repeat's left and offTop from its top.
+    int32_t w = 0, h = 0, offX = 0, offTop = 0;
+    double x0 = 0, y0 = 0;  // pattern-space corner the repeat starts at
     double xStep = 0, yStep = 0;
     // Per pixel red, green, blue (not premultiplied) and alpha as packed
-    // samples (PackSample), rows from the top of the cell.
+    // samples (PackSample), rows from the top of the image, w + 1 to a row
+    // and h + 1 rows: the last column and row are transparent and stand for
+    // every position of the repeat outside the image.
     std::vector<uint32_t> px;
+
+    size_t Stride() const { return static_cast<size_t>(w) + 1; }
+    // The image column of repeat column c, the transparent one outside.
+    uint32_t Col(uint64_t c) const {
+        const uint64_t i = c - static_cast<uint64_t>(offX);
+        return static_cast<uint32_t>(i < static_cast<uint64_t>(w) ? i : static_cast<uint64_t>(w));
+    }
+    // The index of the first pixel of the image row of repeat row r.
+    size_t Row(size_t r) const {
+        const size_t i = r - static_cast<size_t>(offTop);
+        return (i < static_cast<size_t>(h) ? i : static_cast<size_t>(h)) * Stride();
+    }
 };
 
 namespace {
@@ -234,11 +253,11 @@ public:
         uint64_t pu = u_.At(subX0_ + a, y), pv = v_.At(subX0_ + a, y);
         // Locals: the stores into out could otherwise alias them.
         const uint32_t* px = cell_.px.data();
-        const size_t w = static_cast<size_t>(cell_.w), top = static_cast<size_t>(cell_.h - 1);
+        const size_t top = static_cast<size_t>(cell_.stepH - 1);
         const uint32_t keep = keep_, colour = colour_;
         const uint64_t stepU = u_.perX, modU = u_.mod, stepV = v_.perX, modV = v_.mod;
         for (int64_t i = a;; ++i) {
-            const uint32_t p = px[static_cast<size_t>(pu >> kFrac) + RowOf(pv, top) * w];
+            const uint32_t p = px[cell_.Col(pu >> kFrac) + cell_.Row(RowOf(pv, top))];
             out[i] = p == 0 ? 0 : (p & keep) | colour;
             if (i == b) break;
             pu += stepU;
@@ -293,8 +312,8 @@ private:
     uint32_t RowPart(int64_t y) const { return square_ ? Part(v_.At(0, y), false) : Part(u_.At(0, y), true); }
     // The cell index share of position at along the cell's columns or rows.
     uint32_t Part(uint64_t at, bool column) const {
-        if (column) return static_cast<uint32_t>(at >> kFrac);
-        return static_cast<uint32_t>(RowOf(at, static_cast<size_t>(cell_.h - 1)) * static_cast<size_t>(cell_.w));
+        if (column) return cell_.Col(at >> kFrac);
+        return static_cast<uint32_t>(cell_.Row(RowOf(at, static_cast<size_t>(cell_.stepH - 1))));
     }
     uint32_t Shade(uint32_t p) const { return p == 0 ? 0 : (p & keep_) | colour_; }
 
@@ -449,117 +468,223 @@ bool Finite(const Mat6& m) {
 
 }  // namespace
 
-std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& p) {
-    const auto key = std::make_pair(index, p);
-    const auto found = cells_.find(key);
-    if (found != cells_.end()) return found->second;
-    std::shared_ptr<const TileCell>& slot = cells_[key];
+namespace {
 
+// The repeat in pixels and the part of it the image holds: columns
+// [c0, c1) from the left, rows [r0, r1) from the top.
+struct CellFrame {
+    double stepW = 0, stepH = 0;
+    double c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    bool narrowed = false;  // less than the box, for one paint
+    double Pixels() const { return (c1 - c0) * (r1 - r0); }
+};
+
+// The part [a, b) of [0, n) that pattern-space span [lo, hi] wraps onto,
+// with start the repeat's corner, step its size and scale pixels per unit;
+// the whole repeat when the span wraps across its edge.
+void NarrowAxis(double lo, double hi, double start, double step, double scale, double n, double& a,
+                double& b) {
+    if (!(hi >= lo) || !((hi - lo) * scale + 4 < n)) return;
+    const double k = std::floor((lo - start) / step);
+    const double from = (lo - start - k * step) * scale, to = from + (hi - lo) * scale;
+    if (!std::isfinite(from) || !(to + 2 <= n)) return;
+    a = std::max(a, std::floor(from) - 2);
+    b = std::min(b, std::ceil(to) + 2);
+}
+
+// Images of this many pixels or fewer cover the whole box, so that paints
+// of other areas share them.
+constexpr double kNarrowAbove = 250000;
+// Pixels across a repeat within one device pixel, before it is averaged.
+constexpr double kTinyCellPixels = 16;
+
+}  // namespace
+
+std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& p,
+                                                     const std::array<double, 4>& seen) {
     const RPattern& pat = res->Patterns[static_cast<size_t>(index)];
     const double xStep = std::fabs(pat.XStep), yStep = std::fabs(pat.YStep);
     if (!(xStep > 0) || !(yStep > 0) || !std::isfinite(xStep) || !std::isfinite(yStep)) return nullptr;
     if (pat.Content.empty()) return nullptr;
+    const Mat6 d = DeviceOf(p, *this);
+    // The cell's view starts at the lower left of its box, so content
+    // drawn at negative coordinates of the box shows.
+    const auto& bb = pat.BBox;
+    const bool box = std::isfinite(bb[0]) && std::isfinite(bb[1]) && std::isfinite(bb[2]) &&
+                     std::isfinite(bb[3]) && bb[0] != bb[2] && bb[1] != bb[3];
+    const double x0 = box ? std::min(bb[0], bb[2]) : 0, y0 = box ? std::min(bb[1], bb[3]) : 0;
+    const double bx1 = box ? std::max(bb[0], bb[2]) : x0 + xStep,
+                 by1 = box ? std::max(bb[1], bb[3]) : y0 + yStep;
+
+    // One pixel per sub-pixel along each edge of the repeat, of which the
+    // image keeps the box and, for a large box, the part the paint reaches.
+    // Beyond the limit the whole is rendered coarser.
+    const auto frameAt = [&](double colScale, double rowScale, CellFrame& f) {
+        f.stepW = std::max(1.0, std::round(colScale * xStep));
+        f.stepH = std::max(1.0, std::round(rowScale * yStep));
+        if (!(f.stepW < 1073741824.0) || !(f.stepH < 1073741824.0)) return false;
+        const double cs = f.stepW / xStep, rs = f.stepH / yStep;
+        f.c0 = 0;
+        f.c1 = std::min(f.stepW, std::ceil((bx1 - x0) * cs));
+        f.r0 = std::max(0.0, f.stepH - std::ceil((by1 - y0) * rs));
+        f.r1 = f.stepH;
+        f.narrowed = false;
+        if (f.Pixels() > kNarrowAbove) {
+            const double whole = f.Pixels();
+            NarrowAxis(seen[0], seen[2], x0, xStep, cs, f.stepW, f.c0, f.c1);
+            double ra = 0, rb = f.stepH;  // rows from the bottom
+            NarrowAxis(seen[1], seen[3], y0, yStep, rs, f.stepH, ra, rb);
+            f.r0 = std::max(f.r0, f.stepH - rb);
+            f.r1 = std::min(f.r1, f.stepH - ra);
+            f.narrowed = f.Pixels() < whole;
+        }
+        f.c0 = std::max(f.c0, 0.0);
+        f.c1 = std::min(f.c1, f.stepW);
+        return true;
+    };
+    double colScale = std::hypot(d[0], d[1]), rowScale = std::hypot(d[2], d[3]);
+    // A repeat within one device pixel shows as its average colour: sampled
+    // at a few points per pixel it would alias into the wrong share of
+    // ink. It is rendered finer and averaged into one pixel.
+    const bool tiny = colScale * xStep <= kSub && rowScale * yStep <= kSub;
+    if (tiny) {
+        colScale = kTinyCellPixels / xStep;
+        rowScale = kTinyCellPixels / yStep;
+    }
+    CellFrame f;
+    if (!frameAt(colScale, rowScale, f)) return nullptr;
+    if (!(f.c1 > f.c0) || !(f.r1 > f.r0)) return nullptr;  // nothing of the cell can show
+    if (f.Pixels() > kMaxCellPixels) {
+        // A very long, thin image keeps at least a pixel across.
+        double s = std::sqrt(kMaxCellPixels / f.Pixels());
+        for (int tries = 0; tries < 40; ++tries, s *= 0.9) {
+            if (!frameAt(colScale * s, rowScale * s, f)) return nullptr;
+            if (f.Pixels() <= kMaxCellPixels) break;
+        }
+        if (!(f.Pixels() <= kMaxCellPixels) || !(f.c1 > f.c0) || !(f.r1 > f.r0)) return nullptr;
+    }
+
+    const auto key =
+        std::make_tuple(index, p,
+                        std::array<int64_t, 4>{static_cast<int64_t>(f.c0), static_cast<int64_t>(f.r0),
+                                               static_cast<int64_t>(f.c1), static_cast<int64_t>(f.r1)});
+    const auto found = cells_.find(key);
+    if (found != cells_.end()) return found->second;
+    // A part of a large cell serves its own paint only: it is not kept, and
+    // its pixels go back to the budget once it is made.
+    std::shared_ptr<const TileCell> once;
+    std::shared_ptr<const TileCell>& slot = f.narrowed ? once : cells_[key];
     if (depth >= kMaxTilingDepth) {
         CutTooDeep("pattern", pat.Name);
         return nullptr;
     }
-    const Mat6 d = DeviceOf(p, *this);
-    // One cell pixel per sub-pixel along each edge of the cell.
-    double w = std::max(1.0, std::round(std::hypot(d[0], d[1]) * xStep));
-    double h = std::max(1.0, std::round(std::hypot(d[2], d[3]) * yStep));
-    if (!std::isfinite(w) || !std::isfinite(h)) return nullptr;
-    if (w * h > kMaxCellPixels) {
-        const double s = std::sqrt(kMaxCellPixels / (w * h));
-        w = std::max(1.0, std::floor(w * s));
-        h = std::max(1.0, std::floor(h * s));
-        // A very long, thin cell stays long and thin within the limit.
-        if (w * h > kMaxCellPixels) {
-            if (w > h) {
-                w = std::floor(kMaxCellPixels / h);
-            } else {
-                h = std::floor(kMaxCellPixels / w);
-            }
-        }
-    }
-    const int64_t pixels = static_cast<int64_t>(w) * static_cast<int64_t>(h);
+    const int64_t w = static_cast<int64_t>(f.c1 - f.c0), h = static_cast<int64_t>(f.r1 - f.r0);
+    const int64_t pixels = w * h;
     if (!cellBudget) cellBudget = std::make_shared<int64_t>(kMaxCellPixelsPerRender);
     if (*cellBudget < pixels) return nullptr;
     *cellBudget -= pixels;
 
     try {
         auto cell = std::make_shared<TileCell>();
+        cell->stepW = static_cast<int32_t>(f.stepW);
+        cell->stepH = static_cast<int32_t>(f.stepH);
         cell->w = static_cast<int32_t>(w);
         cell->h = static_cast<int32_t>(h);
-        // The cell's view starts at the lower left of its box, so content
-        // drawn at negative coordinates of the box shows.
-        const auto& bb = pat.BBox;
-        const bool box = std::isfinite(bb[0]) && std::isfinite(bb[1]) && std::isfinite(bb[2]) &&
-                         std::isfinite(bb[3]) && bb[0] != bb[2] && bb[1] != bb[3];
-        cell->x0 = box ? std::min(bb[0], bb[2]) : 0;
-        cell->y0 = box ? std::min(bb[1], bb[3]) : 0;
+        cell->offX = static_cast<int32_t>(f.c0);
+        cell->offTop = static_cast<int32_t>(f.r0);
+        cell->x0 = x0;
+        cell->y0 = y0;
         cell->xStep = xStep;
         cell->yStep = yStep;
+        const double cs = f.stepW / xStep, rs = f.stepH / yStep;
 
         Renderer child;
         child.res = res;
         child.lines = lines;
-        child.pageW = xStep;
-        child.pageH = yStep;
+        child.pageW = static_cast<double>(w) / cs;
+        child.pageH = static_cast<double>(h) / rs;
         child.outW = cell->w;
         child.outH = cell->h;
-        child.originX = cell->x0;
-        child.originY = cell->y0;
-        child.viewW = xStep;
-        child.viewH = yStep;
-        child.scaleX = kSub * w / xStep;
-        child.scaleY = kSub * h / yStep;
-        child.devH = kSub * h;
+        // The image's lower left corner in pattern space.
+        child.originX = x0 + f.c0 / cs;
+        child.originY = y0 + (f.stepH - f.r1) / rs;
+        child.viewW = child.pageW;
+        child.viewH = child.pageH;
+        child.scaleX = kSub * cs;
+        child.scaleY = kSub * rs;
+        child.devH = kSub * static_cast<double>(h);
         child.depth = depth + 1;
         child.ignoreColour = pat.PaintType == 2;
         child.cellBudget = cellBudget;
         child.work = work;
-        Surface& cs = child.surf;
-        cs.w = cell->w;
-        cs.h = cell->h;
-        cs.px.resize(static_cast<size_t>(pixels) * 4);
-        std::memset(cs.px.data(), 0, cs.px.size());
-        cs.overBlack = true;
-        child.gs.clip = SurfaceClip(cs);
+        Surface& cs0 = child.surf;
+        cs0.w = cell->w;
+        cs0.h = cell->h;
+        cs0.px.resize(static_cast<size_t>(pixels) * 4);
+        std::memset(cs0.px.data(), 0, cs0.px.size());
+        cs0.overBlack = true;
+        child.gs.clip = SurfaceClip(cs0);
         if (box) {
             // Nothing of the content outside its box belongs to the cell.
             DevPath rect(1);
-            const double bx1 = std::max(bb[0], bb[2]), by1 = std::max(bb[1], bb[3]);
             auto dev = [&](double x, double y) {
-                return Pt{(x - cell->x0) * child.scaleX, child.devH - (y - cell->y0) * child.scaleY};
+                return Pt{(x - child.originX) * child.scaleX,
+                          child.devH - (y - child.originY) * child.scaleY};
             };
-            rect[0].pts = {dev(cell->x0, cell->y0), dev(bx1, cell->y0), dev(bx1, by1), dev(cell->x0, by1),
-                           dev(cell->x0, cell->y0)};
+            rect[0].pts = {dev(x0, y0), dev(bx1, y0), dev(bx1, by1), dev(x0, by1), dev(x0, y0)};
             rect[0].closed = true;
             child.gs.clip = IntersectClip(child.gs.clip, rect, FillRule::kNonZero);
         }
         const ChainLink link(*this, Drawn::kPattern, index, "pattern", pat.Name);
-        if (!link.entered()) return nullptr;
+        if (!link.entered()) {
+            if (f.narrowed) *cellBudget += pixels;
+            return nullptr;
+        }
         child.RunStreamed(pat.Content);
 
         // The pass painted over transparent black: take the colour back out
         // of the coverage.
-        cell->px.resize(static_cast<size_t>(pixels));
-        const uint8_t* src = cs.px.data();
-        for (int64_t i = 0; i < pixels; ++i, src += 4) {
-            const uint8_t a = src[3];
-            if (a == 0) continue;
-            uint8_t rgb[3];
-            for (int k = 0; k < 3; ++k) {
-                const unsigned v = (static_cast<unsigned>(src[2 - k]) * 255u + a / 2u) / a;
-                rgb[k] = static_cast<uint8_t>(std::min(v, 255u));
+        cell->px.assign(cell->Stride() * static_cast<size_t>(h + 1), 0);
+        const uint8_t* src = cs0.px.data();
+        for (int64_t j = 0; j < h; ++j) {
+            uint32_t* row = cell->px.data() + static_cast<size_t>(j) * cell->Stride();
+            for (int64_t i = 0; i < w; ++i, src += 4) {
+                const uint8_t a = src[3];
+                if (a == 0) continue;
+                uint8_t rgb[3];
+                for (int k = 0; k < 3; ++k) {
+                    const unsigned v = (static_cast<unsigned>(src[2 - k]) * 255u + a / 2u) / a;
+                    rgb[k] = static_cast<uint8_t>(std::min(v, 255u));
+                }
+                row[i] = PackSample(rgb[0], rgb[1], rgb[2], a);
             }
-            cell->px[static_cast<size_t>(i)] = PackSample(rgb[0], rgb[1], rgb[2], a);
+        }
+        if (tiny) {
+            // One pixel of the ink's average over the whole repeat.
+            uint64_t r = 0, g = 0, b = 0, a = 0;
+            for (const uint32_t px : cell->px) {
+                const uint32_t pa = px >> 24;
+                r += (px & 0xFF) * pa;
+                g += (px >> 8 & 0xFF) * pa;
+                b += (px >> 16 & 0xFF) * pa;
+                a += pa;
+            }
+            const uint64_t n = static_cast<uint64_t>(f.stepW) * static_cast<uint64_t>(f.stepH);
+            const uint32_t alpha = static_cast<uint32_t>((a + n / 2) / n);
+            cell->stepW = cell->stepH = cell->w = cell->h = 1;
+            cell->offX = cell->offTop = 0;
+            cell->px.assign(4, 0);
+            if (alpha != 0)
+                cell->px[0] =
+                    PackSample(static_cast<uint8_t>((r + a / 2) / a), static_cast<uint8_t>((g + a / 2) / a),
+                               static_cast<uint8_t>((b + a / 2) / a), static_cast<uint8_t>(alpha));
         }
         slot = std::move(cell);
     } catch (const std::bad_alloc&) {
         // Without room for its cell the pattern paints nothing.
     } catch (const std::length_error&) {
     }
+    if (f.narrowed) *cellBudget += pixels;
     return slot;
 }
 
@@ -570,27 +695,43 @@ void Renderer::PaintTiling(int32_t index, const DevPath& path, FillRule rule, co
     const Mat6 d = DeviceOf(p, *this);
     const double det = d[0] * d[3] - d[1] * d[2];
     if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
-    const std::shared_ptr<const TileCell> cell = TilingCell(index, p);
-    if (!cell) return;
     const Mat6 inv{d[3] / det,
                    -d[1] / det,
                    -d[2] / det,
                    d[0] / det,
                    (d[2] * d[5] - d[3] * d[4]) / det,
                    (d[1] * d[4] - d[0] * d[5]) / det};
+    // The pattern-space rectangle the paint can reach: its path within the
+    // clip and the surface.
+    const PathBounds bounds = BoundsOf(path);
+    if (!(bounds.x0 <= bounds.x1) || surf.w <= 0) return;
+    const ClipRegion& clip = *gs.clip;
+    const double sx0 = std::max({bounds.x0, double(clip.x0), double(surf.SubX0())}) - 1;
+    const double sx1 =
+        std::min({bounds.x1, double(clip.x1), double(surf.SubX0() + int64_t{surf.w} * kSub)}) + 1;
+    const double sy0 = std::max({bounds.y0, double(clip.y0), double(surf.SubY0())}) - 1;
+    const double sy1 = std::min({bounds.y1, double(clip.y1), double(surf.SubY1())}) + 1;
+    if (!(sx0 <= sx1) || !(sy0 <= sy1)) return;
+    std::array<double, 4> seen{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const double x : {sx0, sx1})
+        for (const double y : {sy0, sy1}) {
+            const double px = inv[0] * x + inv[2] * y + inv[4], py = inv[1] * x + inv[3] * y + inv[5];
+            seen = {std::min(seen[0], px), std::min(seen[1], py), std::max(seen[2], px),
+                    std::max(seen[3], py)};
+        }
+    const std::shared_ptr<const TileCell> cell = TilingCell(index, p, seen);
+    if (!cell) return;
     // Cell pixels per pattern unit, and the cell position of the centre of
     // device sub-pixel (0, 0) with its steps to the right and down.
-    const double colScale = cell->w / cell->xStep, rowScale = cell->h / cell->yStep;
+    const double colScale = cell->stepW / cell->xStep, rowScale = cell->stepH / cell->yStep;
     CellAxis u, v;
-    if (!u.Set(cell->w, colScale * (inv[0] * 0.5 + inv[2] * 0.5 + inv[4] - cell->x0), colScale * inv[0],
+    if (!u.Set(cell->stepW, colScale * (inv[0] * 0.5 + inv[2] * 0.5 + inv[4] - cell->x0), colScale * inv[0],
                colScale * inv[2]) ||
-        !v.Set(cell->h, rowScale * (inv[1] * 0.5 + inv[3] * 0.5 + inv[5] - cell->y0), rowScale * inv[1],
+        !v.Set(cell->stepH, rowScale * (inv[1] * 0.5 + inv[3] * 0.5 + inv[5] - cell->y0), rowScale * inv[1],
                rowScale * inv[3]))
         return;
     // The surface columns the path can reach (a sub-pixel of margin each
     // side), so that a small paint prepares no more than its width.
-    const PathBounds bounds = BoundsOf(path);
-    if (!(bounds.x0 <= bounds.x1) || surf.w <= 0) return;
     const double first = std::floor(bounds.x0 / kSub) - 1 - surf.x0, last = std::floor(bounds.x1 / kSub) + 1 - surf.x0;
     if (!(last >= 0) || !(first < surf.w)) return;
     // An uncoloured pattern is painted in the colour given with its name.

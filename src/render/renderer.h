@@ -4,10 +4,12 @@
 // (page_renderer.cpp) and the text drawing (render_text.cpp). Private to the
 // renderer: nothing outside src/render includes it.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -274,8 +276,10 @@ private:
     void PaintTiling(int32_t index, const DevPath& path, FillRule rule, const PaintSource& src);
     // The cell of tiling pattern index placed by p (pattern space to page
     // space), rendered once per pass and placement; null when it cannot be
-    // made.
-    std::shared_ptr<const TileCell> TilingCell(int32_t index, const Mat6& p);
+    // made. seen: the pattern-space rectangle x0, y0, x1, y1 the paint can
+    // reach, so that a large cell is rendered only where it shows.
+    std::shared_ptr<const TileCell> TilingCell(int32_t index, const Mat6& p,
+                                               const std::array<double, 4>& seen);
 
     // Pass state outside the graphics state.
     DevPath path_;
@@ -313,7 +317,7 @@ private:
     std::unordered_map<int32_t, std::shared_ptr<const Program>> forms_;
     // Tiling cells of this pass by pattern and placement; a cell that could
     // not be made is kept as null, so it is not tried again.
-    std::map<std::pair<int32_t, Mat6>, std::shared_ptr<const TileCell>> cells_;
+    std::map<std::tuple<int32_t, Mat6, std::array<int64_t, 4>>, std::shared_ptr<const TileCell>> cells_;
     // Text state, beside the graphics state. The matrices are left alone
     // by q and Q; the font, its size and the leading are saved and restored
     // with the graphics state, as readers keep them, so a font chosen

@@ -59,11 +59,19 @@ std::string DecodeName(std::string_view raw) {
 void Harvest(TRuzuvAduDoc* doc, const PdfImpRes& ctx, bool usePool, const IPtr<IPdfDict>& resources,
              std::string_view content, ImportFormPrivateRes& out, int depth, HarvestBudget& budget);
 
-bool SharesKeyWithUnrenamedKind(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources,
-                                const std::string& key) {
-    for (const char* kind : {"Pattern", "ColorSpace", "Properties"})
+bool SharesKeyWithUnrenamedKind(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, const std::string& key,
+                                bool patternsRenamed = false) {
+    for (const char* kind : {"Pattern", "ColorSpace", "Properties"}) {
+        if (patternsRenamed && kind == std::string_view("Pattern")) continue;
         if (IPtr<IPdfDict> d = ctx.DRKeyDict(resources, kind); d && d->Get(key)) return true;
+    }
     return false;
+}
+
+// Patterns are named only before scn and SCN; without those the content
+// uses none.
+bool UsesPatterns(std::string_view content) {
+    return content.find("scn") != std::string_view::npos || content.find("SCN") != std::string_view::npos;
 }
 
 void HarvestImage(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, int32_t index,
@@ -77,33 +85,6 @@ void HarvestImage(const PdfImpRes& ctx, const IPtr<IPdfDict>& xobjects, int32_t 
     if (!image.Stencil && image.Alpha.size() != pixels) image.Alpha.clear();
     if (!budget.Take(image.Pixels.size() + image.Alpha.size())) return;
     out.Images.push_back(std::move(image));
-}
-
-// Plotting programs fill each facet of a surface from a shading pattern of
-// the facet's own form. Pattern names are renamed wherever they stand, so a
-// key that another kind, or a colour space family, also goes by is left
-// to the page's.
-void HarvestShadingPatterns(const PdfImpRes& ctx, const IPtr<IPdfDict>& resources, ImportFormPrivateRes& out,
-                            HarvestBudget& budget) {
-    IPtr<IPdfDict> patterns = ctx.DRKeyDict(resources, "Pattern");
-    if (!patterns) return;
-    for (int32_t j = 0; j < patterns->Count(); ++j) {
-        const std::string key = patterns->KeyAt(j);
-        if (key.empty() || key == "Pattern" || key.rfind("Device", 0) == 0) continue;
-        bool shared = false;
-        for (const char* kind : {"ColorSpace", "Properties", "Shading", "XObject", "Font", "ExtGState"})
-            if (IPtr<IPdfDict> d = ctx.DRKeyDict(resources, kind); d && d->Get(key)) shared = true;
-        if (shared) continue;
-        ImportPatternOut read;
-        if (!ReadImportPatternEntryH(ctx, patterns, j, read) || read.patternType != 2) continue;
-        if (!budget.Take(read.shading.mesh.MeshData.size() + read.shading.ramp.size())) continue;
-        RPattern pattern;
-        pattern.Name = key;
-        pattern.PatternType = 2;
-        pattern.Matrix = read.matrix;
-        out.ShadingPatterns.emplace_back(std::move(pattern),
-                                         ImportShadingRecord(std::move(read.shading), ""));
-    }
 }
 
 void HarvestForm(TRuzuvAduDoc* doc, const PdfImpRes& ctx, bool usePool, const std::string& key,
@@ -158,7 +139,8 @@ void Harvest(TRuzuvAduDoc* doc, const PdfImpRes& ctx, bool usePool, const IPtr<I
                 // Shadings are renamed wherever their name stands; one that
                 // shares its key with a kind that stays under its own name
                 // is left to the page's.
-                if (SharesKeyWithUnrenamedKind(ctx, resources, shadings->KeyAt(j))) continue;
+                if (SharesKeyWithUnrenamedKind(ctx, resources, shadings->KeyAt(j), UsesPatterns(content)))
+                    continue;
                 ImportShadingOut read;
                 if (!ReadShadingObjH(&ctx, ctx.DR(shadings->ValAt(j)), read)) continue;
                 if (!budget.Take(read.mesh.MeshData.size() + read.ramp.size())) continue;
@@ -166,8 +148,41 @@ void Harvest(TRuzuvAduDoc* doc, const PdfImpRes& ctx, bool usePool, const IPtr<I
             }
         }
     }
-    if (content.find("scn") != std::string_view::npos || content.find("SCN") != std::string_view::npos)
-        HarvestShadingPatterns(ctx, resources, out, budget);
+    if (UsesPatterns(content)) {
+        if (IPtr<IPdfDict> patterns = ctx.DRKeyDict(resources, "Pattern")) {
+            for (int32_t j = 0; j < patterns->Count(); ++j) {
+                // Renamed wherever their name stands, as shadings are, so a
+                // key that another kind, or a colour space family, also goes
+                // by is left to the page's. Plotting programs fill each facet
+                // of a surface from a pattern of the facet's own form.
+                const std::string key = patterns->KeyAt(j);
+                if (key.empty() || key == "Pattern" || key.rfind("Device", 0) == 0) continue;
+                bool shared = false;
+                for (const char* kind : {"ColorSpace", "Properties", "Shading", "XObject", "Font", "ExtGState"})
+                    if (IPtr<IPdfDict> d = ctx.DRKeyDict(resources, kind); d && d->Get(key)) shared = true;
+                if (shared) continue;
+                ImportPatternOut read;
+                if (!ReadImportPatternEntryH(ctx, patterns, j, read)) continue;
+                if (read.patternType == 1 && read.content.empty()) continue;
+                if (!budget.Take(read.content.size() + read.shading.mesh.MeshData.size() +
+                                 read.shading.ramp.size()))
+                    continue;
+                // A cell's own resources are one more level of nesting.
+                std::unique_ptr<ImportFormPrivateRes> cell;
+                IPtr<IPdfDict> dict = ctx.DRDict(ctx.DR(patterns->ValAt(j)));
+                if (IPtr<IPdfDict> own =
+                        dict && read.patternType == 1 ? ctx.DRKeyDict(dict, "Resources") : nullptr;
+                    own && depth < kMaxNestingDepth && budget.forms > 0) {
+                    --budget.forms;
+                    cell = std::make_unique<ImportFormPrivateRes>();
+                    Harvest(doc, ctx, usePool, own, read.content, *cell, depth + 1, budget);
+                }
+                read.name = key;
+                out.Patterns.push_back(std::move(read));
+                out.PatternCells.push_back(std::move(cell));
+            }
+        }
+    }
     IPtr<IPdfDict> xobjects = ctx.DRKeyDict(resources, "XObject");
     if (!xobjects || xobjects->Count() <= 0) return;
     std::set<std::string> used;
@@ -315,15 +330,18 @@ void AttachFormPrivateResH(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle,
         bundle.Shadings.push_back(std::move(shading));
     }
     std::map<std::string, std::string> patterns;
-    for (auto& [pattern, shading] : record.ShadingPatterns) {
-        if (pattern.Name.empty() || patterns.count(pattern.Name)) continue;
-        std::string name = prefix + pattern.Name;
-        patterns.emplace(pattern.Name, name);
-        pattern.Name = std::move(name);
-        shading.Name = "__ZorPatSh" + std::to_string(bundle.Patterns.size());
-        pattern.ShadingIndex = static_cast<int32_t>(std::min<size_t>(bundle.Shadings.size(), INT32_MAX));
-        bundle.Shadings.push_back(std::move(shading));
-        bundle.Patterns.push_back(std::move(pattern));
+    std::vector<std::pair<size_t, ImportFormPrivateRes*>> cells;
+    for (size_t j = 0; j < record.Patterns.size(); ++j) {
+        ImportPatternOut& entry = record.Patterns[j];
+        if (entry.name.empty() || patterns.count(entry.name)) continue;
+        std::string name = prefix + entry.name;
+        const std::string from = entry.name;
+        RPattern p;
+        if (!ImportPatternRecord(std::move(entry), name, bundle, p)) continue;
+        if (j < record.PatternCells.size() && record.PatternCells[j])
+            cells.emplace_back(bundle.Patterns.size(), record.PatternCells[j].get());
+        bundle.Patterns.push_back(std::move(p));
+        patterns.emplace(from, std::move(name));
     }
     for (ImportFormPrivateRes::Img& image : record.Images) {
         if (image.Name.empty() || xobjects.count(image.Name)) continue;
@@ -356,8 +374,22 @@ void AttachFormPrivateResH(TRuzuvAduDoc* doc, int32_t key, RenderBundle& bundle,
     // which never hold them), so every use of one is renamed.
     for (const auto& [from, to] : shadings)
         bundle.Forms[k].Content = ReplaceFormRefH(bundle.Forms[k].Content, from, to);
+    // Pattern names stand only before scn and SCN.
     for (const auto& [from, to] : patterns)
         bundle.Forms[k].Content = ReplaceFormRefH(bundle.Forms[k].Content, from, to);
+    for (auto& [position, cell] : cells) {
+        // As the cells of a page's patterns: the resources go to a form that
+        // carries the cell content, which goes back renamed.
+        RForm carrier;
+        carrier.Name = "__ZorPatFm" + std::to_string(position);
+        carrier.Content = bundle.Patterns[position].Content;
+        carrier.PrivateResAttached = true;
+        bundle.Forms.push_back(std::move(carrier));
+        const size_t c = bundle.Forms.size() - 1;
+        AttachFormPrivateResH(doc, key, bundle, c, *cell);
+        bundle.Patterns[position].Content = std::move(bundle.Forms[c].Content);
+        bundle.Forms[c].Content.clear();
+    }
     for (auto& [g, mask] : masks) AttachSoftMaskResH(doc, key, bundle, g, *mask);
     // The tree below a record is at most as deep as the harvest went.
     for (auto& [position, child] : nested) AttachFormPrivateResH(doc, key, bundle, position, *child);

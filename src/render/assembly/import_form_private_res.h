@@ -20,6 +20,7 @@
 #include "foundation/pdf_object.h"
 #include "render/assembly/import_page_forms.h"
 #include "render/assembly/import_page_gstates.h"
+#include "render/assembly/import_page_shadings.h"
 #include "render/render_resources.h"
 
 namespace zorva {
@@ -44,9 +45,10 @@ struct ImportFormPrivateRes {
     // null where it has none.
     std::vector<std::unique_ptr<ImportFormPrivateRes>> GStateMasks;
     std::vector<RShading> Shadings;  // Name is the key in the form's /Shading
-    // Shading patterns: the pattern (Name the key in the form's /Pattern)
-    // and its shading, which enters the bundle beside it.
-    std::vector<std::pair<RPattern, RShading>> ShadingPatterns;
+    // Patterns of the form's /Pattern (name: the key), with the resources
+    // of each tiling cell at the same index; null where it has none.
+    std::vector<ImportPatternOut> Patterns;
+    std::vector<std::unique_ptr<ImportFormPrivateRes>> PatternCells;
     std::vector<Fm> Forms;
 };
 
