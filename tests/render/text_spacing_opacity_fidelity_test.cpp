@@ -1,0 +1,154 @@
+// Constant opacity and text spacing on generated pages, each held to the
+// fidelity rule against mutool and pdftoppm through both render routes.
+// Opacity: /ca and /CA of a graphics state reach every kind of painting
+// (paths, text, images, inline images, shadings, forms). Spacing: Tc, Tw
+// and Tz move the glyphs of every font kind as the readers move them;
+// word spacing goes with the one-byte code 32 only.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/judge_routes.h"
+#include "support/oracle.h"
+#include "support/pdf_bytes.h"
+
+namespace {
+
+constexpr int kDpi = 100;
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct PageCase {
+    const char* label;
+    const char* resources;  // inside the page's /Resources << >>
+    const char* content;
+};
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Objects from 5 on, shared by every page: 5 the half-transparent graphics
+// state, 6 a 2 x 2 RGB image, 7 an axial shading, 8 a form, 9 a shading
+// pattern, 10 a Type 3 font, 11 and 12 its glyphs.
+std::vector<std::string> SharedObjects() {
+    return {
+        "<< /Type /ExtGState /ca 0.5 /CA 0.4 >>",
+        testsupport::StreamObj("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                               "/BitsPerComponent 8",
+                               std::string("\x00\x80\x00\x00\x00\xff\xff\x00\x00\x00\x00\x00", 12)),
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [0 0.5 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>",
+        testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 200 100]",
+                               "0 0.5 0 rg 30 20 60 60 re f 0 0 1 rg 70 40 80 40 re f"),
+        "<< /PatternType 2 /Shading 7 0 R >>",
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 0.001 0 0]"
+        " /CharProcs << /a 11 0 R /b 12 0 R >> /Encoding << /Type /Encoding /Differences [32 /b 97 /a] >>"
+        " /FirstChar 32 /LastChar 97 /Widths [500" +
+            Repeat(" 0", 64) + " 800] /Resources << >> >>",
+        testsupport::StreamObj("", "800 0 0 0 700 700 d1\n0 0 700 700 re f\n"),
+        testsupport::StreamObj("", "500 0 0 0 400 300 d1\n0 0 400 300 re f\n"),
+    };
+}
+
+const char kRes[] =
+    "/ExtGState << /Half 5 0 R >> /XObject << /Im 6 0 R /Fm 8 0 R >> /Shading << /Sh 7 0 R >> "
+    "/Pattern << /P 9 0 R >> /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 10 0 R >>";
+
+const PageCase kOpacity[] = {
+    {"half-transparent fill", "", "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 rg 40 20 120 60 re f"},
+    {"half-transparent stroke", "", "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 RG 12 w 40 20 120 60 re S"},
+    {"half-transparent text", "",
+     "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 rg BT /H 48 Tf 10 30 Td (HEW) Tj ET"},
+    {"half-transparent stroked text", "",
+     "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 RG 3 w BT 1 Tr /H 48 Tf 10 30 Td (HEH) Tj ET"},
+    {"half-transparent image", "", "1 0 0 rg 0 0 120 100 re f /Half gs q 120 0 0 80 40 10 cm /Im Do Q"},
+    {"half-transparent inline image", "",
+     "1 0 0 rg 0 0 120 100 re f /Half gs q 120 0 0 80 40 10 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID 008000 0000ff> EI Q"},
+    {"half-transparent shading", "", "1 0 0 rg 0 0 120 100 re f /Half gs q 21.6 14.4 151.2 72 re W n /Sh sh Q"},
+    {"half-transparent shading pattern", "",
+     "1 0 0 rg 0 0 120 100 re f /Half gs /Pattern cs /P scn 21.6 14.4 151.2 72 re f"},
+    {"half-transparent form", "", "1 0 0 rg 0 0 120 100 re f /Half gs /Fm Do"},
+    {"half-transparent Type 3 text", "",
+     "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 rg BT /T3 40 Tf 10 30 Td (aa a) Tj ET"},
+};
+
+void JudgeCases(const char* group, const PageCase* cases, size_t n, const std::vector<std::string>& extra,
+                const std::string& extraRes) {
+    for (size_t i = 0; i < n; ++i) {
+        const PageCase& c = cases[i];
+        std::vector<std::string> objects = SharedObjects();
+        objects.insert(objects.end(), extra.begin(), extra.end());
+        const std::string resources = std::string("<< ") + kRes + " " + extraRes + " " + c.resources + " >>";
+        testsupport::TempDir dir;
+        const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+        testsupport::WriteFile(path,
+                               testsupport::OnePagePdf(200, 100, resources, c.content + std::string("\n"), objects));
+        renderpictures::JudgeBothRoutes(std::string(group) + ": " + c.label, path, bmp, kDpi);
+        if (getenv("KEEPDIR")) { std::string d = std::string(getenv("KEEPDIR")) + "/" + group + std::to_string(i); system(("cp " + path + " " + d + ".pdf; cp " + bmp + " " + d + ".bmp").c_str()); }
+    }
+}
+
+TEST(TextSpacingOpacityFidelity, ConstantOpacityReachesEveryPainting) {
+    JudgeCases("opacity", kOpacity, std::size(kOpacity), {}, "");
+}
+
+// Objects from 13 on: 13 a simple TrueType font, 14 its descriptor, 15 the
+// program, 16 an Identity-H composite font, 17 its CID font, 18 a composite
+// font of a one-byte CMap, 19 that CMap, 20 an Identity-V composite font.
+std::vector<std::string> FontObjects() {
+    const std::string program = testsupport::ReadFile(kDejaVu);
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> def /CMapName /OneByte def /CMapType 1 def "
+        "1 begincodespacerange <00> <FF> endcodespacerange 1 begincidrange <00> <FF> 0 endcidrange "
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    return {
+        "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding /FirstChar 32 "
+        "/LastChar 126 /Widths [" +
+            Repeat(" 600", 95) + "] /FontDescriptor 14 0 R >>",
+        "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232]"
+        " /ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 15 0 R >>",
+        testsupport::StreamObj("/Length1 " + std::to_string(program.size()), program),
+        "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H /DescendantFonts [17 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 14 0 R /DW 600 >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding 19 0 R /DescendantFonts [17 0 R] >>",
+        testsupport::StreamObj("/Type /CMap /CMapName /OneByte /CIDSystemInfo << /Registry (Adobe) "
+                               "/Ordering (Identity) /Supplement 0 >>",
+                               cmap),
+        "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-V /DescendantFonts [17 0 R] >>",
+    };
+}
+
+const char kFontRes[] = "/Font << /TT 13 0 R /IH 16 0 R /OB 18 0 R /IV 20 0 R >>";
+
+// Glyph index 36 of the program is A, 68 is a; code 32 as one byte and
+// as the two-byte <0020>.
+const PageCase kSpacing[] = {
+    {"standard Type 1, Tc", "", "BT /H 20 Tf 5 40 Td 4 Tc (AAa aA) Tj ET"},
+    {"standard Type 1, Tw", "", "BT /H 20 Tf 5 40 Td 15 Tw (AA a a A) Tj ET"},
+    {"standard Type 1, Tz and TJ", "", "BT /H 20 Tf 5 40 Td 150 Tz [(AA) -1000 (a) 500 (aA)] TJ ET"},
+    {"standard Type 1, negative Tc and Tw", "", "BT /H 24 Tf 5 40 Td -3 Tc -6 Tw (AA a a A) Tj ET"},
+    {"simple TrueType, Tc", "", "BT /TT 20 Tf 5 40 Td 4 Tc (AAa aA) Tj ET"},
+    {"simple TrueType, Tw", "", "BT /TT 20 Tf 5 40 Td 15 Tw (AA a a A) Tj ET"},
+    {"simple TrueType, Tz and TJ", "", "BT /TT 20 Tf 5 40 Td 60 Tz [(AA) -1000 (a) 500 (aAAA)] TJ ET"},
+    {"two-byte composite, Tc", "", "BT /IH 20 Tf 5 40 Td 4 Tc <0024002400440024> Tj ET"},
+    {"two-byte composite, Tw leaves <0020> alone", "",
+     "BT /IH 20 Tf 5 40 Td 25 Tw <00240020004400200024> Tj ET"},
+    {"two-byte composite, Tz and TJ", "", "BT /IH 20 Tf 5 40 Td 150 Tz [<00240024> -1000 <0044> 500 <0024>] TJ ET"},
+    {"one-byte composite, Tw on code 32", "", "BT /OB 20 Tf 5 40 Td 25 Tw <2424204420> Tj ET"},
+    {"one-byte composite, Tc and Tz", "", "BT /OB 20 Tf 5 40 Td 3 Tc 140 Tz <2424444424> Tj ET"},
+    {"Type 3, Tc Tw", "", "0 0 1 rg BT /T3 20 Tf 5 40 Td 4 Tc 10 Tw (aa a a) Tj ET"},
+    {"Type 3, Tz and TJ", "", "0 0 1 rg BT /T3 20 Tf 5 40 Td 150 Tz [(aa) -1000 (a) 500 (a)] TJ ET"},
+    {"vertical composite, Tc", "", "BT /IV 14 Tf 100 95 Td 5 Tc <00240024004400240024> Tj ET"},
+};
+
+TEST(TextSpacingOpacityFidelity, SpacingMovesEveryFontKind) {
+    JudgeCases("spacing", kSpacing, std::size(kSpacing), FontObjects(), kFontRes);
+}
+
+}  // namespace
