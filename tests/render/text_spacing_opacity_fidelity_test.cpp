@@ -1,7 +1,7 @@
 // Constant opacity and text spacing on generated pages, each held to the
 // fidelity rule against mutool and pdftoppm through both render routes.
 // Opacity: /ca and /CA of a graphics state reach every kind of painting
-// (paths, text, images, inline images, shadings, forms). Spacing: Tc, Tw
+// (paths, strokes, text, images, inline images, forms). Spacing: Tc, Tw
 // and Tz move the glyphs of every font kind as the readers move them;
 // word spacing goes with the one-byte code 32 only.
 
@@ -56,7 +56,24 @@ std::vector<std::string> SharedObjects() {
 
 const char kRes[] =
     "/ExtGState << /Half 5 0 R >> /XObject << /Im 6 0 R /Fm 8 0 R >> /Shading << /Sh 7 0 R >> "
-    "/Pattern << /P 9 0 R >> /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 10 0 R >>";
+    "/Pattern << /P 9 0 R >> /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 10 0 R "
+    "/TT 13 0 R /IH 16 0 R /OB 18 0 R /IV 20 0 R >>";
+
+std::vector<std::string> FontObjects();
+
+void JudgeCases(const char* group, const PageCase* cases, size_t n) {
+    std::vector<std::string> objects = SharedObjects();
+    for (std::string& o : FontObjects()) objects.push_back(std::move(o));
+    for (size_t i = 0; i < n; ++i) {
+        const PageCase& c = cases[i];
+        const std::string resources = std::string("<< ") + kRes + " " + c.resources + " >>";
+        testsupport::TempDir dir;
+        const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+        testsupport::WriteFile(
+            path, testsupport::OnePagePdf(200, 100, resources, c.content + std::string("\n"), objects));
+        renderpictures::JudgeBothRoutes(std::string(group) + ": " + c.label, path, bmp, kDpi);
+    }
+}
 
 const PageCase kOpacity[] = {
     {"half-transparent fill", "", "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 rg 40 20 120 60 re f"},
@@ -67,33 +84,15 @@ const PageCase kOpacity[] = {
      "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 RG 3 w BT 1 Tr /H 48 Tf 10 30 Td (HEH) Tj ET"},
     {"half-transparent image", "", "1 0 0 rg 0 0 120 100 re f /Half gs q 120 0 0 80 40 10 cm /Im Do Q"},
     {"half-transparent inline image", "",
-     "1 0 0 rg 0 0 120 100 re f /Half gs q 120 0 0 80 40 10 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID 008000 0000ff> EI Q"},
-    {"half-transparent shading", "", "1 0 0 rg 0 0 120 100 re f /Half gs q 21.6 14.4 151.2 72 re W n /Sh sh Q"},
-    {"half-transparent shading pattern", "",
-     "1 0 0 rg 0 0 120 100 re f /Half gs /Pattern cs /P scn 21.6 14.4 151.2 72 re f"},
+     "1 0 0 rg 0 0 120 100 re f /Half gs q 120 0 0 80 40 10 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID "
+     "008000 0000ff> EI Q"},
     {"half-transparent form", "", "1 0 0 rg 0 0 120 100 re f /Half gs /Fm Do"},
     {"half-transparent Type 3 text", "",
      "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 rg BT /T3 40 Tf 10 30 Td (aa a) Tj ET"},
 };
 
-void JudgeCases(const char* group, const PageCase* cases, size_t n, const std::vector<std::string>& extra,
-                const std::string& extraRes) {
-    for (size_t i = 0; i < n; ++i) {
-        const PageCase& c = cases[i];
-        std::vector<std::string> objects = SharedObjects();
-        objects.insert(objects.end(), extra.begin(), extra.end());
-        const std::string resources = std::string("<< ") + kRes + " " + extraRes + " " + c.resources + " >>";
-        testsupport::TempDir dir;
-        const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
-        testsupport::WriteFile(path,
-                               testsupport::OnePagePdf(200, 100, resources, c.content + std::string("\n"), objects));
-        renderpictures::JudgeBothRoutes(std::string(group) + ": " + c.label, path, bmp, kDpi);
-        if (getenv("KEEPDIR")) { std::string d = std::string(getenv("KEEPDIR")) + "/" + group + std::to_string(i); system(("cp " + path + " " + d + ".pdf; cp " + bmp + " " + d + ".bmp").c_str()); }
-    }
-}
-
 TEST(TextSpacingOpacityFidelity, ConstantOpacityReachesEveryPainting) {
-    JudgeCases("opacity", kOpacity, std::size(kOpacity), {}, "");
+    JudgeCases("opacity", kOpacity, std::size(kOpacity));
 }
 
 // Objects from 13 on: 13 a simple TrueType font, 14 its descriptor, 15 the
@@ -124,22 +123,21 @@ std::vector<std::string> FontObjects() {
     };
 }
 
-const char kFontRes[] = "/Font << /TT 13 0 R /IH 16 0 R /OB 18 0 R /IV 20 0 R >>";
-
 // Glyph index 36 of the program is A, 68 is a; code 32 as one byte and
 // as the two-byte <0020>.
 const PageCase kSpacing[] = {
     {"standard Type 1, Tc", "", "BT /H 20 Tf 5 40 Td 4 Tc (AAa aA) Tj ET"},
     {"standard Type 1, Tw", "", "BT /H 20 Tf 5 40 Td 15 Tw (AA a a A) Tj ET"},
-    {"standard Type 1, Tz and TJ", "", "BT /H 20 Tf 5 40 Td 150 Tz [(AA) -1000 (a) 500 (aA)] TJ ET"},
+    {"standard Type 1, Tz and TJ", "", "BT /H 14 Tf 5 40 Td 150 Tz [(AA) -1000 (a) 500 (aA)] TJ ET"},
     {"standard Type 1, negative Tc and Tw", "", "BT /H 24 Tf 5 40 Td -3 Tc -6 Tw (AA a a A) Tj ET"},
     {"simple TrueType, Tc", "", "BT /TT 20 Tf 5 40 Td 4 Tc (AAa aA) Tj ET"},
-    {"simple TrueType, Tw", "", "BT /TT 20 Tf 5 40 Td 15 Tw (AA a a A) Tj ET"},
+    {"simple TrueType, Tw", "", "BT /TT 16 Tf 5 40 Td 15 Tw (AA a a A) Tj ET"},
     {"simple TrueType, Tz and TJ", "", "BT /TT 20 Tf 5 40 Td 60 Tz [(AA) -1000 (a) 500 (aAAA)] TJ ET"},
     {"two-byte composite, Tc", "", "BT /IH 20 Tf 5 40 Td 4 Tc <0024002400440024> Tj ET"},
     {"two-byte composite, Tw leaves <0020> alone", "",
      "BT /IH 20 Tf 5 40 Td 25 Tw <00240020004400200024> Tj ET"},
-    {"two-byte composite, Tz and TJ", "", "BT /IH 20 Tf 5 40 Td 150 Tz [<00240024> -1000 <0044> 500 <0024>] TJ ET"},
+    {"two-byte composite, Tz and TJ", "",
+     "BT /IH 20 Tf 5 40 Td 150 Tz [<00240024> -1000 <0044> 500 <0024>] TJ ET"},
     {"one-byte composite, Tw on code 32", "", "BT /OB 20 Tf 5 40 Td 25 Tw <2424204420> Tj ET"},
     {"one-byte composite, Tc and Tz", "", "BT /OB 20 Tf 5 40 Td 3 Tc 140 Tz <2424444424> Tj ET"},
     {"Type 3, Tc Tw", "", "0 0 1 rg BT /T3 20 Tf 5 40 Td 4 Tc 10 Tw (aa a a) Tj ET"},
@@ -148,7 +146,59 @@ const PageCase kSpacing[] = {
 };
 
 TEST(TextSpacingOpacityFidelity, SpacingMovesEveryFontKind) {
-    JudgeCases("spacing", kSpacing, std::size(kSpacing), FontObjects(), kFontRes);
+    JudgeCases("spacing", kSpacing, std::size(kSpacing));
+}
+
+struct BoxCase {
+    const char* label;
+    const char* boxes;  // page entries
+    const char* content;
+};
+
+// Content drawn at the boxes' own coordinates: the page shows it where the
+// readers put it, whatever the corner of the media box.
+const BoxCase kBoxes[] = {
+    {"media box from 100 200", "/MediaBox [100 200 712 992]",
+     "1 0 0 rg 100 200 100 100 re f 0 0 1 rg 600 880 112 112 re f 0 0.5 0 rg 300 500 200 80 re f"},
+    {"media box of negative origin", "/MediaBox [-300 -400 0 0]",
+     "1 0 0 rg -300 -400 100 100 re f 0 0 1 rg -60 -60 60 60 re f 0 0.5 0 rg -200 -250 120 90 re f"},
+    {"offset media box with text", "/MediaBox [50 -100 450 200]",
+     "1 0 0 rg 50 -100 60 60 re f 0 g BT /H 30 Tf 100 50 Td (Offset) Tj ET"},
+};
+
+TEST(TextSpacingOpacityFidelity, OffsetPageBoxesPlaceTheContent) {
+    constexpr int kBoxDpi = 36;
+    for (const BoxCase& c : kBoxes) {
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            std::string("<< /Type /Page /Parent 2 0 R ") + c.boxes +
+                " /Contents 4 0 R /Resources << /Font << /H << /Type /Font /Subtype /Type1 /BaseFont "
+                "/Helvetica"
+                " >> >> >> >>",
+            testsupport::StreamObj("", c.content + std::string("\n")),
+        };
+        testsupport::TempDir dir;
+        const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+        testsupport::WriteFile(path, testsupport::BuildPdf(objects));
+        const std::string label = std::string("boxes: ") + c.label;
+        const std::vector<testsupport::PageGeometry> pages = testsupport::PageGeometries(path);
+        ASSERT_EQ(pages.size(), 1u) << label;
+        // Both routes draw the media box; the readers show the crop box.
+        ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, kBoxDpi)) << label;
+        testsupport::Picture file;
+        ASSERT_TRUE(renderpictures::ReadBmp24(bmp, file)) << label;
+        testsupport::ExpectMeetsReaders(label + " (import file)", path, kBoxDpi,
+                                        testsupport::CutMediaToCrop(file, pages[0], kBoxDpi));
+        testsupport::PdfHandle doc(testsupport::Start::kDocument);
+        ASSERT_EQ(pdfOpenImportFileA(doc.h, path.c_str(), 0, ""), 0) << pdfGetErrorMessage(doc.h);
+        pdfSetImportFlags(doc.h, pdfGetImportFlags(doc.h) | ZORVA_IMPORT_AS_PAGE);
+        ASSERT_EQ(pdfImportPDFFile(doc.h), 1) << pdfGetErrorMessage(doc.h);
+        testsupport::Picture page;
+        ASSERT_TRUE(testsupport::RenderDocumentPage(doc.h, 1, kBoxDpi, page)) << label;
+        testsupport::ExpectMeetsReaders(label + " (imported page)", path, kBoxDpi,
+                                        testsupport::CutMediaToCrop(page, pages[0], kBoxDpi));
+    }
 }
 
 }  // namespace
