@@ -55,9 +55,11 @@ std::vector<std::string> SharedObjects() {
 }
 
 const char kRes[] =
-    "/ExtGState << /Half 5 0 R >> /XObject << /Im 6 0 R /Fm 8 0 R >> /Shading << /Sh 7 0 R >> "
+    "/ExtGState << /Half 5 0 R >> /Shading << /Sh 7 0 R >> "
     "/Pattern << /P 9 0 R >> /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 10 0 R "
-    "/TT 13 0 R /IH 16 0 R /OB 18 0 R /IV 20 0 R >>";
+    "/TT 13 0 R /IH 16 0 R /OB 18 0 R /IV 20 0 R >> /XObject << /Im 6 0 R /Fm 8 0 R /Mask 21 0 R /OwnGs 22 0 "
+    "R "
+    "/Soft 23 0 R /Group 25 0 R >>";
 
 std::vector<std::string> FontObjects();
 
@@ -87,12 +89,70 @@ const PageCase kOpacity[] = {
      "1 0 0 rg 0 0 120 100 re f /Half gs q 120 0 0 80 40 10 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID "
      "008000 0000ff> EI Q"},
     {"half-transparent form", "", "1 0 0 rg 0 0 120 100 re f /Half gs /Fm Do"},
+    {"half-transparent stencil mask", "",
+     "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 rg q 120 0 0 60 40 20 cm /Mask Do Q"},
+    {"half-transparent inline stencil mask", "",
+     "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 rg q 120 0 0 60 40 20 cm BI /W 8 /H 2 /IM true /F /AHx ID "
+     "A53C> EI Q"},
+    {"graphics state set inside a form", "",
+     "1 0 0 rg 0 0 120 100 re f /OwnGs Do 0 0 1 rg 150 10 40 40 re f"},
+    {"half-transparent image with a soft mask", "",
+     "1 0 0 rg 0 0 120 100 re f /Half gs q 120 0 0 80 40 10 cm /Soft Do Q"},
+    {"half-transparent group form", "", "1 0 0 rg 0 0 120 100 re f /Half gs /Group Do"},
+    {"half-transparent fill and stroke of text", "",
+     "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 rg 0 0 1 RG 2 w BT 2 Tr /H 48 Tf 10 30 Td (HEH) Tj ET"},
+    {"half-transparent fill and stroke of a path", "",
+     "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 rg 0 0 1 RG 10 w 40 20 120 60 re B"},
     {"half-transparent Type 3 text", "",
      "1 0 0 rg 0 0 120 100 re f /Half gs 0 0.5 0 rg BT /T3 40 Tf 10 30 Td (aa a) Tj ET"},
 };
 
 TEST(TextSpacingOpacityFidelity, ConstantOpacityReachesEveryPainting) {
     JudgeCases("opacity", kOpacity, std::size(kOpacity));
+}
+
+// An annotation appearance sets its opacity in one graphics state and its
+// blend mode in a second, which names no opacity and so keeps it, as a
+// highlight is commonly written; the appearance draws through a group.
+TEST(TextSpacingOpacityFidelity, AppearanceOpacitySurvivesALaterGraphicsState) {
+    struct AnnotCase {
+        const char* label;
+        const char* states;  // the appearance's /ExtGState entries
+        const char* content;
+    };
+    const AnnotCase cases[] = {
+        {"opacity, then a blend mode", "/R0 << /ca 0.4 /CA 0.4 >> /R1 << /BM /Multiply >>",
+         "/R0 gs /R1 gs /G Do"},
+        {"opacity alone", "/R0 << /ca 0.4 /CA 0.4 >>", "/R0 gs /G Do"},
+        {"stroke opacity, then a fill opacity", "/R0 << /CA 0.3 >> /R1 << /ca 0.6 >>",
+         "/R0 gs /R1 gs 0 0 1 RG 8 w 10 10 80 40 re S /G Do"},
+    };
+    for (const AnnotCase& c : cases) {
+        const std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Annots [5 0 R] /Resources "
+            "<< >> "
+            ">>",
+            testsupport::StreamObj("", "0 0 1 rg 0 0 120 100 re f\n"),
+            "<< /Type /Annot /Subtype /Highlight /Rect [40 20 140 80] /QuadPoints [40 80 140 80 40 20 140 20]"
+            " /C [1 0.8 0] /CA 0.4 /F 4 /AP << /N 6 0 R >> >>",
+            testsupport::StreamObj(
+                "/Type /XObject /Subtype /Form /BBox [0 0 100 60] /Resources << /ExtGState << " +
+                    std::string(c.states) + " >> /XObject << /G 7 0 R >> >>",
+                c.content),
+            testsupport::StreamObj(
+                "/Type /XObject /Subtype /Form /BBox [0 0 100 60] /Group << /S /Transparency >>"
+                " /Resources << /XObject << /Form 8 0 R >> >>",
+                "/Form Do"),
+            testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 100 60]",
+                                   "1 0.8 0 rg 0 0 100 60 re f"),
+        };
+        testsupport::TempDir dir;
+        const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+        testsupport::WriteFile(path, testsupport::BuildPdf(objects));
+        renderpictures::JudgeBothRoutes(std::string("appearance: ") + c.label, path, bmp, kDpi);
+    }
 }
 
 // Objects from 13 on: 13 a simple TrueType font, 14 its descriptor, 15 the
@@ -112,14 +172,32 @@ std::vector<std::string> FontObjects() {
         "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232]"
         " /ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 15 0 R >>",
         testsupport::StreamObj("/Length1 " + std::to_string(program.size()), program),
-        "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H /DescendantFonts [17 0 R] >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H /DescendantFonts [17 0 "
+        "R] >>",
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
         "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 14 0 R /DW 600 >>",
         "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding 19 0 R /DescendantFonts [17 0 R] >>",
         testsupport::StreamObj("/Type /CMap /CMapName /OneByte /CIDSystemInfo << /Registry (Adobe) "
                                "/Ordering (Identity) /Supplement 0 >>",
                                cmap),
-        "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-V /DescendantFonts [17 0 R] >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-V /DescendantFonts [17 0 "
+        "R] >>",
+        testsupport::StreamObj(
+            "/Type /XObject /Subtype /Image /Width 8 /Height 2 /ImageMask true /BitsPerComponent 1",
+            std::string("\xA5\x3C", 2)),
+        testsupport::StreamObj(
+            "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /ExtGState << "
+            "/Own 5 0 R >> >>",
+            "/Own gs 0 0.5 0 rg 30 20 100 60 re f"),
+        testsupport::StreamObj("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                               "/BitsPerComponent 8 /SMask 24 0 R",
+                               std::string("\x00\x80\x00\x00\x00\xff\xff\x00\x00\x00\x00\x00", 12)),
+        testsupport::StreamObj("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                               "/BitsPerComponent 8",
+                               std::string("\xff\x80\xc0\xff", 4)),
+        testsupport::StreamObj(
+            "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency >>",
+            "0 0.5 0 rg 30 20 60 60 re f 0 0 1 rg 70 40 80 40 re f"),
     };
 }
 
