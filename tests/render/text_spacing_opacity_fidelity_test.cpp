@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "render/judge_routes.h"
 #include "support/oracle.h"
+#include "support/page_judge.h"
 #include "support/pdf_bytes.h"
+#include "zorva.h"
 
 namespace {
 
@@ -227,6 +232,39 @@ TEST(TextSpacingOpacityFidelity, SpacingMovesEveryFontKind) {
     JudgeCases("spacing", kSpacing, std::size(kSpacing));
 }
 
+// Page 1 of the document's page cache as tiles of side x side pixels at
+// zoom, assembled into one picture of its media box.
+bool TiledPage(void* pdf, float zoom, int side, testsupport::Picture& out) {
+    void* handle = pdfGetPageObject(pdf, 1);
+    float box[4] = {0, 0, 0, 0};
+    if (!handle || pdfGetPageBBox(handle, ZORVA_BOX_MEDIA, box) != -1) return false;
+    const int W = int(std::lround(std::fabs(box[2] - box[0]) * zoom));
+    const int H = int(std::lround(std::fabs(box[3] - box[1]) * zoom));
+    if (W <= 0 || H <= 0) return false;
+    void* cache = rasCreatePageCacheV3(pdf, 0, zoom);
+    if (!cache) return false;
+    std::vector<uint8_t> buf(size_t(W) * size_t(H) * 3, 0);
+    bool ok = rasInitMainTile(cache, buf.data(), W, H, W * 3, ZORVA_RAS_RGB) == -1;
+    for (int ty = 0; ok && ty < H; ty += side)
+        for (int tx = 0; ok && tx < W; tx += side) {
+            ZorvaRasTile tile{};
+            tile.destX = float(tx);
+            tile.destY = float(ty);
+            tile.scale = zoom;
+            tile.tileWidth = std::min(side, W - tx);
+            tile.tileHeight = std::min(side, H - ty);
+            // The tile's lower-left corner in points from the page's.
+            tile.originX = float(tx / zoom);
+            tile.originY = float((H - ty - tile.tileHeight) / zoom);
+            ok = rasRenderTile(cache, 1, 0, 0, 0, 0, &tile) == -1;
+        }
+    rasDeletePageCache(&cache);
+    out.width = W;
+    out.height = H;
+    out.rgb = std::move(buf);
+    return ok;
+}
+
 struct BoxCase {
     const char* label;
     const char* boxes;  // page entries
@@ -240,8 +278,21 @@ const BoxCase kBoxes[] = {
      "1 0 0 rg 100 200 100 100 re f 0 0 1 rg 600 880 112 112 re f 0 0.5 0 rg 300 500 200 80 re f"},
     {"media box of negative origin", "/MediaBox [-300 -400 0 0]",
      "1 0 0 rg -300 -400 100 100 re f 0 0 1 rg -60 -60 60 60 re f 0 0.5 0 rg -200 -250 120 90 re f"},
+    {"crop box inside an offset media box", "/MediaBox [100 200 712 992] /CropBox [150 260 600 900]",
+     "1 0 0 rg 150 260 100 100 re f 0 0 1 rg 500 800 100 100 re f 0 0.5 0 rg 300 500 200 80 re f"},
+    {"crop box reaching past a negative media box", "/MediaBox [-300 -400 0 0] /CropBox [-250 -450 50 -100]",
+     "1 0 0 rg -250 -400 100 100 re f 0 0 1 rg -60 -160 60 60 re f"},
     {"offset media box with text", "/MediaBox [50 -100 450 200]",
      "1 0 0 rg 50 -100 60 60 re f 0 g BT /H 30 Tf 100 50 Td (Offset) Tj ET"},
+    {"offset media box with an annotation", "/MediaBox [100 200 500 500] /Annots [6 0 R]",
+     "1 0 0 rg 100 200 60 60 re f"},
+    {"offset media box with a shading pattern and an image", "/MediaBox [100 200 500 500]",
+     "/Pattern cs /P scn 120 220 200 100 re f q 100 0 0 80 350 380 cm /Im Do Q"},
+    {"offset media box with a tiling pattern", "/MediaBox [100 200 500 500]",
+     "/Pattern cs /T scn 110 210 380 280 re f"},
+    {"offset media box turned a quarter", "/MediaBox [100 200 500 500] /Rotate 90",
+     "1 0 0 rg 100 200 60 60 re f 0 0 1 rg 400 420 100 80 re f"},
+    {"offset media box with a form", "/MediaBox [-200 -100 200 200]", "q 1 0 0 1 -150 -50 cm /Fm Do Q"},
 };
 
 TEST(TextSpacingOpacityFidelity, OffsetPageBoxesPlaceTheContent) {
@@ -253,8 +304,23 @@ TEST(TextSpacingOpacityFidelity, OffsetPageBoxesPlaceTheContent) {
             std::string("<< /Type /Page /Parent 2 0 R ") + c.boxes +
                 " /Contents 4 0 R /Resources << /Font << /H << /Type /Font /Subtype /Type1 /BaseFont "
                 "/Helvetica"
-                " >> >> >> >>",
+                " >> >> /Pattern << /P 5 0 R /T 9 0 R >> /XObject << /Im 7 0 R /Fm 8 0 R >> >> >>",
             testsupport::StreamObj("", c.content + std::string("\n")),
+            "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [150 0 300 0]"
+            " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] "
+            ">> >>",
+            "<< /Type /Annot /Subtype /Square /Rect [300 300 400 360] /F 4 /AP << /N 10 0 R >> >>",
+            testsupport::StreamObj("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                                   "/BitsPerComponent 8",
+                                   std::string("\x00\x80\x00\x00\x00\xff\xff\x00\x00\x00\x00\x00", 12)),
+            testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 200 100]",
+                                   "0 0.5 0 rg 10 10 100 60 re f 0 0 1 rg 60 40 120 50 re f"),
+            testsupport::StreamObj(
+                "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 40] /XStep 40 /YStep 40"
+                " /Resources << >>",
+                "0 0 1 rg 0 0 20 20 re f"),
+            testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 100 60]",
+                                   "0 0.5 0 rg 0 0 100 60 re f"),
         };
         testsupport::TempDir dir;
         const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
@@ -262,20 +328,30 @@ TEST(TextSpacingOpacityFidelity, OffsetPageBoxesPlaceTheContent) {
         const std::string label = std::string("boxes: ") + c.label;
         const std::vector<testsupport::PageGeometry> pages = testsupport::PageGeometries(path);
         ASSERT_EQ(pages.size(), 1u) << label;
-        // Both routes draw the media box; the readers show the crop box.
+        // Each route draws the media box unturned; the readers show the
+        // crop box turned by /Rotate.
+        auto judge = [&](const std::string& route, const testsupport::Picture& media) {
+            testsupport::Figures f;
+            ASSERT_TRUE(testsupport::JudgePage(
+                path, 1, kBoxDpi, testsupport::CutMediaToCrop(media, pages[0], kBoxDpi), pages[0].rotate, f))
+                << route << ": a reader drew nothing";
+            std::printf("[ figures  ] %s\n", testsupport::FiguresLine(route, f).c_str());
+            EXPECT_TRUE(f.meets) << route << ": " << f.why;
+        };
         ASSERT_TRUE(renderpictures::RenderImportFileToBmp(path, bmp, kBoxDpi)) << label;
         testsupport::Picture file;
         ASSERT_TRUE(renderpictures::ReadBmp24(bmp, file)) << label;
-        testsupport::ExpectMeetsReaders(label + " (import file)", path, kBoxDpi,
-                                        testsupport::CutMediaToCrop(file, pages[0], kBoxDpi));
+        judge(label + " (import file)", file);
         testsupport::PdfHandle doc(testsupport::Start::kDocument);
         ASSERT_EQ(pdfOpenImportFileA(doc.h, path.c_str(), 0, ""), 0) << pdfGetErrorMessage(doc.h);
         pdfSetImportFlags(doc.h, pdfGetImportFlags(doc.h) | ZORVA_IMPORT_AS_PAGE);
         ASSERT_EQ(pdfImportPDFFile(doc.h), 1) << pdfGetErrorMessage(doc.h);
         testsupport::Picture page;
         ASSERT_TRUE(testsupport::RenderDocumentPage(doc.h, 1, kBoxDpi, page)) << label;
-        testsupport::ExpectMeetsReaders(label + " (imported page)", path, kBoxDpi,
-                                        testsupport::CutMediaToCrop(page, pages[0], kBoxDpi));
+        judge(label + " (imported page)", page);
+        testsupport::Picture tiles;
+        ASSERT_TRUE(TiledPage(doc.h, kBoxDpi / 72.0f, 64, tiles)) << label;
+        judge(label + " (tiles)", tiles);
     }
 }
 

@@ -103,7 +103,8 @@ bool UndoUserUnit(const std::string& pdf, int page, int dpi, const Picture& popp
 }
 
 bool ReaderPictures(const std::string& pdf, int page, int dpi, Picture& mutool, Picture& poppler) {
-    return RenderPageMutool(pdf, page, dpi, mutool) && RenderPagePoppler(pdf, page, dpi, poppler) &&
+    // Both readers show the crop box, as the judged pictures are cut to it.
+    return RenderPageMutool(pdf, page, dpi, mutool) && RenderPagePoppler(pdf, page, dpi, poppler, true) &&
            UndoUserUnit(pdf, page, dpi, poppler, mutool);
 }
 
