@@ -330,11 +330,15 @@ TEST(TextSpacingOpacityFidelity, OffsetPageBoxesPlaceTheContent) {
         ASSERT_EQ(pages.size(), 1u) << label;
         // Each route draws the media box unturned; the readers show the
         // crop box turned by /Rotate.
+        // pdftoppm is asked for the crop box, which mutool shows.
+        testsupport::Picture mutool, poppler;
+        ASSERT_TRUE(testsupport::RenderPageMutool(path, 1, kBoxDpi, mutool))
+            << label << ": mutool drew nothing";
+        ASSERT_TRUE(testsupport::RenderPagePoppler(path, 1, kBoxDpi, poppler, true))
+            << label << ": pdftoppm drew nothing";
         auto judge = [&](const std::string& route, const testsupport::Picture& media) {
-            testsupport::Figures f;
-            ASSERT_TRUE(testsupport::JudgePage(
-                path, 1, kBoxDpi, testsupport::CutMediaToCrop(media, pages[0], kBoxDpi), pages[0].rotate, f))
-                << route << ": a reader drew nothing";
+            const testsupport::Figures f = testsupport::JudgePictures(
+                testsupport::CutMediaToCrop(media, pages[0], kBoxDpi), mutool, poppler, pages[0].rotate);
             std::printf("[ figures  ] %s\n", testsupport::FiguresLine(route, f).c_str());
             EXPECT_TRUE(f.meets) << route << ": " << f.why;
         };

@@ -103,8 +103,7 @@ bool UndoUserUnit(const std::string& pdf, int page, int dpi, const Picture& popp
 }
 
 bool ReaderPictures(const std::string& pdf, int page, int dpi, Picture& mutool, Picture& poppler) {
-    // Both readers show the crop box, as the judged pictures are cut to it.
-    return RenderPageMutool(pdf, page, dpi, mutool) && RenderPagePoppler(pdf, page, dpi, poppler, true) &&
+    return RenderPageMutool(pdf, page, dpi, mutool) && RenderPagePoppler(pdf, page, dpi, poppler) &&
            UndoUserUnit(pdf, page, dpi, poppler, mutool);
 }
 
