@@ -1,15 +1,19 @@
-// Constant opacity and text spacing on generated pages, each held to the
-// fidelity rule against mutool and pdftoppm through both render routes.
+// Constant opacity, text spacing and page boxes on generated pages, each
+// held to the fidelity rule against mutool and pdftoppm through the import
+// file and imported-page routes (and page-cache tiles for the boxes).
 // Opacity: /ca and /CA of a graphics state reach every kind of painting
-// (paths, strokes, text, images, inline images, forms). Spacing: Tc, Tw
-// and Tz move the glyphs of every font kind as the readers move them;
-// word spacing goes with the one-byte code 32 only.
+// (paths, strokes, text, images, inline images, forms, annotation
+// appearances). Spacing: Tc, Tw and Tz move the glyphs of every font kind
+// as the readers move them, TJ shifts included; word spacing goes with the
+// one-byte code 32 only. Boxes: content lands where the readers put it on
+// media boxes away from 0 0 and on crop boxes inside them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
