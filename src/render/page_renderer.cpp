@@ -796,12 +796,15 @@ bool Renderer::SkipOffClipText(const PsrOp& op, bool array, bool& known) {
     // at each character.
     const PsrOperand& first = op.operands[0];
     double shift = 0, lowShift = 0, highShift = 0, back = 0;
-    const double stepBack = std::fabs(gs.charSpacing) + std::fabs(gs.wordSpacing);
+    // Horizontal shifts and spacing are scaled as the glyphs' advances.
+    const bool sideways = CurrentFont() != nullptr && CurrentFont()->Vertical;
+    const double along = sideways ? 1 : std::fabs(gs.hScale);
+    const double stepBack = (std::fabs(gs.charSpacing) + std::fabs(gs.wordSpacing)) * along;
     auto countBack = [&](const std::string& str) { back += stepBack * static_cast<double>(str.size()); };
     if (array) {
         for (const PsrOperand& item : first.items) {
             if (item.kind == kPsrNumber) {
-                shift += -item.num / 1000 * fontSize_;
+                shift += -item.num / 1000 * fontSize_ * along;
                 lowShift = std::min(lowShift, shift);
                 highShift = std::max(highShift, shift);
             } else if (item.kind == kPsrString) {

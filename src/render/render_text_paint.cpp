@@ -378,8 +378,8 @@ void Renderer::ShowTextArray(const PsrOperand& array) {
     const bool vertical = font != nullptr && font->Vertical;
     for (const PsrOperand& item : array.items) {
         if (item.kind == kPsrNumber) {
-            // The horizontal scaling does not apply to these shifts.
-            const double t = -item.num / 1000 * fontSize_;
+            // Horizontal shifts are scaled as the glyphs' advances are.
+            const double t = -item.num / 1000 * fontSize_ * (vertical ? 1 : gs.hScale);
             tm_ = MatMul(vertical ? Mat6{1, 0, 0, 1, 0, t} : Mat6{1, 0, 0, 1, t, 0}, tm_);
         } else if (item.kind == kPsrString) {
             ShowText(item.str);

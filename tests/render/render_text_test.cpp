@@ -142,9 +142,8 @@ TEST(RenderTextTest, OutlineAndType3GlyphsLandWhereTheTextStateSays) {
          "BT /F 10 Tf 10 20 Td 7 Tr (A) Tj 0 Tr (A) Tj ET",
          {16, 73, 20, 79}},
         {"Tr 4 paints like 0", "BT /F 10 Tf 10 20 Td 4 Tr (A) Tj ET", {10, 73, 14, 79}},
-        {"TJ number is not scaled by Tz",
-         "BT /F 10 Tf 50 Tz 10 20 Td [(A) -1000 (A)] TJ ET",
-         {10, 73, 25, 79}},
+        // The shift of 10 is scaled as the advances are: 13 + 5.
+        {"TJ number is scaled by Tz", "BT /F 10 Tf 50 Tz 10 20 Td [(A) -1000 (A)] TJ ET", {10, 73, 20, 79}},
         {"TJ without strings still moves", "BT /F 10 Tf 10 20 Td [-1000] TJ (A) Tj ET", {20, 73, 24, 79}},
         {"empty strings draw and move nothing",
          "BT /F 10 Tf 10 20 Td () Tj [()] TJ (A) Tj ET",

@@ -132,12 +132,15 @@ bool ReadPpm(const std::string& bytes, Picture& out) {
     return true;
 }
 
-bool RenderPagePoppler(const std::string& pdf, int page, int dpi, Picture& out) {
+bool RenderPagePoppler(const std::string& pdf, int page, int dpi, Picture& out, bool cropBox) {
     TempDir dir;
     const std::string prefix = dir.Path("page");
     const std::string p = std::to_string(page);
-    const ToolResult r =
-        RunTool({"pdftoppm", "-r", std::to_string(dpi), "-f", p, "-l", p, "-singlefile", pdf, prefix});
+    std::vector<std::string> argv = {"pdftoppm", "-r", std::to_string(dpi), "-f", p, "-l", p, "-singlefile"};
+    if (cropBox) argv.push_back("-cropbox");
+    argv.push_back(pdf);
+    argv.push_back(prefix);
+    const ToolResult r = RunTool(argv);
     return r.status == 0 && ReadPpm(ReadFile(prefix + ".ppm"), out);
 }
 

@@ -100,8 +100,9 @@ struct Picture {
 Picture PictureFromRgb(int width, int height, const std::string& rgb);
 // Reads a binary PPM (P6, maxval 255).
 bool ReadPpm(const std::string& bytes, Picture& out);
-// One page (1-based) rendered by pdftoppm at the given resolution.
-bool RenderPagePoppler(const std::string& pdf, int page, int dpi, Picture& out);
+// One page (1-based) rendered by pdftoppm at the given resolution: its
+// media box, or with cropBox its crop box, which mutool draws.
+bool RenderPagePoppler(const std::string& pdf, int page, int dpi, Picture& out, bool cropBox = false);
 // One page rendered by mutool draw; noColorManagement adds -N, as pages of
 // device colours are judged.
 bool RenderPageMutool(const std::string& pdf, int page, int dpi, Picture& out, bool noColorManagement = true);

@@ -269,6 +269,9 @@ bool ExtractAP(const PdfImpRes& res, const IPtr<IPdfDict>& dict, const Annot* re
             out.blendNames.push_back(PdfGetName(gs->Get("BM")));
             out.fillAlphas.push_back(gs->HasKey("ca") ? PdfGetReal(res.DR(gs->Get("ca")), 1.0) : 1.0);
             out.strokeAlphas.push_back(gs->HasKey("CA") ? PdfGetReal(res.DR(gs->Get("CA")), 1.0) : 1.0);
+            out.setsFillAlpha.push_back(gs->HasKey("ca"));
+            out.setsStrokeAlpha.push_back(gs->HasKey("CA"));
+            out.setsBlend.push_back(gs->HasKey("BM"));
         }
     }
     return !out.content.empty() && out.bbox[2] != out.bbox[0] && out.bbox[3] != out.bbox[1] &&
@@ -361,6 +364,9 @@ void AddOneAP(TRuzuvAduDoc& doc, int32_t key, const ImportAnnotList& list, size_
         state.FillAlpha = ap.fillAlphas[g];
         state.StrokeAlpha = ap.strokeAlphas[g];
         state.BlendMode = BlendOrdOfName(ap.blendNames[g]);
+        state.SetsFillAlpha = ap.setsFillAlpha[g];
+        state.SetsStrokeAlpha = ap.setsStrokeAlpha[g];
+        state.SetsBlendMode = ap.setsBlend[g];
         states.emplace(name, state.Name);
         bundle.GStates.push_back(std::move(state));
     }

@@ -66,7 +66,8 @@ bool AnnotNotDisplayedH(const PdfImpRes* res, const IPtr<IPdfDict>& dict, bool h
                         int32_t overrideFlags);
 
 // One appearance as drawn: its content, box, matrix and placement
-// rectangle, and the graphics states of its resources (key, /BM, /ca, /CA).
+// rectangle, and the graphics states of its resources (key, /BM, /ca, /CA,
+// and which of the three each names).
 struct ImportAnnotAP {
     std::string content;
     std::array<double, 4> bbox{0, 0, 0, 0};
@@ -76,6 +77,10 @@ struct ImportAnnotAP {
     std::vector<std::string> blendNames;
     std::vector<double> fillAlphas;
     std::vector<double> strokeAlphas;
+    // Which of /ca, /CA and /BM each state names: gs leaves the others be.
+    std::vector<bool> setsFillAlpha;
+    std::vector<bool> setsStrokeAlpha;
+    std::vector<bool> setsBlend;
 };
 
 // The accessors list the annotations anew on every call; index n means the
