@@ -38,23 +38,9 @@ void FontTextCache::FollowImportFile() {
     fonts_.clear();
 }
 
-// Built on first use and shared by every document.
-std::shared_ptr<const ToUnicodeMap> IdentityToUnicode() {
-    static const std::shared_ptr<const ToUnicodeMap> map = [] {
-        auto m = std::make_shared<ToUnicodeMap>();
-        for (uint32_t code = 1; code <= 0xFFFF; ++code)
-            if (code < 0xD800 || code > 0xDFFF)
-                m->emplace_hint(m->end(), code, std::u16string(1, char16_t(code)));
-        return std::shared_ptr<const ToUnicodeMap>(std::move(m));
-    }();
-    return map;
-}
-
 std::shared_ptr<const ToUnicodeMap> FontTextCache::ToUnicode(const PdfImpRes& ctx,
                                                              const IPtr<IPdfObj>& stream) {
     IPtr<IPdfObj> object = ctx.DR(stream);
-    if (const std::string name = PdfGetName(object); name == "Identity-H" || name == "Identity-V")
-        return IdentityToUnicode();
     if (!DynamicIPtrCast<IPdfStreamObj>(object)) return nullptr;
     {
         std::lock_guard<std::mutex> hold(mutex_);

@@ -33,20 +33,13 @@ struct SourceFont;
 // (shown_text_decode.cpp).
 struct ImportedFontDecoders;
 
-// Two-byte codes that are their own Unicode values (the BMP outside the
-// surrogates): the map of fonts that name /Identity-H or /Identity-V as
-// their ToUnicode, as readers take it.
-std::shared_ptr<const ToUnicodeMap> IdentityToUnicode();
-
 class FontTextCache final : public DocComponent {
 public:
     explicit FontTextCache(TRuzuvAduDoc& doc);
     void OnReset() override;
 
     // The map of a ToUnicode stream, parsed on its first request; null when
-    // the object is no stream or its data is empty or unreadable. The names
-    // /Identity-H and /Identity-V give the map of two-byte codes that are
-    // their own Unicode values.
+    // the object is no stream or its data is empty or unreadable.
     std::shared_ptr<const ToUnicodeMap> ToUnicode(const PdfImpRes& ctx, const IPtr<IPdfObj>& stream);
 
     // The font read from a font dictionary, made by build on first request.

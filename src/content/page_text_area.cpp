@@ -116,6 +116,11 @@ struct SourceFont {
     bool hasToUnicode = false;
     int32_t codeLength = 1;
     std::shared_ptr<const ToUnicodeMap> toUnicode;  // set with hasToUnicode
+    // Codes read as their own Unicode values (/ToUnicode /Identity-H, or a
+    // composite font nothing else tells of), with toUnicode empty; only the
+    // named map makes code 32 a space.
+    bool identityText = false;
+    bool identityNamed = false;
     bool hasDiffs = false;
     GlyphNameTable256 diffs;
     // Type 3 glyph names are the font's own: a name without a meaning
@@ -410,13 +415,16 @@ void ReadSourceMetrics(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, SourceF
 // then measured against the font size as readers measure them.
 double SpaceWidthOf(const SourceFont& f) {
     if (f.type0) {
+        const auto widthOf = [&](uint32_t code) {
+            const int32_t cid = f.hasCMap ? CMapCodeToCID(f.cmap, code) : static_cast<int32_t>(code);
+            auto hit = cid >= 0 ? f.cidWidths.find(static_cast<uint32_t>(cid)) : f.cidWidths.end();
+            return hit != f.cidWidths.end() ? hit->second : f.dw;
+        };
+        if (f.identityText) return f.identityNamed ? std::max(0.0, static_cast<double>(widthOf(0x20))) : 0.0;
         if (f.hasToUnicode) {
             for (const auto& [code, text] : *f.toUnicode) {
                 if (text != u" ") continue;
-                const int32_t cid = f.hasCMap ? CMapCodeToCID(f.cmap, code) : static_cast<int32_t>(code);
-                auto hit = cid >= 0 ? f.cidWidths.find(static_cast<uint32_t>(cid)) : f.cidWidths.end();
-                const double w = hit != f.cidWidths.end() ? hit->second : f.dw;
-                if (w > 0) return w;
+                if (const double w = widthOf(code); w > 0) return w;
             }
         }
         return 0;
@@ -459,8 +467,8 @@ SourceFont ReadSourceFont(const PdfImpRes& ctx, FontTextCache* cache, const IPtr
     IPtr<IPdfObj> toUni = font->Get("ToUnicode");
     const std::string toUniName = PdfGetName(ctx.DR(toUni));
     if (toUniName == "Identity-H" || toUniName == "Identity-V") {
-        entry.toUnicode = IdentityToUnicode();
-        entry.hasToUnicode = true;
+        entry.toUnicode = std::make_shared<const ToUnicodeMap>();
+        entry.identityText = entry.identityNamed = entry.hasToUnicode = true;
         entry.codeLength = entry.type0 ? 2 : 1;
     } else if (ctx.DRStream(toUni)) {
         if (cache) {
@@ -513,8 +521,8 @@ SourceFont ReadSourceFont(const PdfImpRes& ctx, FontTextCache* cache, const IPtr
         // Nothing else says what the codes stand for: they are read as
         // their own values, as pdftotext reads them, not byte by byte.
         if (!entry.hasCid) {
-            entry.toUnicode = IdentityToUnicode();
-            entry.hasToUnicode = true;
+            entry.toUnicode = std::make_shared<const ToUnicodeMap>();
+            entry.identityText = entry.hasToUnicode = true;
             entry.codeLength = 2;
         }
     }
@@ -625,17 +633,33 @@ void AppendByEncoding(std::u16string& out, const SourceFont& f, uint8_t b) {
     }
 }
 
+// A code as its own Unicode value: the BMP outside the surrogates and NUL.
+bool AppendIdentityCode(std::u16string& out, uint32_t code) {
+    if (code == 0 || code > 0xFFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    out.push_back(static_cast<char16_t>(code));
+    return true;
+}
+
 std::u16string DecodeInSourceFont(const SourceFont& f, const std::string& bytes) {
     std::u16string out;
     if (f.hasToUnicode && f.hasCMap) {
-        for (uint32_t code : CMapSplitCodes(f.cmap, bytes))
-            if (auto hit = f.toUnicode->find(code); hit != f.toUnicode->end()) out += hit->second;
+        for (uint32_t code : CMapSplitCodes(f.cmap, bytes)) {
+            if (f.identityText) {
+                AppendIdentityCode(out, code);
+            } else if (auto hit = f.toUnicode->find(code); hit != f.toUnicode->end()) {
+                out += hit->second;
+            }
+        }
         return out;
     }
     if (f.hasToUnicode) {
         const size_t length = static_cast<size_t>(std::max(f.codeLength, 1));
         for (size_t pos = 0; pos + length <= bytes.size(); pos += length) {
-            if (auto hit = f.toUnicode->find(BigEndianCode(bytes, pos, length)); hit != f.toUnicode->end()) {
+            const uint32_t code = BigEndianCode(bytes, pos, length);
+            if (f.identityText) {
+                if (!AppendIdentityCode(out, code) && length == 1)
+                    AppendByEncoding(out, f, static_cast<uint8_t>(bytes[pos]));
+            } else if (auto hit = f.toUnicode->find(code); hit != f.toUnicode->end()) {
                 out += hit->second;
             } else if (length == 1) {
                 AppendByEncoding(out, f, static_cast<uint8_t>(bytes[pos]));
