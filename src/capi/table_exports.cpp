@@ -72,9 +72,9 @@ int32_t Written(const TZorvaTable& t, bool ok, std::string_view op, int32_t row,
 bool RowsFitOrRefuse(const TZorvaTable& t, int64_t count, std::string_view op) {
     if (t.RowsFit(count)) return true;
     Refused(t, op,
-            "Adding " + std::to_string(count) + " rows to " + std::to_string(t.RowCount()) + " of " +
-                std::to_string(t.numCols) + " columns passes the limit of " + std::to_string(kMaxTableRows) +
-                " rows and " + std::to_string(kMaxTableCells) + " cells a table holds!");
+            std::to_string(count) + " more rows for a table of " + std::to_string(t.RowCount()) +
+                " rows and " + std::to_string(t.numCols) + " columns pass the limit of " +
+                std::to_string(kMaxTableRows) + " rows and " + std::to_string(kMaxTableCells) + " cells!");
     return false;
 }
 
@@ -179,8 +179,7 @@ ZORVA_API int32_t tblAddColumn(void* table, int32_t insertFirst, float width) {
         if (!t.ColumnFits())
             return Refused(t, "AddColumn",
                            "A column more for " + std::to_string(t.RowCount()) +
-                               " rows passes the limit of " + std::to_string(kMaxTableCells) +
-                               " cells a table holds!");
+                               " rows passes the limit of " + std::to_string(kMaxTableCells) + " cells!");
         return t.AddColumn(insertFirst != 0, width);
     });
 }
