@@ -12,9 +12,15 @@
  * document's handle and looks the document up at each draw (a deleted
  * document makes tblDrawTable answer 0), and a nested table is looked up
  * at each draw too (a deleted one is skipped). A bad table handle gives
- * the failure value without a message; a failure about the document (no
- * open page, a font that cannot be loaded) is told on that document's
- * error channel as "<Export>: <reason>".
+ * the failure value without a message; any other failure (no open page,
+ * a font that cannot be loaded, a row or column that does not exist, a
+ * count past the limits below, a place or size no page takes) is told on
+ * the error channel of the table's document, when it has one, as
+ * "<Export>: <reason>" ("AddRows: ..." for tblAddRows).
+ *
+ * Limits: a table holds at most 1,048,576 rows and 4,194,304 cells (rows
+ * times columns). tblAddRow, tblAddRows and tblAddColumn refuse to pass
+ * them at once, adding nothing; the table and its document stay usable.
  *
  * Rows and columns count from 0. The setters marked "range" take -1 as
  * column for every column, and -1 as row for every row and the column
@@ -48,15 +54,20 @@ ZORVA_API void* tblCreateTable(void* pdf, int32_t allocRows, int32_t numCols, fl
 ZORVA_API void tblDeleteTable(void** table);
 /* Draws from the table's next row with its top-left at (x, y); maxHeight
    <= 0 draws every row. The height drawn; 0 on failure (message when no
-   page is open). */
+   page is open). A position, height limit, column width, row height of
+   the rows it would draw, font size or grid width that is not finite or
+   beyond 1e8 in magnitude, or columns or those rows together beyond 1e8,
+   draw nothing: 0 with a message, the row cursor unmoved. */
 ZORVA_API float tblDrawTable(void* table, float x, float y, float maxHeight);
 /* Adds a column at the front (insertFirst non-zero) or end: the new
-   column count; 0 on failure. */
+   column count; 0 on failure (past the cell limit: with a message). */
 ZORVA_API int32_t tblAddColumn(void* table, int32_t insertFirst, float width);
-/* Adds a row (height <= 0: the default height): its index; 0 on failure. */
+/* Adds a row (height <= 0: the default height): its index; 0 on failure
+   (past the limits: with a message). */
 ZORVA_API int32_t tblAddRow(void* table, float height);
 /* Adds count rows: the index of the first new one; 0 on failure (a
-   negative count is refused with a message). */
+   negative count, or one that passes the limits, is refused at once with
+   a message and adds no row). */
 ZORVA_API int32_t tblAddRows(void* table, int32_t count, float height);
 /* Deletes one row; the row cursor is not moved. */
 ZORVA_API void tblDeleteRow(void* table, int32_t row);
@@ -69,8 +80,8 @@ ZORVA_API void tblDeleteCol(void* table, int32_t col);
 ZORVA_API void tblClearRow(void* table, int32_t row, uint32_t flags);
 ZORVA_API void tblClearColumn(void* table, int32_t col, uint32_t flags);
 ZORVA_API void tblClearContent(void* table, uint32_t flags);
-/* -1 when the handle is a table (the width or height set for a valid
-   index), 0 otherwise. */
+/* -1 when the width or height was set; 0 for a bad handle or a column or
+   row that does not exist. */
 ZORVA_API int32_t tblSetColWidth(void* table, int32_t col, float width);
 ZORVA_API int32_t tblSetRowHeight(void* table, int32_t row, float height);
 /* Scales the columns to width (<= 0: no change), none below minColWidth
@@ -83,7 +94,8 @@ ZORVA_API int32_t tblSetGridWidth(void* table, float horizontal, float vertical)
    for a bad handle. */
 ZORVA_API int32_t tblSetFontSize(void* table, float size);
 /* Range: the cells' font (null: Helvetica). style bit 2 or a weight of 600
-   and up in bits 20.. gives bold, bit 1 italic. -1, 0 for a bad handle. */
+   and up in bits 20.. gives bold, bit 1 italic. -1; 0 for a bad handle or
+   cells that do not exist. */
 ZORVA_API int32_t tblSetFontA(void* table, int32_t row, int32_t col, const char* fontName, uint32_t style);
 ZORVA_API int32_t tblSetFontW(void* table, int32_t row, int32_t col, const uint16_t* fontName, uint32_t style);
 /* Range: stores a font selection mode. -1 for valid indexes, else 0. */
@@ -91,29 +103,32 @@ ZORVA_API int32_t tblSetFontSelMode(void* table, int32_t row, int32_t col, int32
 /* Text and alignment of one cell (hAlign 0 left, 1 centre, 2 right;
    vAlign 0 top, 1 bottom, 2 centre); CR, LF and CR LF break lines. A: a
    length of 0 or 0xFFFFFFFF reads to the zero byte; W: a length <= 0
-   reads to the zero unit. -1, 0 for a bad handle. */
+   reads to the zero unit. -1; 0 for a bad handle or a cell that does not
+   exist (-1 included). */
 ZORVA_API int32_t tblSetCellTextA(void* table, int32_t row, int32_t col, int32_t hAlign, int32_t vAlign,
                                   const char* text, uint32_t length);
 ZORVA_API int32_t tblSetCellTextW(void* table, int32_t row, int32_t col, int32_t hAlign, int32_t vAlign,
                                   const uint16_t* text, int32_t length);
-/* Background of one cell (row and col 0 or more; others change nothing).
-   -1, 0 for a bad handle. */
+/* Background of one cell (-1 is no range here). -1; 0 for a bad handle or
+   a cell that does not exist. */
 ZORVA_API int32_t tblSetColor(void* table, int32_t row, int32_t col, int32_t unused1, int32_t unused2,
                               uint32_t color);
 /* Range: kind 0 background, 5 text colour, from count components 0..1
-   (1 or 2: grey). -1; 0 for a bad handle, no components or count 0. */
+   (1 or 2: grey). -1; 0 for a bad handle, cells that do not exist, no
+   components or count 0. */
 ZORVA_API int32_t tblSetColorEx(void* table, int32_t row, int32_t col, int32_t kind, const float* components,
                                 uint32_t count);
 /* Range: cell flags (4 widens the column to the text, which then does not
    wrap; 8 fits image and template to the cell keeping their aspect).
-   -1, 0 for a bad handle. */
+   -1; 0 for a bad handle or cells that do not exist. */
 ZORVA_API int32_t tblSetFlags(void* table, int32_t row, int32_t col, int32_t flags);
 /* The flags of one cell; 0 for a bad handle or index. */
 ZORVA_API int32_t tblGetFlags(void* table, int32_t row, int32_t col);
-/* Range: 90 draws the text rotated. -1, 0 for a bad handle. */
+/* Range: 90 draws the text rotated. -1; 0 for a bad handle or cells that
+   do not exist. */
 ZORVA_API int32_t tblSetCellOrientation(void* table, int32_t row, int32_t col, int32_t orientation);
-/* Column span (isColumn non-zero) or row span of one cell. -1, 0 for a
-   bad handle. */
+/* Column span (isColumn non-zero) or row span of one cell. -1; 0 for a
+   bad handle or a cell that does not exist. */
 ZORVA_API int32_t tblSetColOrRowSpan(void* table, int32_t row, int32_t col, int32_t span, int32_t isColumn);
 /* Range: code 0 sets the left, right, top and bottom border widths; any
    other code is stored and borders fall back to the grid widths. -1 for

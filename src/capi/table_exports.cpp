@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,42 @@ void WithTableVoid(void* table, Body&& body, const char* exportName = __builtin_
 
 // The document a table draws into, looked up now: null once it is deleted.
 TRuzuvAduDoc* TableDoc(const TZorvaTable& table) { return ResolveHandleAs<TRuzuvAduDoc>(table.pdfHandle); }
+
+// Refuses on the table's document, when it has one (a table without a
+// document has no channel to tell): "<op>: <reason>", answering 0.
+int32_t Refused(const TZorvaTable& t, std::string_view op, const std::string& reason) {
+    if (TRuzuvAduDoc* doc = TableDoc(t)) Refuse(*doc, kErrInvalidValue, kErrClassArgument, op, reason);
+    return 0;
+}
+
+// What is wrong with a place, "" when the cell, or with ranges allowed the
+// range, exists.
+std::string MissingCell(const TZorvaTable& t, int32_t row, int32_t col, bool ranges) {
+    if (!(t.ValidCol(col) || (ranges && col == -1)))
+        return "There is no column " + std::to_string(col) + " in a table of " + std::to_string(t.numCols) +
+               " columns!";
+    if (!(t.ValidRow(row) || (ranges && row == -1)))
+        return "There is no row " + std::to_string(row) + " in a table of " + std::to_string(t.RowCount()) +
+               " rows!";
+    return {};
+}
+
+// A setter's answer: -1 when it wrote, else 0 with the reason told.
+int32_t Written(const TZorvaTable& t, bool ok, std::string_view op, int32_t row, int32_t col, bool ranges) {
+    if (ok) return -1;
+    std::string reason = MissingCell(t, row, col, ranges);
+    return Refused(t, op, reason.empty() ? std::string("Invalid value!") : reason);
+}
+
+// Refuses count more rows past the limits; true when they fit.
+bool RowsFitOrRefuse(const TZorvaTable& t, int64_t count, std::string_view op) {
+    if (t.RowsFit(count)) return true;
+    Refused(t, op,
+            std::to_string(count) + " more rows for a table of " + std::to_string(t.RowCount()) +
+                " rows and " + std::to_string(t.numCols) + " columns pass the limit of " +
+                std::to_string(kMaxTableRows) + " rows and " + std::to_string(kMaxTableCells) + " cells!");
+    return false;
+}
 
 // The font style of a host style value: a weight of 600 and up (bits 20
 // and up) or, for values without a weight, the value 2 gives bold; the
@@ -76,8 +114,9 @@ int32_t SetFont(void* table, int32_t row, int32_t col, const C* name, uint32_t s
     return WithTable(
         table, 0,
         [&](TZorvaTable& t) {
-            t.SetCellFont(row, col, name ? NarrowText(name) : std::string(), TableFontStyle(style));
-            return -1;
+            return Written(
+                t, t.SetCellFont(row, col, name ? NarrowText(name) : std::string(), TableFontStyle(style)),
+                "SetFont", row, col, true);
         },
         exportName);
 }
@@ -88,9 +127,11 @@ int32_t SetCellImageFile(void* table, int32_t row, int32_t col, int32_t flag, in
     return WithTable(
         table, 0,
         [&](TZorvaTable& t) {
-            return ApiBool(t.SetCellImage(row, col, flag != 0, hAlign, vAlign, width, height,
-                                          file ? Utf8Text(file) : std::string(), {},
-                                          static_cast<uint32_t>(number)));
+            return Written(
+                t,
+                t.SetCellImage(row, col, flag != 0, hAlign, vAlign, width, height,
+                               file ? Utf8Text(file) : std::string(), {}, static_cast<uint32_t>(number)),
+                "SetCellImage", row, col, false);
         },
         exportName);
 }
@@ -134,11 +175,18 @@ ZORVA_API float tblDrawTable(void* table, float x, float y, float maxHeight) {
 }
 
 ZORVA_API int32_t tblAddColumn(void* table, int32_t insertFirst, float width) {
-    return WithTable(table, 0, [&](TZorvaTable& t) { return t.AddColumn(insertFirst != 0, width); });
+    return WithTable(table, 0, [&](TZorvaTable& t) {
+        if (!t.ColumnFits())
+            return Refused(t, "AddColumn",
+                           "A column more for " + std::to_string(t.RowCount()) +
+                               " rows passes the limit of " + std::to_string(kMaxTableCells) + " cells!");
+        return t.AddColumn(insertFirst != 0, width);
+    });
 }
 
 ZORVA_API int32_t tblAddRow(void* table, float height) {
-    return WithTable(table, 0, [&](TZorvaTable& t) { return t.AddRow(height); });
+    return WithTable(table, 0,
+                     [&](TZorvaTable& t) { return RowsFitOrRefuse(t, 1, "AddRow") ? t.AddRow(height) : 0; });
 }
 
 ZORVA_API int32_t tblAddRows(void* table, int32_t count, float height) {
@@ -147,8 +195,17 @@ ZORVA_API int32_t tblAddRows(void* table, int32_t count, float height) {
             if (TRuzuvAduDoc* doc = TableDoc(t)) RefuseInvalid(*doc, "AddRows");
             return 0;
         }
+        if (!RowsFitOrRefuse(t, count, "AddRows")) return 0;
         const int32_t first = t.RowCount();
-        for (int32_t i = 0; i < count; ++i) t.AddRow(height);
+        try {
+            for (int32_t i = 0; i < count; ++i) t.AddRow(height);
+        } catch (const std::bad_alloc&) {
+            // All or none: the rows that were made go again, so the memory
+            // is back for the document.
+            t.rows.resize(static_cast<size_t>(first));
+            t.rowHeights.resize(static_cast<size_t>(first));
+            return Refused(t, "AddRows", "Out of memory!");
+        }
         return first;
     });
 }
@@ -179,6 +236,7 @@ ZORVA_API void tblClearContent(void* table, uint32_t) {
 
 ZORVA_API int32_t tblSetColWidth(void* table, int32_t col, float width) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
+        if (!t.ValidCol(col)) return Written(t, false, "SetColWidth", 0, col, false);
         t.SetColWidth(col, width);
         return -1;
     });
@@ -186,6 +244,7 @@ ZORVA_API int32_t tblSetColWidth(void* table, int32_t col, float width) {
 
 ZORVA_API int32_t tblSetRowHeight(void* table, int32_t row, float height) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
+        if (!t.ValidRow(row)) return Written(t, false, "SetRowHeight", row, 0, false);
         t.SetRowHeight(row, height);
         return -1;
     });
@@ -223,29 +282,31 @@ ZORVA_API int32_t tblSetFontW(void* table, int32_t row, int32_t col, const uint1
 }
 
 ZORVA_API int32_t tblSetFontSelMode(void* table, int32_t row, int32_t col, int32_t mode) {
-    return WithTable(table, 0, [&](TZorvaTable& t) { return ApiBool(t.SetCellFontSelMode(row, col, mode)); });
+    return WithTable(table, 0, [&](TZorvaTable& t) {
+        return Written(t, t.SetCellFontSelMode(row, col, mode), "SetFontSelMode", row, col, true);
+    });
 }
 
 ZORVA_API int32_t tblSetCellTextA(void* table, int32_t row, int32_t col, int32_t hAlign, int32_t vAlign,
                                   const char* text, uint32_t length) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
-        t.SetCellText(row, col, hAlign, vAlign, CellTextA(text, length));
-        return -1;
+        return Written(t, t.SetCellText(row, col, hAlign, vAlign, CellTextA(text, length)), "SetCellText",
+                       row, col, false);
     });
 }
 
 ZORVA_API int32_t tblSetCellTextW(void* table, int32_t row, int32_t col, int32_t hAlign, int32_t vAlign,
                                   const uint16_t* text, int32_t length) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
-        t.SetCellText(row, col, hAlign, vAlign, CellTextW(text, length));
-        return -1;
+        return Written(t, t.SetCellText(row, col, hAlign, vAlign, CellTextW(text, length)), "SetCellText",
+                       row, col, false);
     });
 }
 
 ZORVA_API int32_t tblSetColor(void* table, int32_t row, int32_t col, int32_t, int32_t, uint32_t color) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
-        if (row >= 0 && col >= 0) t.SetCellBg(row, col, color);
-        return -1;
+        // One cell only: -1 is no range here.
+        return Written(t, t.Cell(row, col) && t.SetCellBg(row, col, color), "SetColor", row, col, false);
     });
 }
 
@@ -257,6 +318,7 @@ ZORVA_API int32_t tblSetColorEx(void* table, int32_t row, int32_t col, int32_t k
         const uint32_t green = count >= 3 ? ComponentByte(components[1]) : red;
         const uint32_t blue = count >= 3 ? ComponentByte(components[2]) : red;
         const uint32_t color = red | (green << 8) | (blue << 16);
+        if (!MissingCell(t, row, col, true).empty()) return Written(t, false, "SetColorEx", row, col, true);
         if (kind == 0)
             t.SetCellBg(row, col, color);
         else if (kind == 5)
@@ -267,8 +329,7 @@ ZORVA_API int32_t tblSetColorEx(void* table, int32_t row, int32_t col, int32_t k
 
 ZORVA_API int32_t tblSetFlags(void* table, int32_t row, int32_t col, int32_t flags) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
-        t.SetCellFlags(row, col, flags);
-        return -1;
+        return Written(t, t.SetCellFlags(row, col, flags), "SetFlags", row, col, true);
     });
 }
 
@@ -281,22 +342,21 @@ ZORVA_API int32_t tblGetFlags(void* table, int32_t row, int32_t col) {
 
 ZORVA_API int32_t tblSetCellOrientation(void* table, int32_t row, int32_t col, int32_t orientation) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
-        t.SetCellOrientation(row, col, orientation);
-        return -1;
+        return Written(t, t.SetCellOrientation(row, col, orientation), "SetCellOrientation", row, col, true);
     });
 }
 
 ZORVA_API int32_t tblSetColOrRowSpan(void* table, int32_t row, int32_t col, int32_t span, int32_t isColumn) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
-        t.SetCellSpan(row, col, span, isColumn != 0);
-        return -1;
+        return Written(t, t.SetCellSpan(row, col, span, isColumn != 0), "SetColOrRowSpan", row, col, false);
     });
 }
 
 ZORVA_API int32_t tblSetBoxProperty(void* table, int32_t row, int32_t col, int32_t code, float left, float right,
                                     float top, float bottom) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
-        return ApiBool(t.SetBoxProperty(row, col, code, left, right, top, bottom));
+        return Written(t, t.SetBoxProperty(row, col, code, left, right, top, bottom), "SetBoxProperty", row,
+                       col, true);
     });
 }
 
@@ -306,7 +366,8 @@ ZORVA_API int32_t tblSetCellDashPattern(void* table, int32_t row, int32_t col, i
         // No pattern to read draws the side solid: zeros are no dash array.
         std::vector<double> values;
         if (pattern) values.assign(pattern, pattern + count);
-        return ApiBool(t.SetCellDashPattern(row, col, side, kind, values, phase));
+        return Written(t, t.SetCellDashPattern(row, col, side, kind, values, phase), "SetCellDashPattern",
+                       row, col, true);
     });
 }
 
@@ -330,30 +391,39 @@ ZORVA_API int32_t tblSetCellImageEx(void* table, int32_t row, int32_t col, int32
             const auto* p = static_cast<const uint8_t*>(buffer);
             bytes.assign(p, p + size);
         }
-        return ApiBool(t.SetCellImage(row, col, flag != 0, hAlign, vAlign, width, height, std::string(),
-                                      std::move(bytes), static_cast<uint32_t>(number)));
+        return Written(t,
+                       t.SetCellImage(row, col, flag != 0, hAlign, vAlign, width, height, std::string(),
+                                      std::move(bytes), static_cast<uint32_t>(number)),
+                       "SetCellImageEx", row, col, false);
     });
 }
 
 ZORVA_API int32_t tblSetCellTable(void* table, int32_t row, int32_t col, int32_t hAlign, int32_t vAlign,
                                   void* subTable) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
-        if (!ResolveHandleAs<TZorvaTable>(subTable)) return 0;
-        return ApiBool(t.SetCellTable(row, col, hAlign, vAlign, subTable));
+        if (!ResolveHandleAs<TZorvaTable>(subTable)) {
+            if (TRuzuvAduDoc* doc = TableDoc(t)) RefuseHandle(*doc, "SetCellTable");
+            return 0;
+        }
+        return Written(t, t.SetCellTable(row, col, hAlign, vAlign, subTable), "SetCellTable", row, col,
+                       false);
     });
 }
 
 ZORVA_API int32_t tblSetCellTemplate(void* table, int32_t row, int32_t col, int32_t flag, int32_t hAlign,
                                      int32_t vAlign, int32_t tmpl, float width, float height) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
-        return ApiBool(
-            t.SetCellTemplate(row, col, flag != 0, hAlign, vAlign, static_cast<uint32_t>(tmpl), width, height));
+        return Written(t,
+                       t.SetCellTemplate(row, col, flag != 0, hAlign, vAlign, static_cast<uint32_t>(tmpl),
+                                         width, height),
+                       "SetCellTemplate", row, col, false);
     });
 }
 
 ZORVA_API int32_t tblSetCellAction(void* table, int32_t row, int32_t col, int32_t action, int32_t highlight) {
     return WithTable(table, 0, [&](TZorvaTable& t) {
-        return ApiBool(t.SetCellAction(row, col, static_cast<uint32_t>(action), highlight));
+        return Written(t, t.SetCellAction(row, col, static_cast<uint32_t>(action), highlight),
+                       "SetCellAction", row, col, false);
     });
 }
 

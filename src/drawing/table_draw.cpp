@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "annotations/actions.h"
 #include "annotations/annot.h"
@@ -14,6 +15,7 @@
 #include "document/graphics_resources.h"
 #include "drawing/table_model.h"
 #include "foundation/content_writer.h"
+#include "foundation/pdf_limits.h"
 #include "foundation/pdf_object.h"
 #include "foundation/utf8_files.h"
 #include "images/image_table.h"
@@ -118,6 +120,39 @@ Fit FitIntoCell(double x, double bottom, double cellW, double cellH, double pw, 
     return {px, py, sw, sh};
 }
 
+// Why the table cannot be drawn from row start at (x, y) within maxHeight,
+// "" when it can: every place and size must be a number a page takes, and
+// so must the extent of what one call draws, so that no number is written
+// as 0 or cut to the largest one a reader accepts. The rows are those the
+// height limit lets through by their stored heights, at least as many as
+// the drawing takes, so a long table is judged page by page.
+std::string Undrawable(const TZorvaTable& table, double x, double y, double maxHeight, int32_t start) {
+    const std::string beyond = " is not a finite number within 1e8!";
+    if (!IsPdfCoordinate(x) || !IsPdfCoordinate(y)) return "The position" + beyond;
+    if (!IsPdfCoordinate(maxHeight)) return "The height limit" + beyond;
+    if (table.fontSizeSet && !IsPdfCoordinate(table.fontSize)) return "The font size" + beyond;
+    if (!IsPdfCoordinate(table.gridHorzWidth) || !IsPdfCoordinate(table.gridVertWidth))
+        return "The grid width" + beyond;
+    double extent = 0;
+    for (size_t c = 0; c < table.colWidths.size(); ++c) {
+        const double w = table.colWidths[c];
+        if (!IsPdfCoordinate(w)) return "The width of column " + std::to_string(c) + beyond;
+        extent += std::fabs(w);
+    }
+    if (extent > kMaxCoordinate) return "The width of the columns together" + beyond;
+    extent = 0;
+    double used = 0;
+    for (int32_t r = start; r < table.RowCount(); ++r) {
+        const double h = table.rowHeights[static_cast<size_t>(r)];
+        if (!IsPdfCoordinate(h)) return "The height of row " + std::to_string(r) + beyond;
+        if (maxHeight > 0 && r > start && used + h > maxHeight) break;
+        used += h;
+        extent += std::fabs(h);
+        if (extent > kMaxCoordinate) return "The height of the rows drawn together" + beyond;
+    }
+    return {};
+}
+
 // Restores the page coordinate mode on every way out; a top-down mode
 // needs the writer to take its mapping up again.
 class CoordGuard {
@@ -183,6 +218,15 @@ void TableDrawer::SelectFont(const TTableCell& cell) {
 }
 
 double TableDrawer::Draw(double x, double y, double maxHeight) {
+    {
+        const int32_t next = table_.nextRow;
+        const std::string why =
+            Undrawable(table_, x, y, maxHeight, next < 0 || next >= table_.RowCount() ? 0 : next);
+        if (!why.empty()) {
+            Refuse(doc_, kErrInvalidValue, kErrClassArgument, "DrawTable", why);
+            return 0;
+        }
+    }
     CoordGuard guard(doc_);
     if (guard.Mode() == 1) {
         y = CurrentPageHeight(doc_) - y;

@@ -1,6 +1,7 @@
 #include "drawing/table_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace zorva {
@@ -8,6 +9,15 @@ namespace zorva {
 TZorvaTable::TZorvaTable(int32_t cols, double width, double rowHeight)
     : numCols(std::max(cols, 1)), tableWidth(width), defaultRowHeight(rowHeight) {
     colWidths.assign(static_cast<size_t>(numCols), width / numCols);
+}
+
+bool TZorvaTable::RowsFit(int64_t count) const {
+    const int64_t rowsAfter = int64_t{RowCount()} + count;
+    return count >= 0 && rowsAfter <= kMaxTableRows && rowsAfter * std::max(numCols, 0) <= kMaxTableCells;
+}
+
+bool TZorvaTable::ColumnFits() const {
+    return numCols < INT32_MAX && int64_t{RowCount()} * (int64_t{numCols} + 1) <= kMaxTableCells;
 }
 
 int32_t TZorvaTable::AddRow(double height) {

@@ -13,6 +13,12 @@
 
 namespace zorva {
 
+// The most a table holds. A cell takes a few hundred bytes, so these keep
+// a table below about 1.5 GB; a count given by mistake is refused at once
+// instead of growing until the process is killed.
+inline constexpr int32_t kMaxTableRows = 1 << 20;
+inline constexpr int64_t kMaxTableCells = int64_t{1} << 22;
+
 // One cell. Text is UTF-16 so that any character a host gives survives to
 // the page; the font name is 8-bit as every font selection takes it, and the
 // image path is the file's UTF-8 name.
@@ -74,6 +80,9 @@ public:
     int32_t RowCount() const { return static_cast<int32_t>(rows.size()); }
     bool ValidRow(int32_t row) const { return row >= 0 && row < RowCount(); }
     bool ValidCol(int32_t col) const { return col >= 0 && col < numCols; }
+    // Whether count more rows, or one more column, stay within the limits.
+    bool RowsFit(int64_t count) const;
+    bool ColumnFits() const;
 
     // Shape.
     int32_t AddRow(double height);
