@@ -109,6 +109,15 @@ TEST(BarcodeValidation, InvalidDataIsRefusedWithItsReason) {
         }
     }
     EXPECT_EQ(PageContent(pdf), before);
+    // The edges of the same rules draw: the rune's bounds and leading
+    // zeros, a lower-case FIM letter, numbers the padding completes.
+    struct Accepted {
+        int32_t type;
+        const char* data;
+    } accepted[] = {{128, "0"}, {128, "255"}, {128, "00255"}, {49, "e"}, {49, "A"}, {75, ""}, {72, "1"}};
+    for (const Accepted& a : accepted)
+        EXPECT_EQ(pdfInsertBarcodeStrA(pdf, 2, 2, a.type, a.data, 0, 20, 200, 260, 100), 0)
+            << a.type << " " << a.data << ": " << ErrorOf(pdf);
     pdfDeletePDF(pdf);
 }
 
