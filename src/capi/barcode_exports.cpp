@@ -101,11 +101,7 @@ int32_t InsertMatrix(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeP
     MatrixRefusal why = MatrixRefusal::kNone;
     int32_t qrVersion = -1;
     switch (type) {
-        case 55:
-        case 56:
-        case 84:
-        case 106:
-        case 108: {
+        case 55: case 56: case 84: case 106: case 108: {
             const int32_t level = std::clamp(rec.option1, 0, 8);
             if (rec.option2 > kPdf417MaxColumns)
                 return Refused(doc, op,
