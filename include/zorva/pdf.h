@@ -113,17 +113,21 @@
  *   3 Interleaved 2 of 5; 8, 9, 73 Code 39; 50 Code 39 with check character;
  *   13 EAN by length (up to 2 digits EAN-2, up to 5 EAN-5, up to 7 EAN-8,
  *   up to 12 EAN-13, check digits computed); 14 as 13, but the last of 8 or
- *   13 digits is the check digit; 16 Code 128 with "[" marking an FNC1;
- *   18 Codabar; 20, 96 Code 128; 21, 22 Interleaved 2 of 5 of the German
+ *   13 digits is the check digit, drawn as given; 16 Code 128 with "["
+ *   marking an FNC1; 18 Codabar; 20, 96 Code 128; 21, 22 Interleaved 2 of 5 of the German
  *   postal codes; 23, 24, 74 stacked Code 128 (5, 4, 8 characters a row, at
  *   most 16 rows); 25 Code 93; 28 Flattermarken; 29, 30 GS1 DataBar;
  *   31 Code 128 with "[AI]" marks, shown with parentheses; 32, 87 a
  *   Telepen-like pattern; 34 UPC-A (11 digits, check computed); 35 UPC-A
- *   (12 digits); 37 UPC-E (7 digits: number system and 6, check computed);
- *   38 UPC-E (8 digits); 40 POSTNET; 49 FIM (A to D); 51 Pharmacode;
- *   52 PZN; 53 two-track Pharmacode; 60 Code 128 in set B only;
- *   63, 66, 67, 68 Australia Post (format 11, 45, 87, 92); 69 ISBN as
- *   EAN-13; 70 RM4SCC; 72 EAN-14 as GS1-128; 75 SSCC-18 as GS1-128;
+ *   (12 digits, the last the check digit, drawn as given); 37 UPC-E
+ *   (7 digits: number system and 6, check computed); 38 UPC-E (8 digits,
+ *   the last the check digit, drawn as given); 40 POSTNET; 49 FIM (one
+ *   letter, A to E); 51 Pharmacode; 52 PZN (up to 7 digits, the PZN's own
+ *   check digit among them, drawn as given); 53 two-track Pharmacode;
+ *   60 Code 128 in set B only; 63, 66, 67, 68 Australia Post (format 11,
+ *   45, 87, 92); 69 ISBN as EAN-13; 70 RM4SCC; 72 EAN-14 as GS1-128 (up
+ *   to 13 digits, check computed); 75 SSCC-18 as GS1-128 (up to 17
+ *   digits, check computed);
  *   76 Japan Post; 77 Korea Post; 79, 80 GS1 DataBar stacked (short, tall);
  *   81 Code 128 in two rows; 82 PLANET; 85, 121 a four-state pattern of 65
  *   and 66 bars; 86 Plessey; 89 ITF-14; 90 KIX; 93 DAFT; 98, 99, 110 HIBC as
@@ -131,20 +135,28 @@
  *   linear part of a composite symbol, taken from Text2 (Data unused);
  *   140 a Channel-like pattern.
  *   Two-dimensional codes: 55, 56, 84, 106, 108 PDF417 (option1: error
- *   correction 0 to 8, clamped; option2: data columns, 0 or less to match
- *   the box's shape); 58, 104 QR Code (option1: 1 L, 2 M, 3 Q, 4 H, else M;
- *   option2: version 1 to 40, 0 or less the smallest that holds the data);
+ *   correction 0 to 8, clamped; option2: data columns up to 30, 0 or less
+ *   to match the box's shape; empty data draws too, at level 1 or more or
+ *   in 1 column, though readers take such a symbol for a misread);
+ *   58, 104 QR Code (option1: 1 L, 2 M, 3 Q, 4 H, else M; option2: version
+ *   1 to 40, 0 or less the smallest that holds the data, above 40 refused);
  *   97, 143, 145 QR Code at level Q; 71, 102 Data Matrix (up to 26 x 26);
  *   92, 112 Aztec Code; 128 an Aztec rune of the data read as a decimal
- *   number in 8 bits. Placeholders that encode nothing but look like the
+ *   number from 0 to 255. Placeholders that encode nothing but look like the
  *   symbology, the same data always drawing the same picture: 57
  *   MaxiCode-like, 115 DotCode-like, 141 Code One-like, 144 Ultracode-like.
  *
+ * A check digit drawn as given (types 14, 35, 38, and the PZN's own in 52)
+ * is not verified: a wrong one is drawn as it is.
+ *
  * Failures leave "<Export>: <reason>" on the document's error channel and
  * write nothing: a record that is missing, not 112 bytes or without data;
- * coordinates refused as "Invalid value!"; no open page or canvas; "unknown
- * barcode type N"; "the data cannot be encoded as <symbology>"; "the data
- * does not fit QR Code version N"; a box too small for any module.
+ * coordinates refused as "Invalid value!"; a box without a positive width
+ * and height; no open page or canvas; "unknown barcode type N"; data a
+ * code does not take, with the rule ("SSCC-18 takes digits only", "FIM
+ * takes one letter from A to E", "an Aztec rune takes a number from 0 to
+ * 255", "QR Code versions run from 1 to 40, not N"); "the data cannot be
+ * encoded as <symbology>"; "the data does not fit QR Code version N".
  * ------------------------------------------------------------------------ */
 
 /* The barcode record. Field names of the record: StructSize, BarcodeType,
@@ -187,7 +199,8 @@ typedef struct ZorvaBarcodeFieldInfo {
 ZORVA_API int32_t pdfInitBarcode2(ZorvaBarcodeParams* barcode);
 /* Draws the barcode of the record into the box; hAlign and vAlign place
    two-dimensional symbols and are ignored by linear ones and placeholders.
-   0 or -1. */
+   The check digit the host gives to types 14, 35, 38 and 52 is drawn as
+   given, unverified. 0 or -1. */
 ZORVA_API int32_t pdfInsertBarcode(void* pdf, int32_t hAlign, int32_t vAlign, const ZorvaBarcodeParams* barcode,
                                    double x, double y, double width, double height);
 /* As pdfInsertBarcode with a record of defaults, the type code, the data

@@ -59,6 +59,8 @@ namespace {
 constexpr int32_t kInserted = 0;
 constexpr int32_t kNotInserted = -1;
 constexpr uint32_t kRecordSize = sizeof(ZorvaBarcodeParams);
+constexpr int32_t kQrMaxVersion = 40;
+constexpr int32_t kPdf417MaxColumns = 30;
 
 // Writes value at offset when it lies wholly within the first size bytes.
 template <class T>
@@ -99,12 +101,26 @@ int32_t InsertMatrix(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeP
     MatrixRefusal why = MatrixRefusal::kNone;
     int32_t qrVersion = -1;
     switch (type) {
-        case 55: case 56: case 84: case 106: case 108:
-            why = DrawPDF417Barcode(doc, data, rec.option2 < 1 ? 0 : rec.option2, std::clamp(rec.option1, 0, 8), place,
-                                    x, y, width, height);
+        case 55: case 56: case 84: case 106: case 108: {
+            const int32_t level = std::clamp(rec.option1, 0, 8);
+            if (rec.option2 > kPdf417MaxColumns)
+                return Refused(doc, op,
+                               "PDF417 takes 1 to 30 data columns, not " + std::to_string(rec.option2));
+            // Without data the symbol holds two codewords; with only two
+            // more to correct them none of the column counts tried for the
+            // box makes the three rows a symbol needs.
+            if (data.empty() && level == 0 && rec.option2 < 1)
+                return Refused(doc, op,
+                               "PDF417 without data needs error correction level 1 or more, or 1 column");
+            why = DrawPDF417Barcode(doc, data, rec.option2 < 1 ? 0 : rec.option2, level, place, x, y, width,
+                                    height);
             break;
+        }
         case 58: case 104: {
             const int32_t level = rec.option1 >= 1 && rec.option1 <= 4 ? rec.option1 - 1 : 1;
+            if (rec.option2 > kQrMaxVersion)
+                return Refused(doc, op,
+                               "QR Code versions run from 1 to 40, not " + std::to_string(rec.option2));
             qrVersion = rec.option2 < 1 ? -1 : rec.option2;
             why = DrawQRBarcode(doc, data, level, qrVersion, -1, place, x, y, width, height);
             if (why == MatrixRefusal::kData && qrVersion > 0) {
@@ -123,9 +139,12 @@ int32_t InsertMatrix(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeP
         case 92: case 112:
             why = DrawAztecBarcode(doc, data, place, x, y, width, height);
             break;
-        case 128:
-            why = DrawAztecRune(doc, AztecRuneValue(data), place, x, y, width, height);
+        case 128: {
+            uint8_t value = 0;
+            if (!AztecRuneValue(data, value)) return Refused(doc, op, BarcodeDataRefusal(type, data));
+            why = DrawAztecRune(doc, value, place, x, y, width, height);
             break;
+        }
         case 57:
             why = Placed(DrawMaxicodeStandin(doc, data, x, y, width, height));
             break;
@@ -156,12 +175,16 @@ int32_t Insert(TRuzuvAduDoc& doc, std::string_view op, const ZorvaBarcodeParams*
     if (rec->structSize != kRecordSize) return Refused(doc, op, "The barcode record must be 112 bytes!");
     if (!rec->data) return Refused(doc, op, "The barcode data is missing!");
     if (!CheckTextNumbers(doc, op, x, y, width, height)) return kNotInserted;
+    // An empty box would squeeze the symbol to nothing, a negative one mirror it.
+    if (!(width > 0) || !(height > 0))
+        return Refused(doc, op, "the box must have a width and a height above 0");
     const int32_t type = rec->barcodeType;
     const BarcodeFamily family = BarcodeFamilyOf(type);
     if (family == BarcodeFamily::kUnknown)
         return Refused(doc, op, "unknown barcode type " + std::to_string(type));
     if (!CheckFlowSurface(doc, op)) return kNotInserted;
     const std::string data(rec->data);
+    if (const std::string why = BarcodeDataRefusal(type, data); !why.empty()) return Refused(doc, op, why);
     if (family == BarcodeFamily::kMatrix) return InsertMatrix(doc, op, *rec, data, hAlign, vAlign, x, y, width, height);
     const std::string text2 = rec->text2 ? std::string(rec->text2) : std::string();
     const LinearBarcode code = EncodeLinearBarcode(type, data, text2);

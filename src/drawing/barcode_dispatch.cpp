@@ -101,13 +101,46 @@ char DPCheck(std::string_view text) {
     return static_cast<char>('0' + (10 - m) % 10);
 }
 
-uint8_t AztecRuneValue(std::string_view data) {
-    uint8_t value = 0;
+bool AztecRuneValue(std::string_view data, uint8_t& value) {
+    if (data.empty()) return false;
+    int32_t v = 0;
     for (char c : data) {
-        if (c < '0' || c > '9') return 0;
-        value = static_cast<uint8_t>(value * 10 + (c - '0'));
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        // Leading zeros may run on; the value may not.
+        if (v > 255) return false;
     }
-    return value;
+    value = static_cast<uint8_t>(v);
+    return true;
+}
+
+std::string BarcodeDataRefusal(int32_t type, std::string_view data) {
+    if (type == 49) return EncodeFIM(data).ok ? std::string() : "FIM takes one letter from A to E";
+    if (type == 128) {
+        uint8_t value = 0;
+        return AztecRuneValue(data, value) ? std::string() : "an Aztec rune takes a number from 0 to 255";
+    }
+    // Numbers padded to a fixed width: a letter would be drawn inside a
+    // number it cannot belong to, and more digits than the width would
+    // make a longer number of another kind.
+    struct Number {
+        int32_t type;
+        size_t width;
+        const char* name;
+        const char* note;
+    };
+    static constexpr Number kNumbers[] = {
+        {52, 7, "PZN", ""},
+        {72, 13, "EAN-14", " (the check digit is computed)"},
+        {75, 17, "SSCC-18", " (the check digit is computed)"},
+    };
+    for (const Number& n : kNumbers) {
+        if (n.type != type) continue;
+        if (!data.empty() && !AllDigits(data)) return std::string(n.name) + " takes digits only";
+        if (data.size() > n.width)
+            return std::string(n.name) + " takes at most " + std::to_string(n.width) + " digits" + n.note;
+    }
+    return {};
 }
 
 BarcodeFamily BarcodeFamilyOf(int32_t type) {
@@ -218,6 +251,7 @@ LinearBarcode EncodeLinearBarcode(int32_t type, std::string_view data, std::stri
         case 51: return EncodePharmaOne(data);
         case 53: return EncodePharmaTwo(data);
         case 52: {
+            if (!BarcodeDataRefusal(type, data).empty()) return {};
             const std::string p = PadLeftZeros(data, 7);
             return EncodeCode39("-" + p, true, "PZN-" + p);
         }
@@ -233,11 +267,13 @@ LinearBarcode EncodeLinearBarcode(int32_t type, std::string_view data, std::stri
         case 70: return EncodeRM4SCC(data, false);
         case 90: return EncodeRM4SCC(data, true);
         case 72: {
+            if (!BarcodeDataRefusal(type, data).empty()) return {};
             const std::string p = PadLeftZeros(data, 13);
             const std::string body = p + EanCheck(p);
             return EncodeCode128("01" + body, false, true, "(01)" + body);
         }
         case 75: {
+            if (!BarcodeDataRefusal(type, data).empty()) return {};
             const std::string p = PadLeftZeros(data, 17);
             const std::string body = p + EanCheck("00" + p);
             return EncodeCode128("00" + body, false, true, "(00)" + body);

@@ -31,8 +31,12 @@ std::string PadLeftZeros(std::string_view text, size_t n);
 std::string CopyStr(std::string_view text, size_t position, size_t count);
 // Check digit of the German postal codes: weights 4, 9, 4, 9, ... from the left.
 char DPCheck(std::string_view text);
-// The rune value of type 128: decimal digits kept in 8 bits, 0 when any
-// character is not a digit.
-uint8_t AztecRuneValue(std::string_view data);
+// The rune value of type 128: the data read as a decimal number; false
+// unless it is one from 0 to 255.
+bool AztecRuneValue(std::string_view data, uint8_t& value);
+
+// Why a type code refuses the data before any encoding ("SSCC-18 takes
+// digits only"); empty when the code has no such rule or the data keeps it.
+std::string BarcodeDataRefusal(int32_t type, std::string_view data);
 
 }  // namespace zorva

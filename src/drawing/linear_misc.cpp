@@ -220,7 +220,9 @@ LinearBarcode EncodePostnet(std::string_view text, bool planet) {
 }
 
 LinearBarcode EncodeFIM(std::string_view text) {
-    if (text.empty()) return {};
+    // A longer text names no mark; taking its first letter would draw one
+    // the host did not ask for.
+    if (text.size() != 1) return {};
     switch (FoldUpper(text[0])) {
         case 'A':
             return BarsSymbol("10100000100000101", "");
@@ -230,6 +232,8 @@ LinearBarcode EncodeFIM(std::string_view text) {
             return BarsSymbol("10100010001000101", "");
         case 'D':
             return BarsSymbol("10101000100010101", "");
+        case 'E':
+            return BarsSymbol("10001000000010001", "");
         default:
             return {};
     }

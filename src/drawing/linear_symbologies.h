@@ -51,6 +51,7 @@ LinearBarcode Encode4StateStandin(std::string_view text, int count);
 LinearBarcode EncodePlessey(std::string_view text);
 LinearBarcode EncodeUPCE(char numberSystem, std::string_view digits, char checkDigit);
 LinearBarcode EncodePostnet(std::string_view text, bool planet);
+// One letter A to E, either case: the facing identification mark it names.
 LinearBarcode EncodeFIM(std::string_view text);
 LinearBarcode EncodePharmaOne(std::string_view text);
 LinearBarcode EncodePharmaTwo(std::string_view text);

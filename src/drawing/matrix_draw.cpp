@@ -78,9 +78,6 @@ MatrixRefusal DrawQRBarcode(TRuzuvAduDoc& doc, std::string_view data, int32_t ec
 MatrixRefusal DrawPDF417Barcode(TRuzuvAduDoc& doc, std::string_view data, int32_t columns, int32_t ecLevel,
                                 const ModulePlacement& place, double x, double y, double width, double height) {
     if (!HasSurface(doc)) return MatrixRefusal::kNoSurface;
-    // A symbol without data is one no reader reads (it holds only the
-    // latch codeword): nothing to draw.
-    if (data.empty()) return MatrixRefusal::kData;
     PDF417Matrix kept;
     if (columns >= 1) {
         if (!PDF417Encode(data, columns, ecLevel, kept)) return MatrixRefusal::kData;

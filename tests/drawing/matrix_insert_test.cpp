@@ -68,8 +68,9 @@ TEST(MatrixScan, EveryTypeCodeReadsBackByteForByte) {
             ScanCase c;
             c.type = type;
             c.data = d;
-            // Data Matrix stops at 44 codewords; PDF417 and Aztec have no
-            // symbol without data that a reader reads.
+            // Data Matrix stops at 44 codewords; Aztec has no symbol
+            // without data that a reader reads, and PDF417 without data
+            // needs more than the default level's two correction codewords.
             if (type == 71 && d == longText) c.fits = false;
             if ((type == 55 || type == 92) && d.empty()) c.fits = false;
             cases.push_back(c);
@@ -107,7 +108,12 @@ TEST(MatrixScan, EveryTypeCodeReadsBackByteForByte) {
         } else {
             EXPECT_EQ(r, -1) << c.type << " " << c.data.size();
             const char* name = c.type == 71 ? "Data Matrix" : c.type == 55 ? "PDF417" : "Aztec Code";
-            EXPECT_EQ(ErrorOf(pdf), std::string("InsertBarcode: the data cannot be encoded as ") + name);
+            if (c.type == 55)
+                EXPECT_EQ(
+                    ErrorOf(pdf),
+                    "InsertBarcode: PDF417 without data needs error correction level 1 or more, or 1 column");
+            else
+                EXPECT_EQ(ErrorOf(pdf), std::string("InsertBarcode: the data cannot be encoded as ") + name);
         }
         ASSERT_TRUE(pdfEndPage(pdf));
     }
@@ -249,7 +255,8 @@ TEST(MatrixRecord, RefusalsSayWhy) {
         double w;
         const char* message;
     } cases[] = {
-        {"QR beyond version 40", Record(58, tooLong.c_str()), 100, "InsertBarcode: the data cannot be encoded as QR Code"},
+        {"QR beyond version 40", Record(58, tooLong.c_str()), 100,
+         "InsertBarcode: the data cannot be encoded as QR Code"},
         {"forced version too small", Record(58, "a text that needs more than version one holds", 1, 1), 100,
          "InsertBarcode: the data does not fit QR Code version 1"},
         {"Data Matrix beyond 44 codewords", Record(71, tooLong.c_str() + 2950), 100,
@@ -258,7 +265,7 @@ TEST(MatrixRecord, RefusalsSayWhy) {
          "InsertBarcode: the data cannot be encoded as PDF417"},
         {"Aztec too long", Record(92, beyondAztec.c_str()), 100,
          "InsertBarcode: the data cannot be encoded as Aztec Code"},
-        {"no room", Record(58, "HELLO"), 0, "InsertBarcode: The box has no room for the symbol!"},
+        {"no room", Record(58, "HELLO"), 0, "InsertBarcode: the box must have a width and a height above 0"},
         {"box not finite", Record(71, "HELLO"), NAN, "InsertBarcode: Invalid value!"},
     };
     for (const Case& c : cases) {
