@@ -849,10 +849,57 @@ bool Renderer::SkipOffClipText(const PsrOp& op, bool array, bool& known) {
     return true;
 }
 
+// Whether a text operator shows at least one byte.
+bool ShowsText(const PsrOp& op) {
+    for (const PsrOperand& o : op.operands) {
+        if (o.kind == kPsrString && !o.str.empty()) return true;
+        for (const PsrOperand& item : o.items)
+            if (item.kind == kPsrString && !item.str.empty()) return true;
+    }
+    return false;
+}
+
+// Whether an operator asks to paint (Do is told apart by the caller: an
+// image paints, a form's own operators count as they run).
+bool AsksToPaint(Op code, const PsrOp& op, int32_t textRender) {
+    switch (code) {
+        case Op::kf:
+        case Op::kF:
+        case Op::kfstar:
+        case Op::kS:
+        case Op::ks:
+        case Op::kB:
+        case Op::kBstar:
+        case Op::kb:
+        case Op::kbstar:
+        case Op::ksh:
+        case Op::kInlineImage:
+            return true;
+        case Op::kTj:
+        case Op::kTJ:
+        case Op::kQuote:
+        case Op::kDQuote:
+            return textRender != 3 && textRender != 7 && ShowsText(op);
+        default:
+            return false;
+    }
+}
+
+// An image paints. So does a name a form's content draws that is neither
+// image nor form: an image that could not be loaded. At the top of a page
+// such a name is no failure: the page's own content is drawn as forms, and
+// an empty one is left out.
+bool Renderer::DoPaints(const std::string& name) {
+    if (FindImg(name) >= 0) return true;
+    return !work->chain.empty() && FindForm(name) < 0;
+}
+
 void Renderer::Execute(const PsrOp& op) {
     auto num = [&](int i, double def = 0) { return PsrNum(op, i, def); };
     auto name = [&]() -> std::string { return op.operands.empty() ? std::string() : op.operands[0].str; };
     const Op code = Lookup(op.op);
+    if (work && (AsksToPaint(code, op, gs.textRender) || (code == Op::kDo && DoPaints(name()))))
+        ++work->paints;
     if (ignoreColour) {
         switch (code) {
             case Op::kg:
@@ -1143,6 +1190,14 @@ void FillCells(uint8_t* px, size_t cells, const std::array<uint8_t, 4>& colour) 
     }
 }
 
+// Whether any paint reached a plain page pass: it starts with alpha 0.
+bool NothingPainted(const Surface& s) {
+    const uint8_t* px = s.px.data();
+    for (size_t i = 0, n = s.Cells(); i < n; ++i)
+        if (px[i * 4 + 3] != 0) return false;
+    return true;
+}
+
 // The picture goes to deliver when it is given, else to into when that is
 // given (outW * outH * 3 bytes), else to result. False when the size is
 // refused or deliver refused the picture.
@@ -1251,6 +1306,11 @@ bool RenderBody(const std::string& content, double pageW, double pageH, int32_t 
         r.RunStreamed(content);
     }
     if (report) report->executed = r.work->budget - r.work->left;
+    // A whole page whose content paints but of which nothing reached the
+    // surface (every font or image it shows failed) looks like success.
+    if (report && s.overWhite && o.backdropImage == nullptr && o.bandFullH == 0 && o.frame == nullptr &&
+        r.work->paints > 0 && NothingPainted(s))
+        WorkReport::Cut("drawn blank: its content paints, but nothing of it could be drawn");
 
     if (deliver != nullptr) return (*deliver)(s.px.data(), s.w, s.h);
     if (into == nullptr) {
