@@ -12,6 +12,7 @@
 #include "support/corpus.h"
 #include "support/last_message.h"
 #include "support/oracle.h"
+#include "support/page_judge.h"
 #include "zorva.h"
 
 namespace {
@@ -143,6 +144,20 @@ TEST(AttachmentKey, DocumentOpensWithoutThePasswordAttachmentsWithIt) {
         EXPECT_NE(testsupport::LastLoggedMessage(pdf).find("attachment \"note.txt\" is encrypted"),
                   std::string::npos)
             << testsupport::LastLoggedMessage(pdf);
+        pdfDeletePDF(pdf);
+
+        // The page drawn without the password, judged by the readers'
+        // pictures of the file's decrypted copy (mutool asks for the
+        // password even where nothing of the page is encrypted).
+        const std::string decrypted = path + ".plain.pdf";
+        ASSERT_EQ(testsupport::RunTool({"qpdf", "--password=u", "--decrypt", path, decrypted}).status, 0);
+        pdf = pdfNewPDF();
+        ASSERT_EQ(pdfCreateNewPDFA(pdf, ""), -1);
+        ASSERT_EQ(pdfOpenImportFileA(pdf, path.c_str(), 0, nullptr), 0) << testsupport::LastMessage(pdf);
+        ASSERT_EQ(pdfImportPDFFile(pdf), 1);
+        testsupport::Picture ours;
+        ASSERT_TRUE(testsupport::RenderDocumentPage(pdf, 1, 72, ours));
+        testsupport::ExpectMeetsReaders(l.name, decrypted, 72, ours);
         pdfDeletePDF(pdf);
 
         // With it: the attachment's bytes as qpdf reads them.
