@@ -859,47 +859,29 @@ bool ShowsText(const PsrOp& op) {
     return false;
 }
 
-// Whether an operator asks to paint (Do is told apart by the caller: an
-// image paints, a form's own operators count as they run).
-bool AsksToPaint(Op code, const PsrOp& op, int32_t textRender) {
-    switch (code) {
-        case Op::kf:
-        case Op::kF:
-        case Op::kfstar:
-        case Op::kS:
-        case Op::ks:
-        case Op::kB:
-        case Op::kBstar:
-        case Op::kb:
-        case Op::kbstar:
-        case Op::ksh:
-        case Op::kInlineImage:
-            return true;
-        case Op::kTj:
-        case Op::kTJ:
-        case Op::kQuote:
-        case Op::kDQuote:
-            return textRender != 3 && textRender != 7 && ShowsText(op);
-        default:
-            return false;
-    }
+// Whether an operator shows text.
+bool ShowsTextOp(Op code, const PsrOp& op, int32_t textRender) {
+    const bool show = code == Op::kTj || code == Op::kTJ || code == Op::kQuote || code == Op::kDQuote;
+    return show && textRender != 3 && textRender != 7 && ShowsText(op);
 }
 
-// An image paints. So does a name a form's content draws that is neither
-// image nor form: an image that could not be loaded. At the top of a page
-// such a name is no failure: the page's own content is drawn as forms, and
-// an empty one is left out.
-bool Renderer::DoPaints(const std::string& name) {
-    if (FindImg(name) >= 0) return true;
-    return !work->chain.empty() && FindForm(name) < 0;
+// A paint that cannot be done: text without a font that could be loaded,
+// or a name a form's content draws that is neither image nor form (an
+// image that could not be loaded). At the top of a page such a name is no
+// failure: the page's own content is drawn as forms, and an empty one is
+// left out.
+bool Renderer::PaintFails(int32_t code, const PsrOp& op) {
+    if (ShowsTextOp(static_cast<Op>(code), op, gs.textRender)) return font_ < 0;
+    if (static_cast<Op>(code) != Op::kDo || work->chain.empty() || op.operands.empty()) return false;
+    const std::string& name = op.operands[0].str;
+    return FindImg(name) < 0 && FindForm(name) < 0;
 }
 
 void Renderer::Execute(const PsrOp& op) {
     auto num = [&](int i, double def = 0) { return PsrNum(op, i, def); };
     auto name = [&]() -> std::string { return op.operands.empty() ? std::string() : op.operands[0].str; };
     const Op code = Lookup(op.op);
-    if (work && (AsksToPaint(code, op, gs.textRender) || (code == Op::kDo && DoPaints(name()))))
-        ++work->paints;
+    if (work && PaintFails(static_cast<int32_t>(code), op)) ++work->failedPaints;
     if (ignoreColour) {
         switch (code) {
             case Op::kg:
@@ -1306,11 +1288,11 @@ bool RenderBody(const std::string& content, double pageW, double pageH, int32_t 
         r.RunStreamed(content);
     }
     if (report) report->executed = r.work->budget - r.work->left;
-    // A whole page whose content paints but of which nothing reached the
-    // surface (every font or image it shows failed) looks like success.
+    // A whole page of which nothing reached the surface, while fonts or
+    // images it shows failed, looks like success.
     if (report && s.overWhite && o.backdropImage == nullptr && o.bandFullH == 0 && o.frame == nullptr &&
-        r.work->paints > 0 && NothingPainted(s))
-        WorkReport::Cut("drawn blank: its content paints, but nothing of it could be drawn");
+        r.work->failedPaints > 0 && NothingPainted(s))
+        WorkReport::Cut("drawn blank: nothing of its content could be drawn (fonts or images failed)");
 
     if (deliver != nullptr) return (*deliver)(s.px.data(), s.w, s.h);
     if (into == nullptr) {

@@ -70,7 +70,7 @@ struct PassWork {
     int64_t left = 0;
     bool cut = false;
     std::vector<int64_t> chain;
-    int64_t paints = 0;  // operators run that ask to paint
+    int64_t failedPaints = 0;  // text or images that could not be drawn
 };
 
 // The kinds of objects on the drawing chain.
@@ -133,7 +133,8 @@ private:
     }
 
     void Execute(const PsrOp& op);
-    bool DoPaints(const std::string& name);
+    // code is the operator's code of the renderer's table.
+    bool PaintFails(int32_t code, const PsrOp& op);
     // Text showing through the memo: true when the operator's text lies
     // off the clip and its move of the text matrix was known, which is then
     // made; otherwise the text is shown and its move noted (known: the

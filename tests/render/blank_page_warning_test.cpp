@@ -1,6 +1,7 @@
-// A page whose content paints but of which nothing could be drawn is told
-// on the error channel; pages that are empty, white or show only invisible
-// text are drawn blank rightly and tell nothing.
+// A page of which nothing could be drawn because its images or fonts
+// failed is told on the error channel; pages that are empty, white, paint
+// outside themselves or show only invisible text are drawn blank rightly
+// and tell nothing.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ TEST(BlankPageWarning, ToldOnlyWhenPaintingContentDrewNothing) {
          {kBrokenFlate},
          true},
         {"empty content", "<< >>", "", {}, false},
+        {"a fill outside the page", "<< >>", "-100 -100 20 20 re f", {}, false},
         {"a white page painted white", "<< >>", "1 g 0 0 200 200 re f", {}, false},
         {"only invisible text",
          "<< " + kFont + " >>",
