@@ -76,7 +76,8 @@ bool CryptOpenOwner(PdfCryptState& state, int32_t version, int32_t revision, int
 // --- handler, revisions 5 and 6 ---
 // Passwords are hashed as UTF-8 of at most 127 bytes: when writing, bytes that
 // are not UTF-8 are taken as Latin-1 and converted, then the result is cut;
-// when reading, the bytes as given are tried first, then that form.
+// when reading, the bytes as given are tried first, then that form, then that
+// form prepared (foundation/saslprep.h).
 // CryptOpenAES256 leaves encryptMetadata as the caller set it.
 bool CryptInitAES256(PdfCryptState& state, const std::string& userPwd, const std::string& ownerPwd,
                      int32_t permissions, int32_t revision);

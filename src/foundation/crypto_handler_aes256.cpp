@@ -1,8 +1,14 @@
 // The standard security handler with a 256-bit AES file key (revisions 5 and 6).
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "foundation/aes_block.h"
 #include "foundation/crypto_aes.h"
 #include "foundation/random_bytes.h"
+#include "foundation/saslprep.h"
 #include "foundation/sha.h"
 #include "foundation/unicode_text.h"
 
@@ -84,6 +90,24 @@ std::string PasswordBytes(const std::string& pwd) {
     std::string out = IsUtf8(pwd) ? pwd : Utf8FromLatin1(pwd);
     if (out.size() > 127) out.resize(127);
     return out;
+}
+
+// The forms of a password tried when opening, in order and without
+// repeats: the bytes as given (files whose writers hashed them raw), the
+// UTF-8 form other writers hash, and that form prepared as the format asks,
+// so a password typed with other spaces, invisible marks or compatibility
+// characters opens the file its prepared form made.
+std::vector<std::string> PasswordForms(const std::string& pwd) {
+    std::vector<std::string> forms = {pwd};
+    auto add = [&](std::string form) {
+        if (form.size() > 127) form.resize(127);
+        if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+    };
+    const std::string converted = PasswordBytes(pwd);
+    add(converted);
+    if (const std::optional<std::string> prepared = SaslPrepare(IsUtf8(pwd) ? pwd : Utf8FromLatin1(pwd)))
+        add(*prepared);
+    return forms;
 }
 
 std::string RandomBytes(int32_t n) { return n <= 0 ? std::string() : RandomIV(static_cast<size_t>(n)); }
@@ -171,21 +195,20 @@ bool CryptOpenAES256(PdfCryptState& state, int32_t permissions, const std::strin
     state.ownerEntry = ownerEntry;
     state.userKeyEntry = userKeyEntry;
     state.ownerKeyEntry = ownerKeyEntry;
-    // The bytes as given first (files whose writers hashed them raw), then
-    // the UTF-8 form other writers hash.
-    const PasswordMatch first = OpenWith(state, pwd);
-    if (first != PasswordMatch::kNone) return first == PasswordMatch::kOpened;
-    const std::string converted = PasswordBytes(pwd);
-    return converted != pwd && OpenWith(state, converted) == PasswordMatch::kOpened;
+    for (const std::string& form : PasswordForms(pwd)) {
+        const PasswordMatch match = OpenWith(state, form);
+        if (match != PasswordMatch::kNone) return match == PasswordMatch::kOpened;
+    }
+    return false;
 }
 
 bool CryptTestAES256(const std::string& ownerEntry, const std::string& userEntry, const std::string& pwd,
                      int32_t revision, bool asOwner) {
     if (userEntry.size() < 48 || (asOwner && ownerEntry.size() < 48)) return false;
     const int32_t hashRevision = HashRevision(revision);
-    if (TestWith(ownerEntry, userEntry, pwd, hashRevision, asOwner)) return true;
-    const std::string converted = PasswordBytes(pwd);
-    return converted != pwd && TestWith(ownerEntry, userEntry, converted, hashRevision, asOwner);
+    for (const std::string& form : PasswordForms(pwd))
+        if (TestWith(ownerEntry, userEntry, form, hashRevision, asOwner)) return true;
+    return false;
 }
 
 }  // namespace zorva

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "document/embedded_files.h"
+#include "document/error_codes.h"
 #include "foundation/unicode_text.h"
 #include "import/import_state.h"
 #include "import/source_tree_walk.h"
@@ -15,8 +16,9 @@ namespace {
 // The files of the import file's /EmbeddedFiles tree, each node read once.
 class EmbeddedFileWalk {
 public:
-    EmbeddedFileWalk(PdfSourceDoc& source, Attachments& attachments)
-        : source_(source),
+    EmbeddedFileWalk(TRuzuvAduDoc& doc, PdfSourceDoc& source, Attachments& attachments)
+        : doc_(doc),
+          source_(source),
           attachments_(attachments),
           walk_(source, "Names",
                 [this](const IPtr<IPdfObj>& key, const IPtr<IPdfObj>& value) { AttachOne(key, value); }) {}
@@ -40,17 +42,28 @@ private:
         if (name.empty()) name = PdfGetStr(source_.Deref(key));
         IPtr<IPdfDict> ef = source_.DerefDict(source_.DerefKey(spec, "EF"));
         if (!ef) return;
-        IPtr<IPdfObj> data = source_.DerefKey(ef, "F");
-        if (!data || data->Kind() != PdfObjKind::Stream) data = source_.DerefKey(ef, "UF");
+        const char* entry = "F";
+        IPtr<IPdfObj> data = source_.DerefKey(ef, entry);
+        if (!data || data->Kind() != PdfObjKind::Stream) data = source_.DerefKey(ef, entry = "UF");
         if (!data || data->Kind() != PdfObjKind::Stream) return;
-        std::string bytes = source_.DecodeContentStream(data);
         if (name.empty()) name = "attachment";
+        // Attachments encrypted apart from the document, whose password was
+        // not given, are left out rather than copied as empty files.
+        if (source_.StreamLocked(ef->Get(entry))) {
+            doc_.RaiseErrorSimple(0, kErrClassFile,
+                                  "ImportCatalogObjects: Warning: attachment \"" +
+                                      utf8_from_u16(U16FromPdfText(name)) +
+                                      "\" is encrypted and needs its password; left out.");
+            return;
+        }
+        std::string bytes = source_.DecodeContentStream(data);
         // A UTF-8 name is kept as UTF-16BE, the form every reader of the
         // written file knows.
         if (name.rfind("\xEF\xBB\xBF", 0) == 0) name = PdfTextFromUnicode(U16FromPdfText(name));
         attachments_.AttachFileBuf(name, Text(spec, "Desc"), std::move(bytes));
     }
 
+    TRuzuvAduDoc& doc_;
     PdfSourceDoc& source_;
     Attachments& attachments_;
     SourceTreeWalk walk_;
@@ -67,7 +80,7 @@ void ImportState::ImportEmbeddedFilesFromSource() {
     if (!names) return;
     IPtr<IPdfObj> tree = names->Get("EmbeddedFiles");
     if (!source->DerefDict(tree)) return;
-    EmbeddedFileWalk(*source, doc_.Part<Attachments>()).Walk(tree);
+    EmbeddedFileWalk(doc_, *source, doc_.Part<Attachments>()).Walk(tree);
 }
 
 }  // namespace zorva

@@ -10,6 +10,7 @@
 #include "foundation/checked_int.h"
 #include "foundation/crypto_aes.h"
 #include "reader/source_doc.h"
+#include "reader/source_lock.h"
 
 namespace zorva {
 
@@ -94,6 +95,8 @@ std::vector<int32_t> KeyLengthsToTry(int64_t v, int64_t bits) {
 // A filter of /CF whose method this handler does not offer: refused only
 // when something names it.
 constexpr int32_t kUnsupportedMethod = INT32_MIN;
+// A filter whose key the file was opened without: its streams stay locked.
+constexpr int32_t kLockedMethod = INT32_MIN + 1;
 
 // Fills the crypt-filter methods of an opened file: /StmF for streams,
 // /StrF for strings, /EFF for embedded files, and every filter of /CF for
@@ -249,9 +252,53 @@ bool PdfSourceDoc::OpenStandardHandler(const IPtr<IPdfDict>& enc, const IPtr<IPd
     }
     if (user.size() < userNeeded)
         cryptRefusal = CryptRefusal::Damaged;
+    else if ((v == 4 || v == 5) && OpenWithoutAttachmentKey(enc, permissions, encryptMetadata))
+        return true;
     else
         cryptRefusal = password.empty() ? CryptRefusal::NeedsPassword : CryptRefusal::WrongPassword;
     return false;
+}
+
+bool PdfSourceDoc::OpenWithoutAttachmentKey(const IPtr<IPdfDict>& enc, int32_t permissions,
+                                            bool encryptMetadata) {
+    const IPtr<IPdfDict> filters = DerefDict(enc->Get("CF"));
+    auto filterNamed = [&](const std::string& name) {
+        return filters && !name.empty() ? DerefDict(filters->Get(name)) : nullptr;
+    };
+    auto identity = [&](const std::string& name) {
+        if (name.empty() || name == "Identity") return true;
+        const IPtr<IPdfDict> filter = filterNamed(name);
+        return filter && PdfGetName(filter->Get("CFM")) == "None";
+    };
+    // The document's strings and streams must be in clear, and the
+    // attachments' filter asks for its password only when one is opened.
+    if (!identity(PdfGetName(enc->Get("StmF"))) || !identity(PdfGetName(enc->Get("StrF")))) return false;
+    const IPtr<IPdfDict> attachments = filterNamed(PdfGetName(enc->Get("EFF")));
+    if (!attachments || PdfGetName(attachments->Get("AuthEvent")) != "EFOpen") return false;
+    crypt.ready = false;
+    crypt.fileKey.clear();
+    crypt.permissions = permissions;
+    crypt.encryptMetadata = encryptMetadata;
+    crypt.stringAlgorithm = crypt.streamAlgorithm = kCryptIdentity;
+    crypt.embeddedFileAlgorithm = kLockedMethod;
+    crypt.namedFilters.clear();
+    for (int32_t i = 0; i < filters->Count(); ++i) {
+        const IPtr<IPdfDict> filter = DerefDict(filters->ValAt(i));
+        const bool none = filter && PdfGetName(filter->Get("CFM")) == "None";
+        crypt.namedFilters.emplace_back(filters->KeyAt(i), none ? kCryptIdentity : kLockedMethod);
+    }
+    attachmentsLocked_ = true;
+    cryptRefusal = CryptRefusal::None;
+    return true;
+}
+
+bool PdfSourceDoc::StreamLocked(const IPtr<IPdfObj>& stored) {
+    const auto* ref = stored ? dynamic_cast<IPdfRefNums*>(stored.get()) : nullptr;
+    if (!attachmentsLocked_ || !ref) return false;
+    const std::optional<uint32_t> num = TryCast<uint32_t>(ref->RefObjNum());
+    if (!num || !Resolve(*num)) return false;
+    SourceExclusiveScope scope(cacheLock, LockDepth());
+    return lockedStreams_.count(*num) > 0;
 }
 
 IPtr<IPdfObj> PdfSourceDoc::DecryptLoaded(const IPtr<IPdfObj>& obj, uint32_t objNum, int32_t gen) {
@@ -287,6 +334,12 @@ IPtr<IPdfObj> PdfSourceDoc::DecryptTree(const IPtr<IPdfObj>& obj, uint32_t objNu
             if (const std::optional<std::string> own = TakeCryptStep(s)) {
                 const std::optional<int32_t> named = FilterNamed(*own, crypt);
                 if (named && *named != kUnsupportedMethod) method = *named;
+            }
+            if (method == kLockedMethod) {
+                lockedStreams_.insert(objNum);
+                s->AdoptData(std::string());
+                DecryptDictInPlace(s, objNum, gen);
+                return obj;
             }
             // A metadata stream stays readable to tools without the key when
             // the file says so.

@@ -10,6 +10,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/byte_stream.h"
@@ -67,6 +68,11 @@ public:
     bool BoxNumbers(const IPtr<IPdfArray>& box, std::array<double, 4>& out);
     bool GetPageBox(int32_t index, const char* boxName, double& x1, double& y1, double& x2, double& y2);
     bool GetPageMediaBox(int32_t index, double& x1, double& y1, double& x2, double& y2);
+    // Whether the file opened without the key that only its attachments
+    // need, and whether a stream (as stored: its reference) is one whose
+    // data that key would decrypt; such a stream reads empty.
+    bool AttachmentsLocked() const { return attachmentsLocked_; }
+    bool StreamLocked(const IPtr<IPdfObj>& stored);
 
     bool usable = false;
     bool encrypted = false;
@@ -114,6 +120,9 @@ private:
     // Tries the passwords in order; false when none opens the file. The
     // trailer is the one /Encrypt was found in.
     bool OpenStandardHandler(const IPtr<IPdfDict>& enc, const IPtr<IPdfDict>& trailer);
+    // Opens a file that encrypts its attachments only, without their key;
+    // false when anything else in it is encrypted.
+    bool OpenWithoutAttachmentKey(const IPtr<IPdfDict>& enc, int32_t permissions, bool encryptMetadata);
     // The decrypted form of one loaded object; strings and stream data use
     // the key of objNum and gen.
     IPtr<IPdfObj> DecryptTree(const IPtr<IPdfObj>& obj, uint32_t objNum, int32_t gen);
@@ -160,6 +169,9 @@ private:
     bool decrypting = false;
     int32_t encryptObjNum = -1;
     PdfCryptState crypt;
+    bool attachmentsLocked_ = false;
+    // Streams left encrypted because the file opened without their key.
+    std::unordered_set<uint32_t> lockedStreams_;
     ObjStmCache objStm_;
     // Bytes of object-stream member text the document may still parse (-1:
     // not yet set). Decoded data multiplies a file's size by the compression

@@ -848,10 +848,39 @@ bool Renderer::SkipOffClipText(const PsrOp& op, bool array, bool& known) {
     return true;
 }
 
+// Whether a text operator shows at least one byte.
+bool ShowsText(const PsrOp& op) {
+    for (const PsrOperand& o : op.operands) {
+        if (o.kind == kPsrString && !o.str.empty()) return true;
+        for (const PsrOperand& item : o.items)
+            if (item.kind == kPsrString && !item.str.empty()) return true;
+    }
+    return false;
+}
+
+// Whether an operator shows text.
+bool ShowsTextOp(Op code, const PsrOp& op, int32_t textRender) {
+    const bool show = code == Op::kTj || code == Op::kTJ || code == Op::kQuote || code == Op::kDQuote;
+    return show && textRender != 3 && textRender != 7 && ShowsText(op);
+}
+
+// A paint that cannot be done: text without a font that could be loaded,
+// or a name a form's content draws that is neither image nor form (an
+// image that could not be loaded). At the top of a page such a name is no
+// failure: the page's own content is drawn as forms, and an empty one is
+// left out.
+bool Renderer::PaintFails(int32_t code, const PsrOp& op) {
+    if (ShowsTextOp(static_cast<Op>(code), op, gs.textRender)) return font_ < 0;
+    if (static_cast<Op>(code) != Op::kDo || work->chain.empty() || op.operands.empty()) return false;
+    const std::string& name = op.operands[0].str;
+    return FindImg(name) < 0 && FindForm(name) < 0;
+}
+
 void Renderer::Execute(const PsrOp& op) {
     auto num = [&](int i, double def = 0) { return PsrNum(op, i, def); };
     auto name = [&]() -> std::string { return op.operands.empty() ? std::string() : op.operands[0].str; };
     const Op code = Lookup(op.op);
+    if (work && PaintFails(static_cast<int32_t>(code), op)) ++work->failedPaints;
     if (ignoreColour) {
         switch (code) {
             case Op::kg:
@@ -1142,6 +1171,14 @@ void FillCells(uint8_t* px, size_t cells, const std::array<uint8_t, 4>& colour) 
     }
 }
 
+// Whether any paint reached a plain page pass: it starts with alpha 0.
+bool NothingPainted(const Surface& s) {
+    const uint8_t* px = s.px.data();
+    for (size_t i = 0, n = s.Cells(); i < n; ++i)
+        if (px[i * 4 + 3] != 0) return false;
+    return true;
+}
+
 // The picture goes to deliver when it is given, else to into when that is
 // given (outW * outH * 3 bytes), else to result. False when the size is
 // refused or deliver refused the picture.
@@ -1250,6 +1287,11 @@ bool RenderBody(const std::string& content, double pageW, double pageH, int32_t 
         r.RunStreamed(content);
     }
     if (report) report->executed = r.work->budget - r.work->left;
+    // A whole page of which nothing reached the surface, while fonts or
+    // images it shows failed, looks like success.
+    if (report && s.overWhite && o.backdropImage == nullptr && o.bandFullH == 0 && o.frame == nullptr &&
+        r.work->failedPaints > 0 && NothingPainted(s))
+        WorkReport::Cut("drawn blank: nothing of its content could be drawn (fonts or images failed)");
 
     if (deliver != nullptr) return (*deliver)(s.px.data(), s.w, s.h);
     if (into == nullptr) {

@@ -72,6 +72,7 @@ struct PassWork {
     int64_t left = 0;
     bool cut = false;
     std::vector<int64_t> chain;
+    int64_t failedPaints = 0;  // text or images that could not be drawn
 };
 
 // The kinds of objects on the drawing chain.
@@ -134,6 +135,8 @@ private:
     }
 
     void Execute(const PsrOp& op);
+    // code is the operator's code of the renderer's table.
+    bool PaintFails(int32_t code, const PsrOp& op);
     // Text showing through the memo: true when the operator's text lies
     // off the clip and its move of the text matrix was known, which is then
     // made; otherwise the text is shown and its move noted (known: the

@@ -56,7 +56,15 @@ const char* const kOddLength =
     "a /Length that is no multiple of 8 gives a key of its whole bytes, which opens the file with its "
     "user and its owner password; qpdf refuses the length";
 
+const char* const kAttachmentsOnly =
+    "only the attachments are encrypted, and the document opens without their password as pdfinfo and "
+    "pdftotext open it; qpdf asks for the password";
+const std::vector<std::string> kNotTheAttachmentPassword = {"",      "userpass", "ownerpass", "user",
+                                                            "owner", "view",     "master",    "wwwww"};
+
 const std::map<std::string, Disagreement> kDisagreements = {
+    {"enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf", {kNotTheAttachmentPassword, kAttachmentsOnly}},
+    {"unfilterable-with-crypt.pdf", {kNotTheAttachmentPassword, kAttachmentsOnly}},
     {"RC4V2-40_KeyLength41Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
     {"RC4V2-56_KeyLength57Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
     {"RC4V2-80_KeyLength81Violation.pdf", {{"userpass", "ownerpass"}, kOddLength}},
