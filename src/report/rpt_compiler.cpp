@@ -1,5 +1,6 @@
 #include "report/rpt_compiler.h"
 
+#include <cmath>
 #include <utility>
 
 #include "foundation/number_text.h"
@@ -105,6 +106,58 @@ void VErr(int32_t code, const std::string& context, const std::string& message) 
     throw ERptFormatError(code, context, message);
 }
 
+namespace {
+
+// The page sizes a PDF may have (3 to 14,400 points a side), in millimetres.
+// Every output draws the same page, so a size no output can draw is refused
+// here rather than replaced by one of them and written as it is by another.
+constexpr double kMinPageMm = 3 * 25.4 / 72;
+constexpr double kMaxPageMm = 14400 * 25.4 / 72;
+
+void CheckPage(const TRptPageDef& page) {
+    const auto side = [](const char* name, double value) {
+        if (!(value >= kMinPageMm && value <= kMaxPageMm))
+            VErr(2101, "page",
+                 "page " + std::string(name) + " " + FloatToStrInv(value) +
+                     " mm is outside 3 to 14400 points (about 1.06 to 5080 mm)");
+    };
+    side("width", page.width);
+    side("height", page.height);
+    const auto finite = [](const char* name, double value) {
+        if (!std::isfinite(value))
+            VErr(2101, "page", "page " + std::string(name) + " must be a finite number");
+    };
+    finite("marginLeft", page.marginLeft);
+    finite("marginTop", page.marginTop);
+    finite("marginRight", page.marginRight);
+    finite("marginBottom", page.marginBottom);
+    finite("columnGap", page.columnGap);
+}
+
+const TRptDataSourceDef* FindDataSource(const TRptReport& report, const std::string& alias) {
+    for (const TRptDataSourceDef& ds : report.datasources)
+        if (dstr::SameText(ds.alias, alias)) return &ds;
+    return nullptr;
+}
+
+// A detail opens after its master, so masters that lead back to the data
+// source itself can never open. Walks each chain at most once per source.
+void CheckMasterCycles(const TRptReport& report) {
+    for (const TRptDataSourceDef& start : report.datasources) {
+        const TRptDataSourceDef* ds = &start;
+        std::string chain = Quoted(start.alias);
+        for (size_t steps = 0; steps < report.datasources.size() && !ds->masterAlias.empty(); ++steps) {
+            ds = FindDataSource(report, ds->masterAlias);
+            if (!ds) break;
+            chain += " -> " + Quoted(ds->alias);
+            if (ds == &start)
+                VErr(2103, "datasource " + Quoted(start.alias), "master-detail cycle: " + chain);
+        }
+    }
+}
+
+}  // namespace
+
 void CheckExpr(const std::string& expr, const std::string& where) {
     if (expr.empty()) return;
     try {
@@ -124,6 +177,8 @@ std::unique_ptr<TRptCompiledReport> RptCompileReport(std::unique_ptr<TRptReport>
              Format("Tag language version %d unsupported (max %d)",
                     {FmtArg(int64_t{r.tagLangVersion}), FmtArg(int64_t{kMaxTagLangVersion})}));
 
+    if (r.page) CheckPage(*r.page);
+
     TNameSet aliases;
     for (const TRptDataSourceDef& ds : r.datasources)
         aliases.Check(ds.alias, "datasource " + Quoted(ds.alias));
@@ -135,6 +190,7 @@ std::unique_ptr<TRptCompiledReport> RptCompileReport(std::unique_ptr<TRptReport>
         if (ds.masterField.empty() || ds.detailField.empty())
             VErr(2101, label, "master-detail link requires masterField= and detailField=");
     }
+    CheckMasterCycles(r);
     for (const TRptParamDef& p : r.params) CheckExpr(p.defaultExpr, "param " + Quoted(p.name));
     for (const TRptVariableDef& v : r.variables) CheckExpr(v.init, "variable " + Quoted(v.name));
 

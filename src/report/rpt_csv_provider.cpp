@@ -1,6 +1,9 @@
 #include "report/rpt_csv_provider.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
 
@@ -123,13 +126,38 @@ std::vector<std::vector<std::string>> RptCsvParse(const std::string& text, char 
     return table;
 }
 
+namespace {
+
+// What a path that is not a regular file names, for the message.
+const char* FileKindText(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "not readable";
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    if (S_ISDIR(info.st_mode)) return "a directory";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    return "a special file";
+}
+
+}  // namespace
+
 IPtr<IRptCursor> TRptCsvProvider::Open(const std::string& source, const std::string& query,
                                        const std::vector<TRptParam>& params) {
     std::string data;
     if (source.size() > 4 && dstr::SameText(std::string_view(source).substr(0, 5), "text:")) {
         data = source.substr(5);
     } else {
-        if (!RptReadFileUtf8Path(source, data)) throw ERptDataError(4002, "CSV file not found: " + source);
+        const FileReadStatus status = ReadRegularFile(source, data);
+        const int error = errno;
+        // A FIFO or a device is there but is no file to read: saying "not
+        // found" would send the user looking for the wrong fault.
+        if (status == FileReadStatus::kCannotOpen && error == ENOENT)
+            throw ERptDataError(4002, "CSV file not found: " + source);
+        if (status == FileReadStatus::kNotRegular)
+            throw ERptDataError(4002,
+                                "CSV: " + source + " is " + FileKindText(source) + ", not a regular file");
+        if (status != FileReadStatus::kOk)
+            throw ERptDataError(4002, "CSV: " + FileReadReason(status, source, kNoFileSizeLimit, error));
         if (HasBom(data)) data.erase(0, 3);
     }
 

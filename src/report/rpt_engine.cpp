@@ -27,9 +27,6 @@ namespace zorva {
 
 namespace {
 
-// What the outputs that do not exist yet answer.
-constexpr const char* kNotAvailable = " is not available in this version";
-
 // Image format codes of the page renderer, and the image targets' resolution.
 constexpr int32_t kImagePng = 2;
 constexpr int32_t kImageBmp = 4;

@@ -81,10 +81,11 @@ public:
     // document of the last successful one.
     void Render();
     // Each renders first when the job never ran, then writes its output.
-    // Export target 0 writes a PDF file and a target with a custom exporter
-    // calls it (7001 when it fails, 9002 for a target without one); the
-    // other file formats, preview and printing are not available in this
-    // version (9999).
+    // Export targets 0 to 10 write PDF, HTML, CSV, JSON, XML, text, SVG,
+    // XLSX, PNG, BMP and XLS files (9999 when writing fails); another target
+    // with a custom exporter calls it (7001 when it fails, 9002 for a target
+    // without one). Preview opens the viewer window and Print sends the
+    // pages to a printer; each fails with the code its output gives.
     void Export(int32_t target, const std::string& path);
     void Preview(const std::string& title);
     void Print(const std::string& printer, const std::string& options);

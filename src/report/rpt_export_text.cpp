@@ -12,12 +12,29 @@ std::string CouldNotWrite(const std::string& path, const Utf8FileWriter& writer)
     return "Could not write " + path + ": " + writer.Why();
 }
 
-// & < > as entities, and both quotes too when quotes is set.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// & < > as entities, and both quotes too when quotes is set. In XML
+// (quotes set) a carriage return is written as a reference so that a reader
+// does not fold it into a line feed, and the control characters and the
+// non-characters U+FFFE and U+FFFF that no XML 1.0 document may hold
+// become U+FFFD: a reader would refuse the whole file for one of them.
 std::string EscapeMarkup(std::string_view text, bool quotes) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (c == '&')
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (quotes && u < 0x20 && c != '\t' && c != '\n') {
+            if (c == '\r')
+                out += "&#13;";
+            else
+                out += kReplacement;
+        } else if (quotes && u == 0xEF && i + 2 < text.size() && text[i + 1] == '\xBF' &&
+                   (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+            out += kReplacement;
+            i += 2;
+        } else if (c == '&')
             out += "&amp;";
         else if (c == '<')
             out += "&lt;";

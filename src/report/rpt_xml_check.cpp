@@ -1,5 +1,6 @@
 #include "report/rpt_xml_check.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -15,13 +16,31 @@ public:
 
     bool Run() {
         if (!SkipMisc(true)) return false;
-        if (AtEnd() || !At("<") || At("</") || At("<!") || At("<?")) return false;
+        if (AtEnd()) return Fail("no root element");
+        if (!At("<") || At("</") || At("<!") || At("<?"))
+            return Fail("text where the root element should start");
         if (!Element()) return false;
-        return SkipMisc(false) && AtEnd();
+        if (!SkipMisc(false)) return false;
+        return AtEnd() || Fail("content after the root element");
+    }
+
+    // Where the scan stopped, as "line N: reason" (lines counted from 1).
+    std::string Fault() const {
+        const size_t at = std::min(failPos_, text_.size());
+        const size_t line = 1 + static_cast<size_t>(std::count(text_.begin(), text_.begin() + at, '\n'));
+        return "line " + std::to_string(line) + ": " + reason_;
     }
 
 private:
     bool AtEnd() const { return pos_ >= text_.size(); }
+    // Keeps the first reason given, which is the innermost one.
+    bool Fail(const std::string& reason) {
+        if (reason_.empty()) {
+            reason_ = reason;
+            failPos_ = pos_;
+        }
+        return false;
+    }
     bool At(std::string_view s) const { return text_.substr(pos_).starts_with(s); }
     // The bytes the foundation reader skips between constructs.
     static bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
@@ -33,7 +52,8 @@ private:
 
     bool SkipPast(std::string_view marker) {
         const size_t found = text_.find(marker, pos_);
-        if (found == std::string_view::npos) return false;
+        if (found == std::string_view::npos)
+            return Fail("\"" + std::string(marker) + "\" missing before the end");
         pos_ = found + marker.size();
         return true;
     }
@@ -76,7 +96,7 @@ private:
             const char c = text_[pos_++];
             if (c == '"' || c == '\'') {
                 const size_t close = text_.find(c, pos_);
-                if (close == std::string_view::npos) return false;
+                if (close == std::string_view::npos) return Fail("unterminated quoted text in a declaration");
                 pos_ = close + 1;
             } else if (c == '[') {
                 ++depth;
@@ -86,7 +106,7 @@ private:
                 return true;
             }
         }
-        return false;
+        return Fail("unterminated declaration");
     }
 
     // A start tag at "<"; `empty` tells whether it closed itself with "/>".
@@ -94,7 +114,7 @@ private:
         const size_t element = elementCount_++;
         ++pos_;
         name = ReadName();
-        if (name.empty()) return false;
+        if (name.empty()) return Fail("\"<\" without an element name");
         seen_.clear();
         for (;;) {
             const bool spaced = SkipTagSpace();
@@ -108,19 +128,23 @@ private:
                 empty = false;
                 return true;
             }
-            if (!spaced) return false;
+            if (AtEnd()) return Fail("start tag <" + std::string(name) + "> not closed");
+            if (!spaced) return Fail("unexpected character in start tag <" + std::string(name) + ">");
             const std::string_view attrName = ReadName();
-            if (attrName.empty()) return false;
+            if (attrName.empty()) return Fail("bad attribute name in start tag <" + std::string(name) + ">");
             SkipTagSpace();
-            if (!At("=")) return false;
+            if (!At("=")) return Fail("attribute " + std::string(attrName) + " without \"=\"");
             ++pos_;
             SkipTagSpace();
-            if (!At("\"") && !At("'")) return false;
+            if (!At("\"") && !At("'"))
+                return Fail("value of attribute " + std::string(attrName) + " not quoted");
             const char quote = text_[pos_++];
             const size_t close = text_.find(quote, pos_);
-            if (close == std::string_view::npos) return false;
+            if (close == std::string_view::npos)
+                return Fail("value of attribute " + std::string(attrName) + " not closed");
             const std::string_view value = text_.substr(pos_, close - pos_);
-            if (value.find('<') != std::string_view::npos) return false;
+            if (value.find('<') != std::string_view::npos)
+                return Fail("\"<\" in the value of attribute " + std::string(attrName));
             pos_ = close + 1;
             NoteAttribute(element, attrName, value);
         }
@@ -142,7 +166,7 @@ private:
         if (empty) return true;
         open.push_back(name);
         while (!open.empty()) {
-            if (AtEnd()) return false;
+            if (AtEnd()) return Fail("element <" + std::string(open.back()) + "> not closed at the end");
             if (text_[pos_] != '<') {
                 const size_t lt = text_.find('<', pos_);
                 pos_ = lt == std::string_view::npos ? text_.size() : lt;
@@ -154,16 +178,20 @@ private:
                 if (!SkipPast("?>")) return false;
             } else if (At("</")) {
                 pos_ += 2;
-                if (ReadName() != open.back()) return false;
+                const std::string_view closing = ReadName();
+                if (closing != open.back())
+                    return Fail("end tag </" + std::string(closing) + "> does not match <" +
+                                std::string(open.back()) + ">");
                 SkipTagSpace();
-                if (!At(">")) return false;
+                if (!At(">")) return Fail("end tag </" + std::string(closing) + "> not closed");
                 ++pos_;
                 open.pop_back();
             } else if (At("<!")) {
-                return false;
+                return Fail("declaration inside an element");
             } else {
                 // The foundation reader refuses a start tag at this depth, too.
-                if (open.size() >= kXmlMaxDepth) return false;
+                if (open.size() >= kXmlMaxDepth)
+                    return Fail("elements nested deeper than " + std::to_string(kXmlMaxDepth) + " levels");
                 if (!StartTag(name, empty)) return false;
                 if (!empty) open.push_back(name);
             }
@@ -178,6 +206,8 @@ private:
 
     std::string_view text_;
     size_t pos_ = 0;
+    std::string reason_;
+    size_t failPos_ = 0;
     size_t elementCount_ = 0;
     std::unordered_map<std::string, FirstSeen> seen_;  // attributes of the current start tag
     std::vector<TFirstAttrValue>& firstValues_;
@@ -185,9 +215,12 @@ private:
 
 }  // namespace
 
-bool XmlWellFormed(std::string_view text, std::vector<TFirstAttrValue>& firstValues) {
+bool XmlWellFormed(std::string_view text, std::vector<TFirstAttrValue>& firstValues, std::string* fault) {
     firstValues.clear();
-    return WellFormedScan(text, firstValues).Run();
+    WellFormedScan scan(text, firstValues);
+    if (scan.Run()) return true;
+    if (fault) *fault = scan.Fault();
+    return false;
 }
 
 void RestoreFirstValues(XmlNode& root, const std::vector<TFirstAttrValue>& firstValues) {

@@ -27,8 +27,10 @@ struct TFirstAttrValue {
 // sections and processing instructions terminated, at most kXmlMaxDepth
 // levels, and nothing but white space, comments and processing
 // instructions around the root (a document type declaration before it).
-// Fills `firstValues` in document order.
-bool XmlWellFormed(std::string_view text, std::vector<TFirstAttrValue>& firstValues);
+// Fills `firstValues` in document order. When the text is refused and
+// `fault` is given, it receives "line N: " and why.
+bool XmlWellFormed(std::string_view text, std::vector<TFirstAttrValue>& firstValues,
+                   std::string* fault = nullptr);
 
 // Puts the first values back into the tree XmlParse made of the same text.
 void RestoreFirstValues(XmlNode& root, const std::vector<TFirstAttrValue>& firstValues);

@@ -110,7 +110,8 @@ std::unique_ptr<TRptReport> RptReportFromXml(const std::string& text) {
     const bool bom = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
     const std::string xml = bom ? text.substr(3) : text;
     std::vector<TFirstAttrValue> firstValues;
-    if (!XmlWellFormed(xml, firstValues)) FmtErr(kErrParse, "", ".zrpt XML parse error");
+    std::string fault;
+    if (!XmlWellFormed(xml, firstValues, &fault)) FmtErr(kErrParse, "", ".zrpt XML parse error at " + fault);
     const std::unique_ptr<XmlNode> root = XmlParse(xml);
     if (!root) FmtErr(kErrParse, "", ".zrpt XML parse error");
     RestoreFirstValues(*root, firstValues);

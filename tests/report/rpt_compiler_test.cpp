@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,35 @@ TEST(RptCompiler, RefusesTheFirstFaultWithItsCodeItemAndMessage) {
          2102, "summary[0] {{ (1 }}", "Expression error at summary[0] {{ (1 }}: ", true},
         {"a subreport without ref", Xml("<band kind='summary'><subreport/></band>"), 2101, "summary[0]",
          "summary[0]: subreport requires ref="},
+        // Page sides a PDF page may have: 3 to 14400 points. Every output
+        // draws the same size, so none may stand in a default for another.
+        {"a page width of 0", Xml("", "<page width='0'/>"), 2101, "page",
+         "page width 0 mm is outside 3 to 14400 points (about 1.06 to 5080 mm)"},
+        {"a page width of 1e308", Xml("", "<page width='1e308'/>"), 2101, "page",
+         "page width 1E308 mm is outside 3 to 14400 points (about 1.06 to 5080 mm)"},
+        {"a negative page width", Xml("", "<page width='-210'/>"), 2101, "page",
+         "page width -210 mm is outside 3 to 14400 points (about 1.06 to 5080 mm)"},
+        {"a page just under 3 points", Xml("", "<page height='1.05'/>"), 2101, "page",
+         "page height 1.05 mm is outside 3 to 14400 points (about 1.06 to 5080 mm)"},
+        {"a page just over 14400 points", Xml("", "<page width='5080.1'/>"), 2101, "page",
+         "page width 5080.1 mm is outside 3 to 14400 points (about 1.06 to 5080 mm)"},
+        // A detail opens after its master: a cycle could never open.
+        {"a source that is its own master",
+         Xml("",
+             "<datasources><ds alias='a' masterAlias='A' masterField='x' detailField='y'/></datasources>"),
+         2103, "datasource \"a\"", "master-detail cycle: \"a\" -> \"a\""},
+        {"two sources that are each other's master",
+         Xml("",
+             "<datasources><ds alias='a' masterAlias='b' masterField='x' detailField='y'/>"
+             "<ds alias='b' masterAlias='a' masterField='y' detailField='x'/></datasources>"),
+         2103, "datasource \"a\"", "master-detail cycle: \"a\" -> \"b\" -> \"a\""},
+        {"a cycle of three behind a plain detail",
+         Xml("",
+             "<datasources><ds alias='d' masterAlias='a' masterField='x' detailField='y'/>"
+             "<ds alias='a' masterAlias='c' masterField='x' detailField='y'/>"
+             "<ds alias='b' masterAlias='a' masterField='x' detailField='y'/>"
+             "<ds alias='c' masterAlias='b' masterField='x' detailField='y'/></datasources>"),
+         2103, "datasource \"a\"", "master-detail cycle: \"a\" -> \"c\" -> \"b\" -> \"a\""},
     };
     for (const Refusal& c : cases) {
         try {
@@ -200,6 +231,46 @@ TEST(RptCompiler, RefusesTheFirstFaultWithItsCodeItemAndMessage) {
     }
 }
 
+// Sizes the definition text cannot spell (it reads only decimal numbers)
+// still reach the check from a compiled file or a report built in code.
+TEST(RptCompiler, RefusesPagesNoOutputCanDraw) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        TRptPageDef page;
+        const char* message;
+    };
+    const std::string range = " mm is outside 3 to 14400 points (about 1.06 to 5080 mm)";
+    TRptPageDef wide, tall, nanTall, infMargin, nanGap;
+    wide.width = inf;
+    tall.height = -inf;
+    nanTall.height = nan;
+    infMargin.marginLeft = inf;
+    nanGap.columnGap = nan;
+    const Case cases[] = {
+        {wide, "page width INF"},
+        {tall, "page height -INF"},
+        {nanTall, "page height NAN"},
+        {infMargin, "page marginLeft must be a finite number"},
+        {nanGap, "page columnGap must be a finite number"},
+    };
+    for (const Case& c : cases) {
+        auto report = std::make_unique<TRptReport>();
+        *report->page = c.page;
+        try {
+            RptCompileReport(std::move(report));
+            ADD_FAILURE() << c.message << ": compiled";
+        } catch (const ERptFormatError& e) {
+            EXPECT_EQ(e.code, 2101) << c.message;
+            EXPECT_EQ(e.context, "page");
+            const std::string want = std::string(c.message).find("finite") == std::string::npos
+                                         ? c.message + range
+                                         : std::string(c.message);
+            EXPECT_EQ(std::string(e.what()), want);
+        }
+    }
+}
+
 TEST(RptCompiler, PassesWhatTheChecksAllow) {
     const char* cases[] = {
         "<report/>",
@@ -215,6 +286,12 @@ TEST(RptCompiler, PassesWhatTheChecksAllow) {
         "<report><styles><style name='Big'/></styles><params><p name='p' default='Nobody(1)'/></params>"
         "<bands><band kind='summary' condition='Unknown &gt; 3'><text style='BIG' visible='x = 1'>"
         "{{fields.Amount}} {{var:Amount}} {{expr:Amount}} {{{{literal}}</text></band></bands></report>",
+        // The smallest and largest page sides a PDF page may have.
+        "<report><page width='1.0584' height='5080'/></report>",
+        // A chain of masters without a cycle.
+        "<report><datasources><ds alias='c' masterAlias='b' masterField='x' detailField='y'/>"
+        "<ds alias='b' masterAlias='a' masterField='x' detailField='y'/><ds "
+        "alias='a'/></datasources></report>",
         // Negative tag language versions fail only at a text; no text, no failure.
         "<report tagLangVersion='-4'><bands><band kind='summary'><line/><shape/></band></bands></report>",
     };

@@ -179,13 +179,25 @@ TEST(CsvProvider, ReadsFilesAndRefusesWhatIsNotARegularFile) {
     const std::string missing = dir.Path("missing.csv");
     ExpectDataError(missing, "", 4002, "CSV file not found: " + missing);
 
-    // A FIFO without a writer would block a plain open; a folder reads as nothing.
+    // A FIFO without a writer would block a plain open, a device gives bytes
+    // without end, a folder reads as nothing: each is named for what it is,
+    // not reported missing.
     const std::string fifo = dir.Path("pipe.csv");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ExpectDataError(fifo, "", 4002, "CSV file not found: " + fifo);
     const std::string folder = dir.Path("folder.csv");
     std::filesystem::create_directory(folder);
-    ExpectDataError(folder, "", 4002, "CSV file not found: " + folder);
+    struct Case {
+        std::string path;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {fifo, "a FIFO"},
+        {"/dev/null", "a device"},
+        {"/dev/zero", "a device"},
+        {folder, "a directory"},
+    };
+    for (const Case& c : cases)
+        ExpectDataError(c.path, "", 4002, "CSV: " + c.path + " is " + c.kind + ", not a regular file");
 }
 
 }  // namespace

@@ -39,7 +39,15 @@ TEST(ReportExportText, CellAndEscapeRules) {
         {RptJsonEscape, std::string("\x01\x1b\x1f", 3), "\\u0001\\u001B\\u001F"},
         {RptJsonEscape, "\x7f\xc3\xa9 /", "\x7f\xc3\xa9 /"},
         {RptXmlEscape, "Ann & Bob <x> \"it's\"", "Ann &amp; Bob &lt;x&gt; &quot;it&apos;s&quot;"},
-        {RptXmlEscape, "\x01\t", "\x01\t"},
+        // Characters no XML 1.0 document may hold become U+FFFD; a carriage
+        // return is a reference, which a reader does not fold into a line feed.
+        {RptXmlEscape, "\x01\t", "\xEF\xBF\xBD\t"},
+        {RptXmlEscape, std::string("a\0b\x0b\x0c\x1f", 6),
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {RptXmlEscape, "one\r\ntwo\n", "one&#13;\ntwo\n"},
+        {RptXmlEscape, "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD\x7f\xC3\xA9",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\x7f\xC3\xA9"},
         {RptHtmlEscape, "a<b & \"it's\">", "a&lt;b &amp; \"it's\"&gt;"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.fn(c.in), c.out) << c.in;

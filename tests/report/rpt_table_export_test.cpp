@@ -17,6 +17,7 @@
 #include "report/rpt_data_grid.h"
 #include "report/rpt_error.h"
 #include "report/rpt_lir.h"
+#include "report/rpt_svg_export.h"
 #include "report/rpt_xls_export.h"
 #include "report/rpt_xlsx_export.h"
 #include "support/oracle.h"
@@ -163,7 +164,7 @@ TEST(ReportTableExport, TextFormatsWriteTheExactBytes) {
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<report pageCount=\"1\">\r\n"
           "  <row id=\"7\" name=\"Ann &amp; Bob\"/>\r\n"
           "  <row id=\"a&quot;b&quot;c\" name=\"x&#10;y\"/>\r\n"
-          "  <row id=\";\" name=\"&#9;\x1b\xC3\xA9&apos;\"/>\r\n</report>\r\n"}},
+          "  <row id=\";\" name=\"&#9;\xEF\xBF\xBD\xC3\xA9&apos;\"/>\r\n</report>\r\n"}},
         {"names kept as stored, empty cells and an all-empty row",
          1,
          {{0, 1, 0, "first name", ""}, {0, 1, 5, "", "b"}, {0, 2, 0, "first name", ""}, {0, 2, 5, "", ""}},
@@ -180,6 +181,60 @@ TEST(ReportTableExport, TextFormatsWriteTheExactBytes) {
         EXPECT_EQ(got.json, c.want.json) << c.what;
         EXPECT_EQ(got.xml, c.want.xml) << c.what;
     }
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// Texts with every kind of line break and characters XML 1.0 forbids go
+// through the XML table and an SVG page; python3's XML reader must accept
+// both files and give back each text, line breaks as they were and each
+// forbidden character as U+FFFD.
+TEST(ReportTableExport, XmlAndSvgHoldOnlyWhatXmlAllowsAndKeepLineBreaks) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text, back;
+    };
+    const Case cases[] = {
+        {"two\nlines", "two\nlines"},
+        {"crlf\r\nend\r", "crlf\r\nend\r"},
+        {"tab\there", "tab\there"},
+        {std::string("nul\0bell\x07"
+                     "esc\x1b",
+                     13),
+         "nul" + fffd + "bell" + fffd + "esc" + fffd},
+        {"vt\x0b ff\x0c us\x1f", "vt" + fffd + " ff" + fffd + " us" + fffd},
+        {"nonchar \xEF\xBF\xBE\xEF\xBF\xBF kept \xC3\xA9 \x7f",
+         "nonchar " + fffd + fffd + " kept \xC3\xA9 \x7f"},
+        {"<&>\"'", "<&>\"'"},
+    };
+    std::vector<TNode> nodes;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        nodes.push_back({0, static_cast<int32_t>(i + 1), 0, "v", cases[i].text});
+    const auto doc = MakeDoc(nodes);
+    doc->pageWidth = 210;
+    doc->pageHeight = 297;
+    TempDir dir;
+    RptExportXmlFile(doc.get(), dir.Path("t.xml"));
+    RptExportSvgFile(*doc, dir.Path("t.svg"));
+    const std::string out = RunPython(
+        "import sys, xml.etree.ElementTree as ET\n"
+        "rows = ET.parse(sys.argv[1]).getroot().findall('row')\n"
+        "texts = ET.parse(sys.argv[2]).getroot().findall('{http://www.w3.org/2000/svg}text')\n"
+        "for r in rows: print('xml', r.get('v').encode().hex())\n"
+        "for t in texts: print('svg', (t.text or '').encode().hex())\n",
+        {dir.Path("t.xml"), dir.Path("t.svg")});
+    std::string want;
+    for (const char* format : {"xml", "svg"})
+        for (const Case& c : cases) want += std::string(format) + " " + Hex(c.back) + "\n";
+    EXPECT_EQ(out, want);
 }
 
 uint32_t Le16(const std::string& b, size_t at) {

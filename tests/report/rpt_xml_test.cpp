@@ -200,22 +200,26 @@ TEST(ReportXmlDocument, UnreadableTextAndAWrongRootAreRefused) {
         std::string context;
         std::string message;
     };
-    const std::string parse = ".zrpt XML parse error";
+    // A parse error names the line where reading stopped and why.
+    const auto parse = [](const char* where) { return std::string(".zrpt XML parse error at ") + where; };
     const std::string root = "Root element must be <report>";
     const Case cases[] = {
-        {"", 2001, "", parse},
-        {"   \n", 2001, "", parse},
-        {"<report name=\"x", 2001, "", parse},
-        {"<report name=\"x\"", 2001, "", parse},
-        {"<report><page></report>", 2001, "", parse},
-        {"<report></Report>", 2001, "", parse},
-        {"<report/>junk", 2001, "", parse},
-        {"<report/><report/>", 2001, "", parse},
-        {"<report width=100/>", 2001, "", parse},
-        {"<report><!-- open </report>", 2001, "", parse},
-        {"<report><![CDATA[ open </report>", 2001, "", parse},
-        {"just text", 2001, "", parse},
-        {std::string("\x00\xff<report/>", 11), 2001, "", parse},
+        {"", 2001, "", parse("line 1: no root element")},
+        {"   \n", 2001, "", parse("line 2: no root element")},
+        {"<report name=\"x", 2001, "", parse("line 1: value of attribute name not closed")},
+        {"<report name=\"x\"", 2001, "", parse("line 1: start tag <report> not closed")},
+        {"<report><page></report>", 2001, "", parse("line 1: end tag </report> does not match <page>")},
+        {"<report>\n<page>\n\n</report>", 2001, "", parse("line 4: end tag </report> does not match <page>")},
+        {"<report>\r\n  <bands>\r\n", 2001, "", parse("line 3: element <bands> not closed at the end")},
+        {"<report></Report>", 2001, "", parse("line 1: end tag </Report> does not match <report>")},
+        {"<report/>junk", 2001, "", parse("line 1: content after the root element")},
+        {"<report/>\n<report/>", 2001, "", parse("line 2: content after the root element")},
+        {"<report\nwidth=100/>", 2001, "", parse("line 2: value of attribute width not quoted")},
+        {"<report>\n<!-- open </report>", 2001, "", parse("line 2: \"-->\" missing before the end")},
+        {"<report><![CDATA[ open </report>", 2001, "", parse("line 1: \"]]>\" missing before the end")},
+        {"just text", 2001, "", parse("line 1: text where the root element should start")},
+        {std::string("\x00\xff<report/>", 11), 2001, "",
+         parse("line 1: text where the root element should start")},
         {"<reports/>", 2002, "reports", root},
         {"<r:reports/>", 2002, "reports", root},
         {"<report:/>", 2002, "", root},
