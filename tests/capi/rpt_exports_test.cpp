@@ -232,8 +232,9 @@ TEST_F(RptExportsTest, DefinitionErrorsReachTheHost) {
          "rptOpenReport: bands[0]", "Unknown band kind \"title\""},
         {"a wrong root", "<reports/>", 2002, "rptOpenReport: reports", "Root element must be <report>"},
         {"XML cut inside the root's start tag", std::string(kReportXml).substr(0, 15), 2001, "rptOpenReport",
-         ".zrpt XML parse error"},
-        {"text that is no XML", "ZRP", 2001, "rptOpenReport", ".zrpt XML parse error"},
+         ".zrpt XML parse error at line 1: value of attribute name not closed"},
+        {"text that is no XML", "ZRP", 2001, "rptOpenReport",
+         ".zrpt XML parse error at line 1: text where the root element should start"},
         {"two band names",
          "<report><bands><band kind='summary' name='Detail'/><band kind='summary' name='detail'/>"
          "</bands></report>",
@@ -529,7 +530,7 @@ TEST_F(RptExportsTest, CsvProblemsReachTheHostFromRender) {
         {good, "header", 4003, "CSV: unknown option \"header\" (delim= noheader raw)"},
         {empty, "", 4008, "CSV: no data rows"},
         {dir_.Path("none.csv"), "", 4002, "CSV file not found: " + dir_.Path("none.csv")},
-        {dir_.Path(""), "", 4002, "CSV file not found: " + dir_.Path("")},
+        {dir_.Path(""), "", 4002, "CSV: " + dir_.Path("") + " is a directory, not a regular file"},
     };
     for (const Case& c : cases) {
         void* report = OpenMem(OrdersXml(c.conn, c.query));
