@@ -1,5 +1,7 @@
 #include "report/rpt_table_export.h"
 
+#include <set>
+
 #include "foundation/number_text.h"
 #include "report/rpt_data_grid.h"
 #include "report/rpt_export_text.h"
@@ -27,6 +29,26 @@ void AppendAttrValue(std::string& out, std::string_view text) {
                 out += c;
         }
     }
+}
+
+// A column name as an XML attribute name: a byte that may not stand in a
+// name becomes "_", a name that may not start as it does gets a leading
+// "_", and a name met before gets "_2", "_3"... A reader refuses the whole
+// file for a blank in a name or a repeated attribute. Bytes of characters
+// beyond ASCII are kept: names in other scripts stay readable.
+std::string XmlAttrName(const std::string& name, std::set<std::string>& used) {
+    const auto inName = [](unsigned char c) {
+        return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == '.';
+    };
+    std::string out;
+    for (char c : name) out += inName(static_cast<unsigned char>(c)) ? c : '_';
+    const unsigned char first = out.empty() ? 0 : static_cast<unsigned char>(out[0]);
+    if (out.empty() || (first < 0x80 && (first == '-' || first == '.' || (first >= '0' && first <= '9'))))
+        out.insert(out.begin(), '_');
+    std::string unique = out;
+    for (int64_t n = 2; !used.insert(unique).second; ++n) unique = out + "_" + IntToStr(n);
+    return unique;
 }
 
 // A grid sink that writes each row to the export file as it arrives.
@@ -96,9 +118,9 @@ public:
              "\">\r\n");
     }
     void Columns(const std::vector<std::string>& names) override {
-        // Names go in as stored: the format carries them verbatim.
         keys_.clear();
-        for (const std::string& name : names) keys_.push_back(' ' + name + "=\"");
+        std::set<std::string> used;
+        for (const std::string& name : names) keys_.push_back(' ' + XmlAttrName(name, used) + "=\"");
     }
     void Row(const std::vector<std::string>& cells) override {
         line_.assign("  <row");

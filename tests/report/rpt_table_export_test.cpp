@@ -165,14 +165,14 @@ TEST(ReportTableExport, TextFormatsWriteTheExactBytes) {
           "  <row id=\"7\" name=\"Ann &amp; Bob\"/>\r\n"
           "  <row id=\"a&quot;b&quot;c\" name=\"x&#10;y\"/>\r\n"
           "  <row id=\";\" name=\"&#9;\xEF\xBF\xBD\xC3\xA9&apos;\"/>\r\n</report>\r\n"}},
-        {"names kept as stored, empty cells and an all-empty row",
+        {"names as XML names, empty cells and an all-empty row",
          1,
          {{0, 1, 0, "first name", ""}, {0, 1, 5, "", "b"}, {0, 2, 0, "first name", ""}, {0, 2, 5, "", ""}},
          {"first name,Col2\r\n,b\r\n,\r\n",
           "{\"pageCount\":1,\"rows\":[{\"first name\":\"\",\"Col2\":\"b\"},{\"first "
           "name\":\"\",\"Col2\":\"\"}]}",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<report pageCount=\"1\">\r\n"
-          "  <row first name=\"\" Col2=\"b\"/>\r\n  <row first name=\"\" Col2=\"\"/>\r\n</report>\r\n"}},
+          "  <row first_name=\"\" Col2=\"b\"/>\r\n  <row first_name=\"\" Col2=\"\"/>\r\n</report>\r\n"}},
     };
     for (const Case& c : cases) {
         const auto doc = MakeDoc(c.nodes, c.pages);
@@ -235,6 +235,32 @@ TEST(ReportTableExport, XmlAndSvgHoldOnlyWhatXmlAllowsAndKeepLineBreaks) {
     for (const char* format : {"xml", "svg"})
         for (const Case& c : cases) want += std::string(format) + " " + Hex(c.back) + "\n";
     EXPECT_EQ(out, want);
+}
+
+// Column names that are no XML names still give a file a reader accepts,
+// one attribute per column, the cell under each.
+TEST(ReportTableExport, XmlColumnNamesAreMadeXmlNames) {
+    const std::vector<std::string> names = {"first name",
+                                            "first_name",
+                                            "1st",
+                                            "-x",
+                                            "a:b",
+                                            "Gr\xC3\xB6\xC3\x9F"
+                                            "e",
+                                            ""};
+    std::vector<TNode> nodes;
+    for (size_t i = 0; i < names.size(); ++i)
+        nodes.push_back({0, 1, static_cast<double>(10 * i), names[i], "c" + std::to_string(i)});
+    const auto doc = MakeDoc(nodes);
+    TempDir dir;
+    RptExportXmlFile(doc.get(), dir.Path("t.xml"));
+    const std::string out = RunPython(
+        "import sys, xml.etree.ElementTree as ET\n"
+        "for k, v in ET.parse(sys.argv[1]).getroot().find('row').attrib.items(): print(k, v)\n",
+        {dir.Path("t.xml")});
+    EXPECT_EQ(out,
+              "first_name c0\nfirst_name_2 c1\n_1st c2\n_-x c3\na_b c4\nGr\xC3\xB6\xC3\x9F"
+              "e c5\nCol7 c6\n");
 }
 
 uint32_t Le16(const std::string& b, size_t at) {
