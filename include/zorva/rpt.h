@@ -10,12 +10,12 @@
  * code inside the library registers; or a provider the host registers; an
  * "odbc" source always fails with 4002, as there is no database binding),
  * and rptExport* writes the result as a PDF, HTML, SVG or plain-text pages,
- * a CSV, JSON or XML table, an XLSX or XLS workbook, or, for a target of
- * 100 or above, through an exporter the host registers. Hosts extend the
- * engine with data providers, functions for report expressions and
- * exporters, directly or through plugin libraries (see "Plugins" below).
- * In this version the image export targets, preview and print fail with
- * error 9999 on the engine. Their signatures are final.
+ * a PNG or BMP picture of the first page, a CSV, JSON or XML table, an
+ * XLSX or XLS workbook, or, for a target of 100 or above, through an
+ * exporter the host registers; preview shows the pages in the viewer window
+ * and print sends them to a printer. Hosts extend the engine with data
+ * providers, functions for report expressions and exporters, directly or
+ * through plugin libraries (see "Plugins" below).
  *
  * Handles: engines and reports are opaque tokens of the library's handle
  * table, never addresses, and a token is never handed out again once its
@@ -275,8 +275,12 @@ ZORVA_API int32_t rptGetVersion(int32_t* major, int32_t* minor, int32_t* patch);
 /* Reads, checks and opens the report file at path: a new report handle, or
    null. A path that names no readable regular file stores error 2001
    ("Report file not found: " and the path); a definition at fault stores
-   its error on the engine. A handle that is not a live engine stores error
-   9001 in the thread's boot error. The W form gives null for a null path. */
+   its error on the engine: XML that does not parse 2001 with the line and
+   the reason, a page side outside 3 to 14400 points (about 1.06 to 5080
+   mm) or a margin that is not a finite number 2101, a data source that is
+   its own master through others 2103. A handle that is not a live engine
+   stores error 9001 in the thread's boot error. The W form gives null for
+   a null path. */
 ZORVA_API void* rptOpenReportA(void* engine, const char* path);
 ZORVA_API void* rptOpenReportW(void* engine, const uint16_t* path);
 ZORVA_API void* rptOpenReport(void* engine, const char* path);
