@@ -70,8 +70,8 @@ void AddPageAreaContent(const XfaNode* area, int32_t page, XmlNode* dataRoot, co
     for (const auto& child : area->children) {
         const XfaNode* node = child.get();
         if (!XfaIsPlaceableCls(node->cls) || XfaIsSkippedPresence(node->presence)) continue;
-        boxes.push_back(
-            XfaLayoutNodeAt(node, MeasureOr(node->x, 0), MeasureOr(node->y, 0), dataRoot, dataRoot, page, run));
+        boxes.push_back(XfaLayoutNodeAt(node, MeasureOr(node->x, 0), MeasureOr(node->y, 0), dataRoot,
+                                        dataRoot, page, run));
     }
     for (TXfaLayoutBox& box : pageBox.children) boxes.push_back(std::move(box));
     pageBox.children = std::move(boxes);
@@ -81,7 +81,8 @@ void AddPageAreaContent(const XfaNode* area, int32_t page, XmlNode* dataRoot, co
 // and the root subform sits in its content area, whose corner is measured
 // from the page's top-left; without one the root subform's own size and
 // place count, letter size standing in for what it lacks.
-TXfaLayoutBox SinglePage(const XfaNode& root, const XfaNode& rootSubform, XmlNode* dataTree, const XfaRunSettings& run) {
+TXfaLayoutBox SinglePage(const XfaNode& root, const XfaNode& rootSubform, XmlNode* dataTree,
+                         const XfaRunSettings& run) {
     const XfaNode* pageSet = rootSubform.FindChildCls(TXfaClass::PageSet);
     const XfaNode* area = pageSet ? pageSet->FindChildCls(TXfaClass::PageArea) : nullptr;
     TXfaLayoutBox page;
@@ -96,8 +97,8 @@ TXfaLayoutBox SinglePage(const XfaNode& root, const XfaNode& rootSubform, XmlNod
     page.w = resolved.pageWidth;
     page.h = resolved.pageHeight;
     page.children.push_back(XfaLayoutNodeAt(&rootSubform, resolved.contentX + MeasureOr(rootSubform.x, 0),
-                                            resolved.contentY + MeasureOr(rootSubform.y, 0), dataRoot, dataRoot, 0,
-                                            run));
+                                            resolved.contentY + MeasureOr(rootSubform.y, 0), dataRoot,
+                                            dataRoot, 0, run));
     AddPageAreaContent(area, 0, dataRoot, run, page);
     return page;
 }
@@ -244,7 +245,8 @@ int32_t RunWithDocumentSettings(TRuzuvAduDoc& doc, bool draw) {
         result = XfaEngineRun(doc, draw, run);
         if (result >= 0) return result;
         failure = XfaEngineErrorText(result);
-        if (result == kXfaErrRootNotTemplate) result = kXfaErrTemplateNotXml;  // the host sees it as unreadable
+        if (result == kXfaErrRootNotTemplate)
+            result = kXfaErrTemplateNotXml;  // the host sees it as unreadable
     } catch (const std::bad_alloc&) {
         failure = std::string(kPrefix) + "Out of memory!";
         result = 0;
