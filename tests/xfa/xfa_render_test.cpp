@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <regex>
@@ -141,6 +143,103 @@ testsupport::Rgb BmpPixel(const std::string& bmp, int x, int y) {
             static_cast<unsigned char>(bmp[at])};
 }
 
+struct WordBox {
+    std::string word;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+// The words of page 1 with their boxes (top-left origin, y down) and the
+// page size, as pdftotext -bbox reads them.
+std::vector<WordBox> WordBoxes(const std::string& path, std::string* pageSize = nullptr) {
+    const std::string html = RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", path, "-"}).output;
+    std::smatch m;
+    if (pageSize && std::regex_search(html, m, std::regex(R"re(<page width="([\d.]+)" height="([\d.]+)")re")))
+        *pageSize = std::to_string(std::lround(std::stod(m[1]))) + " x " +
+                    std::to_string(std::lround(std::stod(m[2])));
+    std::vector<WordBox> words;
+    const std::regex word(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({(*it)[5].str(), std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                         std::stod((*it)[4])});
+    return words;
+}
+
+// Inside a page set, the form sits in the page area's content area, whose
+// corner counts from the page's top-left, on a page of the area's medium;
+// the page area's own draws (footers) are drawn at their place on the page.
+// Without a page set and a size, a letter page at the form's own places.
+TEST(XfaRender, PageSetPlacesTheFormInItsContentArea) {
+    struct Expected {
+        const char* word;
+        double left, top, w, h;  // the draw's box on the page, in points
+    };
+    struct Case {
+        const char* what;
+        std::string templ;
+        std::string size;
+        std::vector<Expected> words;
+    };
+    const std::string ns =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" "
+        "layout=\"tb\">";
+    auto page = [](const char* draws) {
+        return std::string("<subform name=\"page1\" w=\"7in\" h=\"9in\">") + draws + "</subform>";
+    };
+    const std::string title =
+        "<draw name=\"title\" x=\"1in\" y=\"0.5in\" w=\"4in\" "
+        "h=\"0.5in\"><value><text>TitleMark</text></value></draw>";
+    const std::vector<Case> cases = {
+        {"letter page set",
+         ns +
+             "<pageSet><pageArea name=\"P\"><contentArea x=\"0.5in\" y=\"1in\" w=\"7.5in\" h=\"9in\"/>"
+             "<medium stock=\"letter\" short=\"8.5in\" long=\"11in\"/>"
+             "<draw name=\"footer\" x=\"0.5in\" y=\"10.25in\" w=\"3in\" "
+             "h=\"0.5in\"><value><text>FooterMark</text>"
+             "</value></draw></pageArea></pageSet>" +
+             page(title.c_str()) + "</subform></template>",
+         "612 x 792",
+         {{"TitleMark", 36 + 72, 72 + 36, 288, 36}, {"FooterMark", 36, 738, 216, 36}}},
+        {"a4 page set, second positioned draw",
+         ns +
+             "<pageSet><pageArea name=\"P\"><medium stock=\"a4\" short=\"210mm\" long=\"297mm\"/>"
+             "<contentArea x=\"20mm\" y=\"30mm\" w=\"170mm\" h=\"250mm\"/></pageArea></pageSet>" +
+             page((title +
+                   "<draw name=\"low\" x=\"0in\" y=\"8in\" w=\"3in\" h=\"0.5in\"><value><text>LowMark</text>"
+                   "</value></draw>")
+                      .c_str()) +
+             "</subform></template>",
+         "595 x 842",
+         {{"TitleMark", 56.693 + 72, 85.039 + 36, 288, 36}, {"LowMark", 56.693, 85.039 + 576, 216, 36}}},
+        {"no page set, no size",
+         "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\">" + title +
+             "</subform></template>",
+         "612 x 792",
+         {{"TitleMark", 72, 36, 288, 36}}},
+    };
+    testsupport::TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rendered r = Render(dir, "content" + std::to_string(n++), c.templ, "");
+        ASSERT_EQ(r.pages, 1);
+        std::string size;
+        const std::vector<WordBox> words = WordBoxes(r.path, &size);
+        EXPECT_EQ(size, c.size);
+        for (const Expected& e : c.words) {
+            SCOPED_TRACE(e.word);
+            const auto found =
+                std::find_if(words.begin(), words.end(), [&](const WordBox& b) { return b.word == e.word; });
+            ASSERT_NE(found, words.end());
+            // The word lies inside its draw's box.
+            EXPECT_GE(found->xMin, e.left - 0.5);
+            EXPECT_LE(found->xMax, e.left + e.w + 0.5);
+            EXPECT_GE(found->yMin, e.top - 0.5);
+            EXPECT_LE(found->yMax, e.top + e.h + 0.5);
+        }
+    }
+}
+
 // The blue 2 pt border of "customer" and the yellow background of "total",
 // at 72 dpi, in pdftoppm's picture and in the engine's own.
 TEST(XfaRender, BordersAndFillsAtSamplePixels) {
@@ -231,14 +330,21 @@ TEST(XfaRender, ErrorsAndSettings) {
         const char* what;
         std::string templ;
         int32_t code;
+        int32_t textOf = 0;  // the code whose text is reported, when not `code`
     };
     const std::string ns = "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">";
     const std::vector<Case> cases = {
         {"no template", "", -2},
         {"not XML", "this is no XML", -3},
         {"no root subform", ns + "<pageSet/></template>", -4},
-        {"spanning pages without a flow", ns + "<subform name=\"a\"><pageSet><pageArea/><pageArea/></pageSet>"
-                                               "<field name=\"f\" x=\"1in\" y=\"1in\"/></subform></template>", -6},
+        {"spanning pages without a flow",
+         ns + "<subform name=\"a\"><pageSet><pageArea/><pageArea/></pageSet>"
+              "<field name=\"f\" x=\"1in\" y=\"1in\"/></subform></template>",
+         -6},
+        {"a bare subform as root", "<subform name=\"a\"><field name=\"f\"/></subform>", -3,
+         zorva::kXfaErrRootNotTemplate},
+        {"an unrelated document", "<html><body><p>hello</p></body></html>", -3,
+         zorva::kXfaErrRootNotTemplate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,7 +354,7 @@ TEST(XfaRender, ErrorsAndSettings) {
         pdfSetOnErrorProc(pdf.h, &reports, testsupport::CollectReport);
         EXPECT_EQ(pdfRenderXFAForm(pdf.h), c.code);
         EXPECT_EQ(pdfGetPageCount(pdf.h), 0);
-        const std::string text = zorva::XfaEngineErrorText(c.code);
+        const std::string text = zorva::XfaEngineErrorText(c.textOf != 0 ? c.textOf : c.code);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].code, 1);
         EXPECT_EQ(reports[0].flags, 0);
@@ -262,6 +368,8 @@ TEST(XfaRender, ErrorsAndSettings) {
     EXPECT_EQ(zorva::XfaEngineErrorText(-7),
               "XFA render: <pageSet> can overflow but resolved to zero actual <pageArea> children");
     EXPECT_EQ(zorva::XfaEngineErrorText(-9), "XFA render: unrecognized error code -9");
+    EXPECT_EQ(zorva::XfaEngineErrorText(zorva::kXfaErrRootNotTemplate),
+              "XFA render: the template packet's root element is not <template>");
 
     PdfHandle pdf(Start::kDocument);
     EXPECT_EQ(pdfRenderXFAForm(pdf.h), -2);
