@@ -240,6 +240,42 @@ TEST(XfaRender, PageSetPlacesTheFormInItsContentArea) {
     }
 }
 
+// A para's hAlign moves text draws and field values inside their boxes, and
+// a bold font weight selects the bold face, as pdftotext and pdffonts read
+// the page.
+TEST(XfaRender, ParaAlignmentAndFontWeight) {
+    const std::string templ =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"f\" w=\"612pt\" "
+        "h=\"792pt\">"
+        "<draw name=\"a\" x=\"100pt\" y=\"100pt\" w=\"300pt\" "
+        "h=\"20pt\"><value><text>LeftMark</text></value></draw>"
+        "<draw name=\"b\" x=\"100pt\" y=\"150pt\" w=\"300pt\" h=\"20pt\"><para hAlign=\"center\"/>"
+        "<value><text>CenterMark</text></value></draw>"
+        "<draw name=\"c\" x=\"100pt\" y=\"200pt\" w=\"300pt\" h=\"20pt\"><para hAlign=\"right\"/>"
+        "<font typeface=\"Helvetica\" size=\"10pt\" "
+        "weight=\"bold\"/><value><text>RightMark</text></value></draw>"
+        "<field name=\"v\" x=\"100pt\" y=\"250pt\" w=\"300pt\" h=\"20pt\"><para hAlign=\"right\"/>"
+        "<value><text>ValueMark</text></value></field>"
+        "</subform></template>";
+    testsupport::TempDir dir;
+    const Rendered r = Render(dir, "align", templ, "");
+    ASSERT_EQ(r.pages, 1);
+    const std::vector<WordBox> words = WordBoxes(r.path);
+    auto find = [&](const char* w) {
+        const auto it =
+            std::find_if(words.begin(), words.end(), [&](const WordBox& b) { return b.word == w; });
+        return it == words.end() ? WordBox{} : *it;
+    };
+    const WordBox left = find("LeftMark"), center = find("CenterMark"), right = find("RightMark"),
+                  value = find("ValueMark");
+    EXPECT_NEAR(left.xMin, 100, 3);
+    EXPECT_NEAR((center.xMin + center.xMax) / 2, 250, 3);
+    EXPECT_NEAR(right.xMax, 400, 3);
+    EXPECT_NEAR(value.xMax, 400, 3);
+    const std::string fonts = RunTool({"pdffonts", r.path}).output;
+    EXPECT_NE(fonts.find("Helvetica-Bold"), std::string::npos) << fonts;
+}
+
 // The blue 2 pt border of "customer" and the yellow background of "total",
 // at 72 dpi, in pdftoppm's picture and in the engine's own.
 TEST(XfaRender, BordersAndFillsAtSamplePixels) {
