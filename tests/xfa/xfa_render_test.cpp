@@ -240,6 +240,38 @@ TEST(XfaRender, PageSetPlacesTheFormInItsContentArea) {
     }
 }
 
+// A page area's footer is drawn on every page it serves, at its place on
+// the page, with its page numbers filled in.
+TEST(XfaRender, PageAreaFootersOnEveryPage) {
+    const std::string templ =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"list\" layout=\"tb\">"
+        "<pageSet><pageArea name=\"sheet\"><occur max=\"-1\"/><medium stock=\"letter\" short=\"8.5in\" long=\"11in\"/>"
+        "<contentArea x=\"0.5in\" y=\"0.5in\" w=\"7.5in\" h=\"9.5in\"/>"
+        "<draw name=\"footer\" x=\"1in\" y=\"10.25in\" w=\"3in\" h=\"0.5in\"><value>"
+        "<text>Sheet {{xfa:pageNum}} of {{xfa:pageCount}}</text></value></draw></pageArea></pageSet>"
+        "<subform name=\"body\" layout=\"tb\" w=\"7.5in\"><subform name=\"row\" layout=\"lr-tb\" w=\"7.5in\" "
+        "h=\"0.5in\"><occur min=\"0\" max=\"-1\"/><field name=\"label\" w=\"4in\" h=\"0.5in\"/></subform>"
+        "</subform></subform></template>";
+    testsupport::TempDir dir;
+    // 19 rows of 0.5 in fit the 9.5 in content area: 45 rows make 3 pages.
+    const Rendered r = Render(dir, "footers", templ, RowData("list", 45));
+    ASSERT_EQ(r.pages, 3);
+    for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        const std::string html =
+            RunTool({"pdftotext", "-bbox", "-f", std::to_string(p), "-l", std::to_string(p), r.path, "-"}).output;
+        const std::regex sheet(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">Sheet</word>\s*)re"
+                               R"re(<word[^>]*>(\d+)</word>\s*<word[^>]*>of</word>\s*<word[^>]*>(\d+)</word>)re");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(html, m, sheet)) << html;
+        EXPECT_NEAR(std::stod(m[1]), 72, 3);
+        EXPECT_GE(std::stod(m[2]), 738 - 0.5);
+        EXPECT_LE(std::stod(m[3]), 774 + 0.5);
+        EXPECT_EQ(m[4].str(), std::to_string(p));
+        EXPECT_EQ(m[5].str(), "3");
+    }
+}
+
 // A para's hAlign moves text draws and field values inside their boxes, and
 // a bold font weight selects the bold face, as pdftotext and pdffonts read
 // the page.
