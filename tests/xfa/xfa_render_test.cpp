@@ -244,8 +244,10 @@ TEST(XfaRender, PageSetPlacesTheFormInItsContentArea) {
 // the page, with its page numbers filled in.
 TEST(XfaRender, PageAreaFootersOnEveryPage) {
     const std::string templ =
-        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"list\" layout=\"tb\">"
-        "<pageSet><pageArea name=\"sheet\"><occur max=\"-1\"/><medium stock=\"letter\" short=\"8.5in\" long=\"11in\"/>"
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"list\" "
+        "layout=\"tb\">"
+        "<pageSet><pageArea name=\"sheet\"><occur max=\"-1\"/><medium stock=\"letter\" short=\"8.5in\" "
+        "long=\"11in\"/>"
         "<contentArea x=\"0.5in\" y=\"0.5in\" w=\"7.5in\" h=\"9.5in\"/>"
         "<draw name=\"footer\" x=\"1in\" y=\"10.25in\" w=\"3in\" h=\"0.5in\"><value>"
         "<text>Sheet {{xfa:pageNum}} of {{xfa:pageCount}}</text></value></draw></pageArea></pageSet>"
@@ -259,9 +261,11 @@ TEST(XfaRender, PageAreaFootersOnEveryPage) {
     for (int p = 1; p <= 3; ++p) {
         SCOPED_TRACE(p);
         const std::string html =
-            RunTool({"pdftotext", "-bbox", "-f", std::to_string(p), "-l", std::to_string(p), r.path, "-"}).output;
-        const std::regex sheet(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">Sheet</word>\s*)re"
-                               R"re(<word[^>]*>(\d+)</word>\s*<word[^>]*>of</word>\s*<word[^>]*>(\d+)</word>)re");
+            RunTool({"pdftotext", "-bbox", "-f", std::to_string(p), "-l", std::to_string(p), r.path, "-"})
+                .output;
+        const std::regex sheet(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">Sheet</word>\s*)re"
+            R"re(<word[^>]*>(\d+)</word>\s*<word[^>]*>of</word>\s*<word[^>]*>(\d+)</word>)re");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(html, m, sheet)) << html;
         EXPECT_NEAR(std::stod(m[1]), 72, 3);
