@@ -312,6 +312,38 @@ TEST(XfaRender, ParaAlignmentAndFontWeight) {
     EXPECT_NE(fonts.find("Helvetica-Bold"), std::string::npos) << fonts;
 }
 
+// A repeated subform bound by a data reference to "row[*]" repeats once per
+// row: each instance is drawn and, in render mode 1, gets its own field.
+TEST(XfaRender, DataRefToEveryRowRepeatsTheSubform) {
+    const std::string templ =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"list\" "
+        "layout=\"tb\">"
+        "<subform name=\"items\" layout=\"tb\" w=\"7.5in\"><bind match=\"none\"/>"
+        "<subform name=\"line\" layout=\"lr-tb\" w=\"7.5in\" h=\"0.5in\"><occur min=\"1\" max=\"-1\"/>"
+        "<bind match=\"dataRef\" ref=\"$.list.body.row[*]\"/>"
+        "<field name=\"label\" w=\"4in\" h=\"0.5in\"><ui><textEdit/></ui></field></subform></subform>"
+        "</subform></template>";
+    testsupport::TempDir dir;
+    const Rendered r = Render(dir, "dataref", templ, RowData("list", 3), 1);
+    ASSERT_EQ(r.pages, 1);
+    ExpectInOrder(LayoutText(r.path), {"Item 1", "Item 2", "Item 3"});
+    const std::string fields = RunPython(
+        "import sys, pikepdf\n"
+        "pdf = pikepdf.open(sys.argv[1])\n"
+        "out = []\n"
+        "def walk(f, prefix):\n"
+        "    name = prefix + str(f.get('/T', ''))\n"
+        "    kids = f.get('/Kids')\n"
+        "    if kids is not None and '/T' in kids[0]:\n"
+        "        for k in kids: walk(k, name + '.')\n"
+        "        return\n"
+        "    out.append(str(f.get('/V', '')))\n"
+        "for f in pdf.Root.AcroForm.Fields: walk(f, '')\n"
+        "print(','.join(sorted(out)))\n",
+        {r.path});
+    EXPECT_EQ(fields, "Item 1,Item 2,Item 3\n");
+}
+
 // The blue 2 pt border of "customer" and the yellow background of "total",
 // at 72 dpi, in pdftoppm's picture and in the engine's own.
 TEST(XfaRender, BordersAndFillsAtSamplePixels) {
