@@ -236,12 +236,32 @@ std::string XfaResolveDisplayText(const XfaNode* node, XmlNode* dataRoot, XmlNod
     return text;
 }
 
+namespace {
+
+// A data reference ending in "name[*]" names every such child of what the
+// rest resolves to: each one is the record of one instance.
+void CollectEveryReferenced(XmlNode* dataRoot, std::string_view ref, std::vector<XmlNode*>& out) {
+    const std::string trimmed = dstr::Trim(ref);
+    std::string_view path = trimmed;
+    if (path.size() < 4 || path.substr(path.size() - 3) != "[*]") return;
+    path.remove_suffix(3);
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return;
+    const std::string_view name = path.substr(dot + 1);
+    XmlNode* parent = XfaSomResolve(dataRoot, path.substr(0, dot));
+    if (!parent || name.empty()) return;
+    for (const auto& child : parent->children)
+        if (NameIs(*child, name)) out.push_back(child.get());
+}
+
+}  // namespace
+
 std::vector<TXfaOccurInstance> XfaResolveOccurInstances(const XfaNode* node, XmlNode* dataRoot,
                                                         XmlNode* dataContext) {
-    (void)dataRoot;  // records come from the data context only
     std::vector<TXfaOccurInstance> instances;
     if (!node) return instances;
     std::vector<XmlNode*> records;
+    if (node->bindMatch == TXfaBindMatch::DataRef) CollectEveryReferenced(dataRoot, node->bindRef, records);
     if (dataContext && node->bindMatch == TXfaBindMatch::Once) {
         for (const auto& child : dataContext->children) {
             if (NameIs(*child, node->name)) records.push_back(child.get());

@@ -85,7 +85,8 @@ std::string XfaResolveDisplayText(const XfaNode* node, XmlNode* dataRoot, XmlNod
                                   const XfaRunSettings& run);
 
 // The instances of a repeatable subform: one per matching record of the data
-// context (once binding only), limited by its occur max and raised to its
+// context (once binding), or per child a data reference ending in "name[*]"
+// names (dataRef binding), limited by its occur max and raised to its
 // occur initial (when there are none) and occur min; never more than the
 // number of records or kXfaMaxBlankOccurInstances, whichever is larger.
 std::vector<TXfaOccurInstance> XfaResolveOccurInstances(const XfaNode* node, XmlNode* dataRoot,

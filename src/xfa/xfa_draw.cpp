@@ -198,7 +198,7 @@ private:
             const TXfaClass ui = XfaFieldUiClass(node);
             if (ui != TXfaClass::ImageEdit && ui != TXfaClass::Exclude) text = {};
         }
-        table.SetCellFont(r, c, font, 0);
+        table.SetCellFont(r, c, font, XfaFontStyleOf(node));
         // Cells take UTF-16, so accented XFA text survives into the table.
         table.SetCellText(r, c, align, 2, Utf8ToU16(text));
         if (!table.fontSizeSet) {
@@ -233,8 +233,14 @@ private:
         double size = 0;
         XfaFontOf(node, font, size);
         const uint32_t color = FontColorOf(node);
+        const int32_t style = XfaFontStyleOf(node);
         const auto line = [&](std::string_view text, double x, double y, double h, double width) {
-            DrawFieldLine(doc_, font, color, size, x, y, h, text, kFieldPad, width);
+            DrawFieldLine(doc_, font, color, size, x, y, h, text, kFieldPad, width, style);
+        };
+        // The value keeps to its para's alignment within its part of the box.
+        const auto value = [&](double x, double y, double h, double band, double width) {
+            DrawFieldLine(doc_, font, color, size, x, y, h, box.text, kFieldPad, width, style, node->hAlign,
+                          band);
         };
         const std::string caption = node->caption ? XfaLiteralValueText(node->caption->value) : std::string();
 
@@ -245,13 +251,13 @@ private:
             if (dstr::SameText(node->caption->AttrOr("placement", "left"), "left")) {
                 const double r = XfaEffectiveReserve(node, run_);
                 line(caption, box.x, b, box.h, Limit(r));
-                if (drawsValue) line(box.text, box.x + r, b, box.h, Limit(box.w - r));
+                if (drawsValue) value(box.x + r, b, box.h, box.w - r, Limit(box.w - r));
             } else {
                 line(caption, box.x, b + box.h / 2, box.h / 2, Limit(box.w));
-                if (drawsValue) line(box.text, box.x, b, box.h / 2, Limit(box.w));
+                if (drawsValue) value(box.x, b, box.h / 2, box.w, Limit(box.w));
             }
         } else if (drawsValue) {
-            line(box.text, box.x, b, box.h, Limit(box.w));
+            value(box.x, b, box.h, box.w, Limit(box.w));
         }
     }
 
@@ -320,7 +326,8 @@ private:
         double size = 0;
         XfaFontOf(box.node, font, size);
         DrawFieldLine(doc_, font, FontColorOf(box.node), size, box.x, Bottom(box), box.h, box.text, 0,
-                      Limit(box.w));
+                      Limit(box.w), XfaFontStyleOf(box.node), box.node ? box.node->hAlign : TXfaHAlign::Left,
+                      box.w);
     }
 
     // The first child of the draw's value (the line or rectangle element).
@@ -422,11 +429,17 @@ uint32_t FontColorOf(const XfaNode* node) {
     return color ? ColorFromRgbAttr(color->AttrOr("value", "0,0,0")) : 0;
 }
 
+int32_t XfaFontStyleOf(const XfaNode* node) {
+    if (!node || !node->font) return 0;
+    return dstr::SameText(node->font->AttrOr("weight", "normal"), "bold") ? 1 : 0;
+}
+
 void DrawFieldLine(TRuzuvAduDoc& doc, const std::string& fontName, uint32_t color, double fontSize, double x,
-                   double y, double h, std::string_view text, double pad, double width) {
+                   double y, double h, std::string_view text, double pad, double width, int32_t style,
+                   TXfaHAlign align, double band) {
     if (text.empty()) return;
     const double size = std::max(kSmallestSize, std::min(h - 4, fontSize));
-    doc.Part<DocFonts>().LoadFont(fontName, 0, size, false);
+    doc.Part<DocFonts>().LoadFont(fontName, style, size, false);
     TextOutput& out = doc.Part<TextOutput>();
     std::u16string wide = Utf8ToU16(text);
     const double avail = width - pad;
@@ -446,8 +459,13 @@ void DrawFieldLine(TRuzuvAduDoc& doc, const std::string& fontName, uint32_t colo
         wide.resize(lo);
     }
     if (wide.empty()) return;
+    double left = x + pad;
+    if (band > 0 && (align == TXfaHAlign::Center || align == TXfaHAlign::Right)) {
+        const double tw = out.GetTextWidthStrW(wide);
+        left = std::max(left, align == TXfaHAlign::Center ? x + (band - tw) * 0.5 : x + band - pad - tw);
+    }
     doc.Part<Drawing>().SetFillColor(color);
-    out.WriteTextW(x + pad, y + (h - size) * 0.5, wide);
+    out.WriteTextW(left, y + (h - size) * 0.5, wide);
 }
 
 }  // namespace zorva

@@ -50,10 +50,16 @@ uint32_t ColorFromRgbAttr(std::string_view text);
 // The colour of the node's font fill; black without one.
 uint32_t FontColorOf(const XfaNode* node);
 
+// The font style bits of the node's font: bold for weight "bold".
+int32_t XfaFontStyleOf(const XfaNode* node);
+
 // One line of text vertically centred in the band (x, y, h), its font size
 // bounded to 4 .. h - 4, inset by pad and cut to the longest prefix that
-// fits width - pad (no cut when that is 0 or less).
+// fits width - pad (no cut when that is 0 or less). With a band width, a
+// centred or right alignment moves the line inside x .. x + band, never
+// left of x + pad.
 void DrawFieldLine(TRuzuvAduDoc& doc, const std::string& fontName, uint32_t color, double fontSize, double x,
-                   double y, double h, std::string_view text, double pad, double width);
+                   double y, double h, std::string_view text, double pad, double width, int32_t style = 0,
+                   TXfaHAlign align = TXfaHAlign::Left, double band = 0);
 
 }  // namespace zorva

@@ -61,6 +61,48 @@ bool SpansPages(const XfaNode* pageSet) {
     return max >= 2 || max < 0;
 }
 
+// The placeable children of a page area (footers, page headers) at their own
+// place on the page, ahead of the content so that content paints over them.
+void AddPageAreaContent(const XfaNode* area, int32_t page, XmlNode* dataRoot, const XfaRunSettings& run,
+                        TXfaLayoutBox& pageBox) {
+    if (!area) return;
+    std::vector<TXfaLayoutBox> boxes;
+    for (const auto& child : area->children) {
+        const XfaNode* node = child.get();
+        if (!XfaIsPlaceableCls(node->cls) || XfaIsSkippedPresence(node->presence)) continue;
+        boxes.push_back(XfaLayoutNodeAt(node, MeasureOr(node->x, 0), MeasureOr(node->y, 0), dataRoot,
+                                        dataRoot, page, run));
+    }
+    for (TXfaLayoutBox& box : pageBox.children) boxes.push_back(std::move(box));
+    pageBox.children = std::move(boxes);
+}
+
+// A form on one page: inside a page set, the page area gives the page size
+// and the root subform sits in its content area, whose corner is measured
+// from the page's top-left; without one the root subform's own size and
+// place count, letter size standing in for what it lacks.
+TXfaLayoutBox SinglePage(const XfaNode& root, const XfaNode& rootSubform, XmlNode* dataTree,
+                         const XfaRunSettings& run) {
+    const XfaNode* pageSet = rootSubform.FindChildCls(TXfaClass::PageSet);
+    const XfaNode* area = pageSet ? pageSet->FindChildCls(TXfaClass::PageArea) : nullptr;
+    TXfaLayoutBox page;
+    if (!area) {
+        page.children.push_back(XfaLayoutPositioned(&root, dataTree, kLetterWidth, kLetterHeight, run));
+        page.w = page.children.back().w > 0 ? page.children.back().w : kLetterWidth;
+        page.h = page.children.back().h > 0 ? page.children.back().h : kLetterHeight;
+        return page;
+    }
+    const TXfaResolvedPageArea resolved = XfaResolvePageArea(area);
+    XmlNode* dataRoot = XfaDataRootOf(dataTree);
+    page.w = resolved.pageWidth;
+    page.h = resolved.pageHeight;
+    page.children.push_back(XfaLayoutNodeAt(&rootSubform, resolved.contentX + MeasureOr(rootSubform.x, 0),
+                                            resolved.contentY + MeasureOr(rootSubform.y, 0), dataRoot,
+                                            dataRoot, 0, run));
+    AddPageAreaContent(area, 0, dataRoot, run, page);
+    return page;
+}
+
 bool IsFlowLayout(TXfaLayoutKind kind) { return kind == TXfaLayoutKind::Tb || kind == TXfaLayoutKind::LrTb || kind == TXfaLayoutKind::RlTb; }
 
 // The page boxes of a form that spans pages, or a negative code.
@@ -100,8 +142,10 @@ int32_t PaginatedPages(const XfaNode& rootSubform, XmlNode* dataTree, const XfaR
         page.page = j;
         page.w = area.pageWidth;
         page.h = area.pageHeight;
+        AddPageAreaContent(area.pageArea, j, dataRoot, run, page);
         pages.push_back(std::move(page));
     }
+    // Page-area content was put first on each page; content follows it.
     for (std::vector<TXfaLayoutBox>* list : {&placed, &flowed})
         for (TXfaLayoutBox& box : *list)
             if (box.page >= 0 && static_cast<size_t>(box.page) < pages.size())
@@ -122,6 +166,8 @@ std::string XfaEngineErrorText(int32_t code) {
         case kXfaErrNoFlowRoot:
             return "XFA render: <pageSet> can overflow but no flow-kind (tb/lr-tb/rl-tb) child of the top form was "
                    "found to serve as the paginating content root";
+        case kXfaErrRootNotTemplate:
+            return "XFA render: the template packet's root element is not <template>";
         case kXfaErrNoPageArea: return "XFA render: <pageSet> can overflow but resolved to zero actual <pageArea> children";
     }
     return std::string(kPrefix) + "unrecognized error code " + std::to_string(code);
@@ -148,7 +194,9 @@ int32_t XfaEngineRun(TRuzuvAduDoc& doc, bool draw, const XfaRunSettings& run) {
     const std::unique_ptr<XmlNode> dataTree = dataBytes.empty() ? nullptr : XmlParse(dataBytes);
     const std::unique_ptr<XfaNode> root = XfaParseTemplate(templateXml.get());
     if (!root) return kXfaErrTemplateNotXml;
-    const XfaNode* rootSubform = root->cls != TXfaClass::Template ? root.get() : root->FindChildCls(TXfaClass::Subform);
+    // Any other root (a bare subform, an unrelated document) is no template.
+    if (root->cls != TXfaClass::Template) return kXfaErrRootNotTemplate;
+    const XfaNode* rootSubform = root->FindChildCls(TXfaClass::Subform);
     if (!rootSubform) return kXfaErrNoRootSubform;
     if (run.RunsScripts()) run.scripts->RunInitializeScripts(*root, dataTree.get());
 
@@ -158,12 +206,7 @@ int32_t XfaEngineRun(TRuzuvAduDoc& doc, bool draw, const XfaRunSettings& run) {
             const int32_t code = PaginatedPages(*rootSubform, dataTree.get(), run, pages);
             if (code < 0) return code;
         } else {
-            TXfaLayoutBox page;
-            page.children.push_back(XfaLayoutPositioned(root.get(), dataTree.get(), MeasureOr(rootSubform->w, kLetterWidth),
-                                                        MeasureOr(rootSubform->h, kLetterHeight), run));
-            page.w = page.children.back().w;
-            page.h = page.children.back().h;
-            pages.push_back(std::move(page));
+            pages.push_back(SinglePage(*root, *rootSubform, dataTree.get(), run));
         }
     } catch (const EXfaPageLimit&) {
         throw;  // a form that runs to too many pages says so in its own words
@@ -202,6 +245,8 @@ int32_t RunWithDocumentSettings(TRuzuvAduDoc& doc, bool draw) {
         result = XfaEngineRun(doc, draw, run);
         if (result >= 0) return result;
         failure = XfaEngineErrorText(result);
+        if (result == kXfaErrRootNotTemplate)
+            result = kXfaErrTemplateNotXml;  // the host sees it as unreadable
     } catch (const std::bad_alloc&) {
         failure = std::string(kPrefix) + "Out of memory!";
         result = 0;

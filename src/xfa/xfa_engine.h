@@ -25,6 +25,9 @@ inline constexpr int32_t kXfaErrNoRootSubform = -4;
 inline constexpr int32_t kXfaErrAppendPage = -5;
 inline constexpr int32_t kXfaErrNoFlowRoot = -6;
 inline constexpr int32_t kXfaErrNoPageArea = -7;
+// A template packet whose root element is not "template"; the exports answer
+// kXfaErrTemplateNotXml with this code's own text.
+inline constexpr int32_t kXfaErrRootNotTemplate = -8;
 
 // "XFA render: " and what the code means.
 std::string XfaEngineErrorText(int32_t code);

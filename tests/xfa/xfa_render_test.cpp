@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <regex>
@@ -141,6 +143,207 @@ testsupport::Rgb BmpPixel(const std::string& bmp, int x, int y) {
             static_cast<unsigned char>(bmp[at])};
 }
 
+struct WordBox {
+    std::string word;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+// The words of page 1 with their boxes (top-left origin, y down) and the
+// page size, as pdftotext -bbox reads them.
+std::vector<WordBox> WordBoxes(const std::string& path, std::string* pageSize = nullptr) {
+    const std::string html = RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", path, "-"}).output;
+    std::smatch m;
+    if (pageSize && std::regex_search(html, m, std::regex(R"re(<page width="([\d.]+)" height="([\d.]+)")re")))
+        *pageSize = std::to_string(std::lround(std::stod(m[1]))) + " x " +
+                    std::to_string(std::lround(std::stod(m[2])));
+    std::vector<WordBox> words;
+    const std::regex word(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({(*it)[5].str(), std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                         std::stod((*it)[4])});
+    return words;
+}
+
+// Inside a page set, the form sits in the page area's content area, whose
+// corner counts from the page's top-left, on a page of the area's medium;
+// the page area's own draws (footers) are drawn at their place on the page.
+// Without a page set and a size, a letter page at the form's own places.
+TEST(XfaRender, PageSetPlacesTheFormInItsContentArea) {
+    struct Expected {
+        const char* word;
+        double left, top, w, h;  // the draw's box on the page, in points
+    };
+    struct Case {
+        const char* what;
+        std::string templ;
+        std::string size;
+        std::vector<Expected> words;
+    };
+    const std::string ns =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" "
+        "layout=\"tb\">";
+    auto page = [](const char* draws) {
+        return std::string("<subform name=\"page1\" w=\"7in\" h=\"9in\">") + draws + "</subform>";
+    };
+    const std::string title =
+        "<draw name=\"title\" x=\"1in\" y=\"0.5in\" w=\"4in\" "
+        "h=\"0.5in\"><value><text>TitleMark</text></value></draw>";
+    const std::vector<Case> cases = {
+        {"letter page set",
+         ns +
+             "<pageSet><pageArea name=\"P\"><contentArea x=\"0.5in\" y=\"1in\" w=\"7.5in\" h=\"9in\"/>"
+             "<medium stock=\"letter\" short=\"8.5in\" long=\"11in\"/>"
+             "<draw name=\"footer\" x=\"0.5in\" y=\"10.25in\" w=\"3in\" "
+             "h=\"0.5in\"><value><text>FooterMark</text>"
+             "</value></draw></pageArea></pageSet>" +
+             page(title.c_str()) + "</subform></template>",
+         "612 x 792",
+         {{"TitleMark", 36 + 72, 72 + 36, 288, 36}, {"FooterMark", 36, 738, 216, 36}}},
+        {"a4 page set, second positioned draw",
+         ns +
+             "<pageSet><pageArea name=\"P\"><medium stock=\"a4\" short=\"210mm\" long=\"297mm\"/>"
+             "<contentArea x=\"20mm\" y=\"30mm\" w=\"170mm\" h=\"250mm\"/></pageArea></pageSet>" +
+             page((title +
+                   "<draw name=\"low\" x=\"0in\" y=\"8in\" w=\"3in\" h=\"0.5in\"><value><text>LowMark</text>"
+                   "</value></draw>")
+                      .c_str()) +
+             "</subform></template>",
+         "595 x 842",
+         {{"TitleMark", 56.693 + 72, 85.039 + 36, 288, 36}, {"LowMark", 56.693, 85.039 + 576, 216, 36}}},
+        {"no page set, no size",
+         "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\">" + title +
+             "</subform></template>",
+         "612 x 792",
+         {{"TitleMark", 72, 36, 288, 36}}},
+    };
+    testsupport::TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rendered r = Render(dir, "content" + std::to_string(n++), c.templ, "");
+        ASSERT_EQ(r.pages, 1);
+        std::string size;
+        const std::vector<WordBox> words = WordBoxes(r.path, &size);
+        EXPECT_EQ(size, c.size);
+        for (const Expected& e : c.words) {
+            SCOPED_TRACE(e.word);
+            const auto found =
+                std::find_if(words.begin(), words.end(), [&](const WordBox& b) { return b.word == e.word; });
+            ASSERT_NE(found, words.end());
+            // The word lies inside its draw's box.
+            EXPECT_GE(found->xMin, e.left - 0.5);
+            EXPECT_LE(found->xMax, e.left + e.w + 0.5);
+            EXPECT_GE(found->yMin, e.top - 0.5);
+            EXPECT_LE(found->yMax, e.top + e.h + 0.5);
+        }
+    }
+}
+
+// A page area's footer is drawn on every page it serves, at its place on
+// the page, with its page numbers filled in.
+TEST(XfaRender, PageAreaFootersOnEveryPage) {
+    const std::string templ =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"list\" "
+        "layout=\"tb\">"
+        "<pageSet><pageArea name=\"sheet\"><occur max=\"-1\"/><medium stock=\"letter\" short=\"8.5in\" "
+        "long=\"11in\"/>"
+        "<contentArea x=\"0.5in\" y=\"0.5in\" w=\"7.5in\" h=\"9.5in\"/>"
+        "<draw name=\"footer\" x=\"1in\" y=\"10.25in\" w=\"3in\" h=\"0.5in\"><value>"
+        "<text>Sheet {{xfa:pageNum}} of {{xfa:pageCount}}</text></value></draw></pageArea></pageSet>"
+        "<subform name=\"body\" layout=\"tb\" w=\"7.5in\"><subform name=\"row\" layout=\"lr-tb\" w=\"7.5in\" "
+        "h=\"0.5in\"><occur min=\"0\" max=\"-1\"/><field name=\"label\" w=\"4in\" h=\"0.5in\"/></subform>"
+        "</subform></subform></template>";
+    testsupport::TempDir dir;
+    // 19 rows of 0.5 in fit the 9.5 in content area: 45 rows make 3 pages.
+    const Rendered r = Render(dir, "footers", templ, RowData("list", 45));
+    ASSERT_EQ(r.pages, 3);
+    for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        const std::string html =
+            RunTool({"pdftotext", "-bbox", "-f", std::to_string(p), "-l", std::to_string(p), r.path, "-"})
+                .output;
+        const std::regex sheet(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">Sheet</word>\s*)re"
+            R"re(<word[^>]*>(\d+)</word>\s*<word[^>]*>of</word>\s*<word[^>]*>(\d+)</word>)re");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(html, m, sheet)) << html;
+        EXPECT_NEAR(std::stod(m[1]), 72, 3);
+        EXPECT_GE(std::stod(m[2]), 738 - 0.5);
+        EXPECT_LE(std::stod(m[3]), 774 + 0.5);
+        EXPECT_EQ(m[4].str(), std::to_string(p));
+        EXPECT_EQ(m[5].str(), "3");
+    }
+}
+
+// A para's hAlign moves text draws and field values inside their boxes, and
+// a bold font weight selects the bold face, as pdftotext and pdffonts read
+// the page.
+TEST(XfaRender, ParaAlignmentAndFontWeight) {
+    const std::string templ =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"f\" w=\"612pt\" "
+        "h=\"792pt\">"
+        "<draw name=\"a\" x=\"100pt\" y=\"100pt\" w=\"300pt\" "
+        "h=\"20pt\"><value><text>LeftMark</text></value></draw>"
+        "<draw name=\"b\" x=\"100pt\" y=\"150pt\" w=\"300pt\" h=\"20pt\"><para hAlign=\"center\"/>"
+        "<value><text>CenterMark</text></value></draw>"
+        "<draw name=\"c\" x=\"100pt\" y=\"200pt\" w=\"300pt\" h=\"20pt\"><para hAlign=\"right\"/>"
+        "<font typeface=\"Helvetica\" size=\"10pt\" "
+        "weight=\"bold\"/><value><text>RightMark</text></value></draw>"
+        "<field name=\"v\" x=\"100pt\" y=\"250pt\" w=\"300pt\" h=\"20pt\"><para hAlign=\"right\"/>"
+        "<value><text>ValueMark</text></value></field>"
+        "</subform></template>";
+    testsupport::TempDir dir;
+    const Rendered r = Render(dir, "align", templ, "");
+    ASSERT_EQ(r.pages, 1);
+    const std::vector<WordBox> words = WordBoxes(r.path);
+    auto find = [&](const char* w) {
+        const auto it =
+            std::find_if(words.begin(), words.end(), [&](const WordBox& b) { return b.word == w; });
+        return it == words.end() ? WordBox{} : *it;
+    };
+    const WordBox left = find("LeftMark"), center = find("CenterMark"), right = find("RightMark"),
+                  value = find("ValueMark");
+    EXPECT_NEAR(left.xMin, 100, 3);
+    EXPECT_NEAR((center.xMin + center.xMax) / 2, 250, 3);
+    EXPECT_NEAR(right.xMax, 400, 3);
+    EXPECT_NEAR(value.xMax, 400, 3);
+    const std::string fonts = RunTool({"pdffonts", r.path}).output;
+    EXPECT_NE(fonts.find("Helvetica-Bold"), std::string::npos) << fonts;
+}
+
+// A repeated subform bound by a data reference to "row[*]" repeats once per
+// row: each instance is drawn and, in render mode 1, gets its own field.
+TEST(XfaRender, DataRefToEveryRowRepeatsTheSubform) {
+    const std::string templ =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"list\" "
+        "layout=\"tb\">"
+        "<subform name=\"items\" layout=\"tb\" w=\"7.5in\"><bind match=\"none\"/>"
+        "<subform name=\"line\" layout=\"lr-tb\" w=\"7.5in\" h=\"0.5in\"><occur min=\"1\" max=\"-1\"/>"
+        "<bind match=\"dataRef\" ref=\"$.list.body.row[*]\"/>"
+        "<field name=\"label\" w=\"4in\" h=\"0.5in\"><ui><textEdit/></ui></field></subform></subform>"
+        "</subform></template>";
+    testsupport::TempDir dir;
+    const Rendered r = Render(dir, "dataref", templ, RowData("list", 3), 1);
+    ASSERT_EQ(r.pages, 1);
+    ExpectInOrder(LayoutText(r.path), {"Item 1", "Item 2", "Item 3"});
+    const std::string fields = RunPython(
+        "import sys, pikepdf\n"
+        "pdf = pikepdf.open(sys.argv[1])\n"
+        "out = []\n"
+        "def walk(f, prefix):\n"
+        "    name = prefix + str(f.get('/T', ''))\n"
+        "    kids = f.get('/Kids')\n"
+        "    if kids is not None and '/T' in kids[0]:\n"
+        "        for k in kids: walk(k, name + '.')\n"
+        "        return\n"
+        "    out.append(str(f.get('/V', '')))\n"
+        "for f in pdf.Root.AcroForm.Fields: walk(f, '')\n"
+        "print(','.join(sorted(out)))\n",
+        {r.path});
+    EXPECT_EQ(fields, "Item 1,Item 2,Item 3\n");
+}
+
 // The blue 2 pt border of "customer" and the yellow background of "total",
 // at 72 dpi, in pdftoppm's picture and in the engine's own.
 TEST(XfaRender, BordersAndFillsAtSamplePixels) {
@@ -231,14 +434,21 @@ TEST(XfaRender, ErrorsAndSettings) {
         const char* what;
         std::string templ;
         int32_t code;
+        int32_t textOf = 0;  // the code whose text is reported, when not `code`
     };
     const std::string ns = "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">";
     const std::vector<Case> cases = {
         {"no template", "", -2},
         {"not XML", "this is no XML", -3},
         {"no root subform", ns + "<pageSet/></template>", -4},
-        {"spanning pages without a flow", ns + "<subform name=\"a\"><pageSet><pageArea/><pageArea/></pageSet>"
-                                               "<field name=\"f\" x=\"1in\" y=\"1in\"/></subform></template>", -6},
+        {"spanning pages without a flow",
+         ns + "<subform name=\"a\"><pageSet><pageArea/><pageArea/></pageSet>"
+              "<field name=\"f\" x=\"1in\" y=\"1in\"/></subform></template>",
+         -6},
+        {"a bare subform as root", "<subform name=\"a\"><field name=\"f\"/></subform>", -3,
+         zorva::kXfaErrRootNotTemplate},
+        {"an unrelated document", "<html><body><p>hello</p></body></html>", -3,
+         zorva::kXfaErrRootNotTemplate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,7 +458,7 @@ TEST(XfaRender, ErrorsAndSettings) {
         pdfSetOnErrorProc(pdf.h, &reports, testsupport::CollectReport);
         EXPECT_EQ(pdfRenderXFAForm(pdf.h), c.code);
         EXPECT_EQ(pdfGetPageCount(pdf.h), 0);
-        const std::string text = zorva::XfaEngineErrorText(c.code);
+        const std::string text = zorva::XfaEngineErrorText(c.textOf != 0 ? c.textOf : c.code);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].code, 1);
         EXPECT_EQ(reports[0].flags, 0);
@@ -262,6 +472,8 @@ TEST(XfaRender, ErrorsAndSettings) {
     EXPECT_EQ(zorva::XfaEngineErrorText(-7),
               "XFA render: <pageSet> can overflow but resolved to zero actual <pageArea> children");
     EXPECT_EQ(zorva::XfaEngineErrorText(-9), "XFA render: unrecognized error code -9");
+    EXPECT_EQ(zorva::XfaEngineErrorText(zorva::kXfaErrRootNotTemplate),
+              "XFA render: the template packet's root element is not <template>");
 
     PdfHandle pdf(Start::kDocument);
     EXPECT_EQ(pdfRenderXFAForm(pdf.h), -2);
