@@ -10,18 +10,21 @@ namespace zorva {
 uint32_t XfaPackets::AddXFAStream(std::string name, std::string bytes) {
     const uint32_t index = CheckedCast<uint32_t>(packets_.size());
     packets_.push_back({std::move(name), std::move(bytes)});
+    ++revision_;
     return index;
 }
 
 bool XfaPackets::SetXFAStreamData(uint32_t index, std::string bytes) {
     if (index >= packets_.size()) return false;
     packets_[index].bytes = std::move(bytes);
+    ++revision_;
     return true;
 }
 
 bool XfaPackets::DeleteXFAFormH() {
     const bool had = !packets_.empty();
     packets_.clear();
+    ++revision_;
     return had;
 }
 

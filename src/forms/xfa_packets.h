@@ -44,9 +44,13 @@ public:
     int32_t XfaPacketIndex(std::string_view name) const;
     // The bytes of the packet found by that rule, or null.
     const std::string* Find(std::string_view name) const;
+    // Grows with every change of the list or of a packet's bytes, so a
+    // reader can keep what it parsed until the packets change.
+    uint64_t Revision() const { return revision_; }
 
 private:
     std::vector<XfaPacket> packets_;
+    uint64_t revision_ = 0;
     std::string lastName_;
     std::string lastBytes_;
 };

@@ -1,5 +1,6 @@
 #include "xfa/xfa_fields.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "document/doc.h"
+#include "document/doc_component.h"
 #include "forms/field_ops.h"
 #include "forms/xfa_packets.h"
 #include "foundation/number_text.h"
@@ -34,18 +36,64 @@ struct ParsedPacket {
     std::unique_ptr<XmlNode> root;
 };
 
-ParsedPacket ParsePacket(TRuzuvAduDoc& doc, std::string_view role) {
-    ParsedPacket parsed;
-    const XfaPackets& packets = doc.Part<XfaPackets>();
-    parsed.index = packets.XfaPacketIndex(role);
-    if (parsed.index < 0) return parsed;
-    parsed.root = XmlParse(packets.List()[static_cast<size_t>(parsed.index)].bytes);
-    parsed.status = parsed.root ? XfaFieldStatus::kDone : XfaFieldStatus::kNotXml;
-    return parsed;
+// The datasets and template packets as last parsed, kept while the packet
+// list is unchanged: a form of many fields would otherwise parse its whole
+// packet again for every field read or written.
+class XfaFieldCache final : public DocComponent {
+public:
+    explicit XfaFieldCache(TRuzuvAduDoc&) {}
+    void OnReset() override { entries_ = {}; }
+
+    struct Entry {
+        bool valid = false;
+        uint64_t revision = 0;
+        ParsedPacket parsed;
+        bool listed = false;
+        std::vector<std::string> names;  // the field list, once asked for
+    };
+
+    Entry& Get(TRuzuvAduDoc& doc, std::string_view role) {
+        Entry& entry = entries_[role == "datasets" ? 0 : 1];
+        const XfaPackets& packets = doc.Part<XfaPackets>();
+        if (entry.valid && entry.revision == packets.Revision()) return entry;
+        entry = Entry();
+        entry.parsed.index = packets.XfaPacketIndex(role);
+        if (entry.parsed.index >= 0) {
+            entry.parsed.root = XmlParse(packets.List()[static_cast<size_t>(entry.parsed.index)].bytes);
+            entry.parsed.status = entry.parsed.root ? XfaFieldStatus::kDone : XfaFieldStatus::kNotXml;
+            ++parses_;
+        }
+        entry.valid = true;
+        entry.revision = packets.Revision();
+        return entry;
+    }
+
+    // Stores the changed tree as its packet's bytes. The tree stays the
+    // parse of those bytes, and the other packet did not change, so both
+    // entries stay.
+    void WriteBack(TRuzuvAduDoc& doc, const Entry& changed) {
+        XfaPackets& packets = doc.Part<XfaPackets>();
+        const uint64_t before = packets.Revision();
+        packets.SetXFAStreamData(static_cast<uint32_t>(changed.parsed.index),
+                                 XmlSerialize(changed.parsed.root.get()));
+        for (Entry& entry : entries_)
+            if (entry.valid && entry.revision == before) entry.revision = packets.Revision();
+    }
+
+    uint64_t Parses() const { return parses_; }
+
+private:
+    std::array<Entry, 2> entries_;
+    uint64_t parses_ = 0;
+};
+
+const ParsedPacket& ParsePacket(TRuzuvAduDoc& doc, std::string_view role) {
+    return doc.Part<XfaFieldCache>().Get(doc, role).parsed;
 }
 
-void WriteBack(TRuzuvAduDoc& doc, const ParsedPacket& parsed) {
-    doc.Part<XfaPackets>().SetXFAStreamData(static_cast<uint32_t>(parsed.index), XmlSerialize(parsed.root.get()));
+void WriteBack(TRuzuvAduDoc& doc, std::string_view role) {
+    XfaFieldCache& cache = doc.Part<XfaFieldCache>();
+    cache.WriteBack(doc, cache.Get(doc, role));
 }
 
 // Where field values start: the root's "data" child, else the root.
@@ -112,20 +160,23 @@ const char* XfaFieldReason(XfaFieldStatus status) {
     return "";
 }
 
-std::vector<std::string> XfaFieldList(TRuzuvAduDoc& doc) {
-    std::vector<std::string> names;
-    ParsedPacket parsed = ParsePacket(doc, "datasets");
-    if (!parsed.root) return names;
-    PreOrder(DataStart(*parsed.root), [&](const XmlNode& node) {
-        if (!node.HasElementChildren()) names.emplace_back(node.LocalName());
+const std::vector<std::string>& XfaFieldList(TRuzuvAduDoc& doc) {
+    XfaFieldCache::Entry& entry = doc.Part<XfaFieldCache>().Get(doc, "datasets");
+    if (entry.listed) return entry.names;
+    entry.listed = true;
+    if (!entry.parsed.root) return entry.names;
+    PreOrder(DataStart(*entry.parsed.root), [&](const XmlNode& node) {
+        if (!node.HasElementChildren()) entry.names.emplace_back(node.LocalName());
         return false;
     });
-    return names;
+    return entry.names;
 }
+
+uint64_t XfaFieldPacketParses(TRuzuvAduDoc& doc) { return doc.Part<XfaFieldCache>().Parses(); }
 
 XfaFieldStatus XfaGetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::string& value) {
     value.clear();
-    ParsedPacket parsed = ParsePacket(doc, "datasets");
+    const ParsedPacket& parsed = ParsePacket(doc, "datasets");
     if (!parsed.root) return parsed.status;
     const XmlNode* leaf = FindLeaf(DataStart(*parsed.root), name);
     if (!leaf) return XfaFieldStatus::kNoField;
@@ -134,12 +185,12 @@ XfaFieldStatus XfaGetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::s
 }
 
 XfaFieldStatus XfaSetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::string_view value) {
-    ParsedPacket parsed = ParsePacket(doc, "datasets");
+    const ParsedPacket& parsed = ParsePacket(doc, "datasets");
     if (!parsed.root) return parsed.status;
     XmlNode* leaf = FindLeaf(DataStart(*parsed.root), name);
     if (!leaf) return XfaFieldStatus::kNoField;
     leaf->text.assign(value);
-    WriteBack(doc, parsed);
+    WriteBack(doc, "datasets");
     // The AcroForm twin follows when there is one; its refusal (a button of
     // that name, say) does not undo the packet.
     FieldNameQuery query = FieldNameQueryW(u16_from_utf8(name));
@@ -153,7 +204,7 @@ XfaFieldStatus XfaSetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::s
 XfaFieldStatus XfaGetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::string_view prop, std::string& value) {
     value.clear();
     const Prop which = PropOf(prop);
-    ParsedPacket parsed = ParsePacket(doc, "template");
+    const ParsedPacket& parsed = ParsePacket(doc, "template");
     if (!parsed.root) return parsed.status;
     const XmlNode* field = FindField(parsed.root.get(), name);
     if (!field) return XfaFieldStatus::kNoField;
@@ -177,7 +228,7 @@ XfaFieldStatus XfaGetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::st
 XfaFieldStatus XfaSetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::string_view prop,
                                std::string_view value) {
     const Prop which = PropOf(prop);
-    ParsedPacket parsed = ParsePacket(doc, "template");
+    const ParsedPacket& parsed = ParsePacket(doc, "template");
     if (!parsed.root) return parsed.status;
     XmlNode* field = FindField(parsed.root.get(), name);
     if (!field) return XfaFieldStatus::kNoField;
@@ -190,7 +241,7 @@ XfaFieldStatus XfaSetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::st
             EnsureChild(EnsureChild(EnsureChild(*field, "border"), "edge"), "color").SetAttr("value", value);
             break;
     }
-    WriteBack(doc, parsed);
+    WriteBack(doc, "template");
     return XfaFieldStatus::kDone;
 }
 
