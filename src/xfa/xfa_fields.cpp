@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "document/doc.h"
@@ -34,6 +35,10 @@ struct ParsedPacket {
     XfaFieldStatus status = XfaFieldStatus::kNoPacket;
     int32_t index = -1;
     std::unique_ptr<XmlNode> root;
+    // The first data leaf or template field of each name, ASCII case folded,
+    // once asked for; changes of values and properties keep it true.
+    bool indexed = false;
+    std::unordered_map<std::string, XmlNode*> byName;
 };
 
 // The datasets and template packets as last parsed, kept while the packet
@@ -42,7 +47,6 @@ struct ParsedPacket {
 class XfaFieldCache final : public DocComponent {
 public:
     explicit XfaFieldCache(TRuzuvAduDoc&) {}
-    void OnReset() override { entries_ = {}; }
 
     struct Entry {
         bool valid = false;
@@ -56,10 +60,12 @@ public:
         Entry& entry = entries_[role == "datasets" ? 0 : 1];
         const XfaPackets& packets = doc.Part<XfaPackets>();
         if (entry.valid && entry.revision == packets.Revision()) return entry;
+        // Reading the list writes out what the old tree still owes it first.
+        const std::vector<XfaPacket>& list = packets.List();
         entry = Entry();
         entry.parsed.index = packets.XfaPacketIndex(role);
         if (entry.parsed.index >= 0) {
-            entry.parsed.root = XmlParse(packets.List()[static_cast<size_t>(entry.parsed.index)].bytes);
+            entry.parsed.root = XmlParse(list[static_cast<size_t>(entry.parsed.index)].bytes);
             entry.parsed.status = entry.parsed.root ? XfaFieldStatus::kDone : XfaFieldStatus::kNotXml;
             ++parses_;
         }
@@ -68,14 +74,16 @@ public:
         return entry;
     }
 
-    // Stores the changed tree as its packet's bytes. The tree stays the
-    // parse of those bytes, and the other packet did not change, so both
-    // entries stay.
+    // The changed tree becomes its packet's bytes, written out when they are
+    // next read, so a run of changes serialises the packet once. The tree
+    // stays the parse of those bytes, and the other packet did not change,
+    // so both entries stay.
     void WriteBack(TRuzuvAduDoc& doc, const Entry& changed) {
         XfaPackets& packets = doc.Part<XfaPackets>();
         const uint64_t before = packets.Revision();
-        packets.SetXFAStreamData(static_cast<uint32_t>(changed.parsed.index),
-                                 XmlSerialize(changed.parsed.root.get()));
+        const XmlNode* root = changed.parsed.root.get();
+        packets.SetXFAStreamDataLater(static_cast<uint32_t>(changed.parsed.index),
+                                      [root] { return XmlSerialize(root); });
         for (Entry& entry : entries_)
             if (entry.valid && entry.revision == before) entry.revision = packets.Revision();
     }
@@ -87,7 +95,7 @@ private:
     uint64_t parses_ = 0;
 };
 
-const ParsedPacket& ParsePacket(TRuzuvAduDoc& doc, std::string_view role) {
+ParsedPacket& ParsePacket(TRuzuvAduDoc& doc, std::string_view role) {
     return doc.Part<XfaFieldCache>().Get(doc, role).parsed;
 }
 
@@ -118,22 +126,34 @@ XmlNode* PreOrder(XmlNode* start, Visit&& visit) {
     return nullptr;
 }
 
-// The first leaf whose local name is `name`: an element with child elements
-// never matches by its own name.
-XmlNode* FindLeaf(XmlNode* start, std::string_view name) {
-    return PreOrder(start, [&](const XmlNode& node) {
-        return !node.HasElementChildren() && dstr::SameText(node.LocalName(), name);
-    });
+// The first leaf in document order whose local name is `name`: an element
+// with child elements never matches by its own name.
+XmlNode* FindLeaf(ParsedPacket& parsed, std::string_view name) {
+    if (!parsed.indexed) {
+        parsed.indexed = true;
+        PreOrder(DataStart(*parsed.root), [&](XmlNode& node) {
+            if (!node.HasElementChildren()) parsed.byName.emplace(AnsiLowerCase(node.LocalName()), &node);
+            return false;
+        });
+    }
+    const auto found = parsed.byName.find(AnsiLowerCase(name));
+    return found == parsed.byName.end() ? nullptr : found->second;
 }
 
-// The first "field" element whose name attribute is `name`; only the bare
-// name is compared, dotted paths are not resolved.
-XmlNode* FindField(XmlNode* root, std::string_view name) {
-    return PreOrder(root, [&](const XmlNode& node) {
-        if (!dstr::SameText(node.LocalName(), "field")) return false;
-        std::string value;
-        return node.AttrValue("name", value) && dstr::SameText(value, name);
-    });
+// The first "field" element in document order whose name attribute is
+// `name`; only the bare name is compared, dotted paths are not resolved.
+XmlNode* FindField(ParsedPacket& parsed, std::string_view name) {
+    if (!parsed.indexed) {
+        parsed.indexed = true;
+        PreOrder(parsed.root.get(), [&](XmlNode& node) {
+            std::string value;
+            if (dstr::SameText(node.LocalName(), "field") && node.AttrValue("name", value))
+                parsed.byName.emplace(AnsiLowerCase(value), &node);
+            return false;
+        });
+    }
+    const auto found = parsed.byName.find(AnsiLowerCase(name));
+    return found == parsed.byName.end() ? nullptr : found->second;
 }
 
 // The first child of that local name, or a new empty element of exactly
@@ -176,18 +196,18 @@ uint64_t XfaFieldPacketParses(TRuzuvAduDoc& doc) { return doc.Part<XfaFieldCache
 
 XfaFieldStatus XfaGetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::string& value) {
     value.clear();
-    const ParsedPacket& parsed = ParsePacket(doc, "datasets");
+    ParsedPacket& parsed = ParsePacket(doc, "datasets");
     if (!parsed.root) return parsed.status;
-    const XmlNode* leaf = FindLeaf(DataStart(*parsed.root), name);
+    const XmlNode* leaf = FindLeaf(parsed, name);
     if (!leaf) return XfaFieldStatus::kNoField;
     value = leaf->text;
     return XfaFieldStatus::kDone;
 }
 
 XfaFieldStatus XfaSetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::string_view value) {
-    const ParsedPacket& parsed = ParsePacket(doc, "datasets");
+    ParsedPacket& parsed = ParsePacket(doc, "datasets");
     if (!parsed.root) return parsed.status;
-    XmlNode* leaf = FindLeaf(DataStart(*parsed.root), name);
+    XmlNode* leaf = FindLeaf(parsed, name);
     if (!leaf) return XfaFieldStatus::kNoField;
     leaf->text.assign(value);
     WriteBack(doc, "datasets");
@@ -204,9 +224,9 @@ XfaFieldStatus XfaSetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::s
 XfaFieldStatus XfaGetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::string_view prop, std::string& value) {
     value.clear();
     const Prop which = PropOf(prop);
-    const ParsedPacket& parsed = ParsePacket(doc, "template");
+    ParsedPacket& parsed = ParsePacket(doc, "template");
     if (!parsed.root) return parsed.status;
-    const XmlNode* field = FindField(parsed.root.get(), name);
+    const XmlNode* field = FindField(parsed, name);
     if (!field) return XfaFieldStatus::kNoField;
     if (which == Prop::kUnknown) return XfaFieldStatus::kUnknownProp;
     if (which == Prop::kAccess) {
@@ -228,9 +248,9 @@ XfaFieldStatus XfaGetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::st
 XfaFieldStatus XfaSetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::string_view prop,
                                std::string_view value) {
     const Prop which = PropOf(prop);
-    const ParsedPacket& parsed = ParsePacket(doc, "template");
+    ParsedPacket& parsed = ParsePacket(doc, "template");
     if (!parsed.root) return parsed.status;
-    XmlNode* field = FindField(parsed.root.get(), name);
+    XmlNode* field = FindField(parsed, name);
     if (!field) return XfaFieldStatus::kNoField;
     switch (which) {
         case Prop::kUnknown: return XfaFieldStatus::kUnknownProp;

@@ -404,4 +404,28 @@ TEST(XfaFieldAccess, EachVersionOfAPacketIsParsedOnce) {
     EXPECT_EQ(pdfSetXFAFormFieldValueA(pdf.h, "g", "x"), 0);
 }
 
+// Changes not yet written out reach the form as it renders and the saved
+// file's packets.
+TEST(XfaFieldAccess, ChangedPacketsReachTheRenderedForm) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("changed.pdf");
+    {
+        PdfHandle pdf(Start::kDocument, path);
+        const std::string templ =
+            "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"f\" w=\"8.5in\" "
+            "h=\"11in\"><field name=\"a\" x=\"1in\" y=\"1in\" w=\"3in\" h=\"0.5in\"/></subform></template>";
+        const std::string data = "<datasets><data><f><a>before</a></f></data></datasets>";
+        ASSERT_EQ(pdfCreateXFAStreamA(pdf.h, "template", templ.data(), static_cast<uint32_t>(templ.size())),
+                  0);
+        ASSERT_EQ(pdfCreateXFAStreamA(pdf.h, "datasets", data.data(), static_cast<uint32_t>(data.size())), 1);
+        ASSERT_EQ(pdfSetXFAFormFieldValueA(pdf.h, "a", "changed"), 1);
+        ASSERT_EQ(pdfSetXFAFormFieldAccessA(pdf.h, "a", "readOnly"), 1);
+        ASSERT_EQ(pdfRenderXFAForm(pdf.h), 1);
+        ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+    }
+    const std::string text = testsupport::RunTool({"pdftotext", "-layout", path, "-"}).output;
+    EXPECT_NE(text.find("changed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("before"), std::string::npos) << text;
+}
+
 }  // namespace
