@@ -4,7 +4,8 @@
 // XML without running the form: values are the leaves under "data" of the
 // datasets packet, properties sit on the template's "field" elements. A
 // packet is parsed once and kept until the packet list changes; a change
-// writes the whole tree back. Text is UTF-8, as the packets are.
+// becomes the packet's bytes, the whole tree written out when they are next
+// read. Text is UTF-8, as the packets are.
 
 #include <cstdint>
 #include <string>
