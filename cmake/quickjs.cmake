@@ -1,15 +1,17 @@
 # The JavaScript engine, built from the sources that scripts/setup unpacks
 # into deps/quickjs and patched in the build tree so that a regular
 # expression and the built-ins that loop over lengths stop at the script's
-# time budget, running out of memory cannot free the pending exception, and
-# indexing an object that is not an array reads no unwritten memory. Scripts get no file or OS
+# time budget, running out of memory cannot free the pending exception,
+# indexing an object that is not an array reads no unwritten memory, and the
+# Unicode tables are read without misaligned loads. Scripts get no file or OS
 # access: the engine's libc layer is left out, as is its big-number code.
 set(ZORVA_QJS_SOURCE ${PROJECT_SOURCE_DIR}/deps/quickjs)
 set(ZORVA_QJS_PATCHES
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/regexp-interrupt.patch
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/oom-backtrace.patch
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/fast-array-read.patch
-  ${PROJECT_SOURCE_DIR}/third_party/quickjs/builtin-interrupt.patch)
+  ${PROJECT_SOURCE_DIR}/third_party/quickjs/builtin-interrupt.patch
+  ${PROJECT_SOURCE_DIR}/third_party/quickjs/unaligned-table-read.patch)
 if(NOT EXISTS ${ZORVA_QJS_SOURCE}/quickjs.c)
   message(FATAL_ERROR "deps/quickjs is missing: run scripts/fetch-js-engine (it fetches the JavaScript engine's source with npm; scripts/setup runs it too)")
 endif()

@@ -12,13 +12,13 @@
  *
  * A packet is found by name in any ASCII case, after the first ":" of the
  * stored name ("xfa:datasets" answers to "datasets"); the first match wins.
- * The field exports work on the XML of two packets, parsed afresh on every
- * call: field values are the leaves under "data" of the datasets packet
- * (the first leaf of a name wins), field properties sit on the template's
- * "field" element of that name attribute. A change writes the whole packet
- * back in compact form: no XML declaration, comments or whitespace between
- * elements. A name that matches nothing is an answer (an empty text, -1 or
- * 0), not a failure.
+ * The field exports work on the XML of two packets, each parsed once and
+ * kept until a packet is added, replaced or deleted: field values are the
+ * leaves under "data" of the datasets packet (the first leaf of a name
+ * wins), field properties sit on the template's "field" element of that
+ * name attribute. A change writes the whole packet back in compact form: no
+ * XML declaration, comments or whitespace between elements. A name that
+ * matches nothing is an answer (an empty text, -1 or 0), not a failure.
  *
  * Text: packets hold UTF-8. A forms take and return Windows-1252 (a
  * character it cannot hold comes back as "?"); W forms take and return

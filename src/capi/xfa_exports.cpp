@@ -98,7 +98,7 @@ const C* FieldName(void* pdf, int32_t index, const char* exportName) {
     return WithDoc(
         pdf, static_cast<const C*>(nullptr),
         [&](TRuzuvAduDoc& doc) {
-            const std::vector<std::string> names = XfaFieldList(doc);
+            const std::vector<std::string>& names = XfaFieldList(doc);
             const bool inside = index >= 0 && static_cast<size_t>(index) < names.size();
             return TextResult<C>(doc, inside ? names[static_cast<size_t>(index)] : std::string());
         },
@@ -111,7 +111,7 @@ const C* FieldNames(void* pdf, const char* exportName) {
         pdf, static_cast<const C*>(nullptr),
         [&](TRuzuvAduDoc& doc) {
             std::string joined;
-            const std::vector<std::string> names = XfaFieldList(doc);
+            const std::vector<std::string>& names = XfaFieldList(doc);
             for (size_t i = 0; i < names.size(); ++i) joined += (i ? "\n" : "") + names[i];
             return TextResult<C>(doc, joined);
         },

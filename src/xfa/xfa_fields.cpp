@@ -1,12 +1,15 @@
 #include "xfa/xfa_fields.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "document/doc.h"
+#include "document/doc_component.h"
 #include "forms/field_ops.h"
 #include "forms/xfa_packets.h"
 #include "foundation/number_text.h"
@@ -32,20 +35,73 @@ struct ParsedPacket {
     XfaFieldStatus status = XfaFieldStatus::kNoPacket;
     int32_t index = -1;
     std::unique_ptr<XmlNode> root;
+    // The first data leaf or template field of each name, ASCII case folded,
+    // once asked for; changes of values and properties keep it true.
+    bool indexed = false;
+    std::unordered_map<std::string, XmlNode*> byName;
 };
 
-ParsedPacket ParsePacket(TRuzuvAduDoc& doc, std::string_view role) {
-    ParsedPacket parsed;
-    const XfaPackets& packets = doc.Part<XfaPackets>();
-    parsed.index = packets.XfaPacketIndex(role);
-    if (parsed.index < 0) return parsed;
-    parsed.root = XmlParse(packets.List()[static_cast<size_t>(parsed.index)].bytes);
-    parsed.status = parsed.root ? XfaFieldStatus::kDone : XfaFieldStatus::kNotXml;
-    return parsed;
+// The datasets and template packets as last parsed, kept while the packet
+// list is unchanged: a form of many fields would otherwise parse its whole
+// packet again for every field read or written.
+class XfaFieldCache final : public DocComponent {
+public:
+    explicit XfaFieldCache(TRuzuvAduDoc&) {}
+
+    struct Entry {
+        bool valid = false;
+        uint64_t revision = 0;
+        ParsedPacket parsed;
+        bool listed = false;
+        std::vector<std::string> names;  // the field list, once asked for
+    };
+
+    Entry& Get(TRuzuvAduDoc& doc, std::string_view role) {
+        Entry& entry = entries_[role == "datasets" ? 0 : 1];
+        const XfaPackets& packets = doc.Part<XfaPackets>();
+        if (entry.valid && entry.revision == packets.Revision()) return entry;
+        // Reading the list writes out what the old tree still owes it first.
+        const std::vector<XfaPacket>& list = packets.List();
+        entry = Entry();
+        entry.parsed.index = packets.XfaPacketIndex(role);
+        if (entry.parsed.index >= 0) {
+            entry.parsed.root = XmlParse(list[static_cast<size_t>(entry.parsed.index)].bytes);
+            entry.parsed.status = entry.parsed.root ? XfaFieldStatus::kDone : XfaFieldStatus::kNotXml;
+            ++parses_;
+        }
+        entry.valid = true;
+        entry.revision = packets.Revision();
+        return entry;
+    }
+
+    // The changed tree becomes its packet's bytes, written out when they are
+    // next read, so a run of changes serialises the packet once. The tree
+    // stays the parse of those bytes, and the other packet did not change,
+    // so both entries stay.
+    void WriteBack(TRuzuvAduDoc& doc, const Entry& changed) {
+        XfaPackets& packets = doc.Part<XfaPackets>();
+        const uint64_t before = packets.Revision();
+        const XmlNode* root = changed.parsed.root.get();
+        packets.SetXFAStreamDataLater(static_cast<uint32_t>(changed.parsed.index),
+                                      [root] { return XmlSerialize(root); });
+        for (Entry& entry : entries_)
+            if (entry.valid && entry.revision == before) entry.revision = packets.Revision();
+    }
+
+    uint64_t Parses() const { return parses_; }
+
+private:
+    std::array<Entry, 2> entries_;
+    uint64_t parses_ = 0;
+};
+
+ParsedPacket& ParsePacket(TRuzuvAduDoc& doc, std::string_view role) {
+    return doc.Part<XfaFieldCache>().Get(doc, role).parsed;
 }
 
-void WriteBack(TRuzuvAduDoc& doc, const ParsedPacket& parsed) {
-    doc.Part<XfaPackets>().SetXFAStreamData(static_cast<uint32_t>(parsed.index), XmlSerialize(parsed.root.get()));
+void WriteBack(TRuzuvAduDoc& doc, std::string_view role) {
+    XfaFieldCache& cache = doc.Part<XfaFieldCache>();
+    cache.WriteBack(doc, cache.Get(doc, role));
 }
 
 // Where field values start: the root's "data" child, else the root.
@@ -70,22 +126,34 @@ XmlNode* PreOrder(XmlNode* start, Visit&& visit) {
     return nullptr;
 }
 
-// The first leaf whose local name is `name`: an element with child elements
-// never matches by its own name.
-XmlNode* FindLeaf(XmlNode* start, std::string_view name) {
-    return PreOrder(start, [&](const XmlNode& node) {
-        return !node.HasElementChildren() && dstr::SameText(node.LocalName(), name);
-    });
+// The first leaf in document order whose local name is `name`: an element
+// with child elements never matches by its own name.
+XmlNode* FindLeaf(ParsedPacket& parsed, std::string_view name) {
+    if (!parsed.indexed) {
+        parsed.indexed = true;
+        PreOrder(DataStart(*parsed.root), [&](XmlNode& node) {
+            if (!node.HasElementChildren()) parsed.byName.emplace(AnsiLowerCase(node.LocalName()), &node);
+            return false;
+        });
+    }
+    const auto found = parsed.byName.find(AnsiLowerCase(name));
+    return found == parsed.byName.end() ? nullptr : found->second;
 }
 
-// The first "field" element whose name attribute is `name`; only the bare
-// name is compared, dotted paths are not resolved.
-XmlNode* FindField(XmlNode* root, std::string_view name) {
-    return PreOrder(root, [&](const XmlNode& node) {
-        if (!dstr::SameText(node.LocalName(), "field")) return false;
-        std::string value;
-        return node.AttrValue("name", value) && dstr::SameText(value, name);
-    });
+// The first "field" element in document order whose name attribute is
+// `name`; only the bare name is compared, dotted paths are not resolved.
+XmlNode* FindField(ParsedPacket& parsed, std::string_view name) {
+    if (!parsed.indexed) {
+        parsed.indexed = true;
+        PreOrder(parsed.root.get(), [&](XmlNode& node) {
+            std::string value;
+            if (dstr::SameText(node.LocalName(), "field") && node.AttrValue("name", value))
+                parsed.byName.emplace(AnsiLowerCase(value), &node);
+            return false;
+        });
+    }
+    const auto found = parsed.byName.find(AnsiLowerCase(name));
+    return found == parsed.byName.end() ? nullptr : found->second;
 }
 
 // The first child of that local name, or a new empty element of exactly
@@ -112,34 +180,37 @@ const char* XfaFieldReason(XfaFieldStatus status) {
     return "";
 }
 
-std::vector<std::string> XfaFieldList(TRuzuvAduDoc& doc) {
-    std::vector<std::string> names;
-    ParsedPacket parsed = ParsePacket(doc, "datasets");
-    if (!parsed.root) return names;
-    PreOrder(DataStart(*parsed.root), [&](const XmlNode& node) {
-        if (!node.HasElementChildren()) names.emplace_back(node.LocalName());
+const std::vector<std::string>& XfaFieldList(TRuzuvAduDoc& doc) {
+    XfaFieldCache::Entry& entry = doc.Part<XfaFieldCache>().Get(doc, "datasets");
+    if (entry.listed) return entry.names;
+    entry.listed = true;
+    if (!entry.parsed.root) return entry.names;
+    PreOrder(DataStart(*entry.parsed.root), [&](const XmlNode& node) {
+        if (!node.HasElementChildren()) entry.names.emplace_back(node.LocalName());
         return false;
     });
-    return names;
+    return entry.names;
 }
+
+uint64_t XfaFieldPacketParses(TRuzuvAduDoc& doc) { return doc.Part<XfaFieldCache>().Parses(); }
 
 XfaFieldStatus XfaGetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::string& value) {
     value.clear();
-    ParsedPacket parsed = ParsePacket(doc, "datasets");
+    ParsedPacket& parsed = ParsePacket(doc, "datasets");
     if (!parsed.root) return parsed.status;
-    const XmlNode* leaf = FindLeaf(DataStart(*parsed.root), name);
+    const XmlNode* leaf = FindLeaf(parsed, name);
     if (!leaf) return XfaFieldStatus::kNoField;
     value = leaf->text;
     return XfaFieldStatus::kDone;
 }
 
 XfaFieldStatus XfaSetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::string_view value) {
-    ParsedPacket parsed = ParsePacket(doc, "datasets");
+    ParsedPacket& parsed = ParsePacket(doc, "datasets");
     if (!parsed.root) return parsed.status;
-    XmlNode* leaf = FindLeaf(DataStart(*parsed.root), name);
+    XmlNode* leaf = FindLeaf(parsed, name);
     if (!leaf) return XfaFieldStatus::kNoField;
     leaf->text.assign(value);
-    WriteBack(doc, parsed);
+    WriteBack(doc, "datasets");
     // The AcroForm twin follows when there is one; its refusal (a button of
     // that name, say) does not undo the packet.
     FieldNameQuery query = FieldNameQueryW(u16_from_utf8(name));
@@ -153,9 +224,9 @@ XfaFieldStatus XfaSetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::s
 XfaFieldStatus XfaGetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::string_view prop, std::string& value) {
     value.clear();
     const Prop which = PropOf(prop);
-    ParsedPacket parsed = ParsePacket(doc, "template");
+    ParsedPacket& parsed = ParsePacket(doc, "template");
     if (!parsed.root) return parsed.status;
-    const XmlNode* field = FindField(parsed.root.get(), name);
+    const XmlNode* field = FindField(parsed, name);
     if (!field) return XfaFieldStatus::kNoField;
     if (which == Prop::kUnknown) return XfaFieldStatus::kUnknownProp;
     if (which == Prop::kAccess) {
@@ -177,9 +248,9 @@ XfaFieldStatus XfaGetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::st
 XfaFieldStatus XfaSetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::string_view prop,
                                std::string_view value) {
     const Prop which = PropOf(prop);
-    ParsedPacket parsed = ParsePacket(doc, "template");
+    ParsedPacket& parsed = ParsePacket(doc, "template");
     if (!parsed.root) return parsed.status;
-    XmlNode* field = FindField(parsed.root.get(), name);
+    XmlNode* field = FindField(parsed, name);
     if (!field) return XfaFieldStatus::kNoField;
     switch (which) {
         case Prop::kUnknown: return XfaFieldStatus::kUnknownProp;
@@ -190,7 +261,7 @@ XfaFieldStatus XfaSetFieldProp(TRuzuvAduDoc& doc, std::string_view name, std::st
             EnsureChild(EnsureChild(EnsureChild(*field, "border"), "edge"), "color").SetAttr("value", value);
             break;
     }
-    WriteBack(doc, parsed);
+    WriteBack(doc, "template");
     return XfaFieldStatus::kDone;
 }
 

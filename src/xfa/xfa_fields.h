@@ -2,9 +2,10 @@
 
 // XFA field values and properties, read and changed straight in the packet
 // XML without running the form: values are the leaves under "data" of the
-// datasets packet, properties sit on the template's "field" elements. Every
-// call parses its packet afresh and a change writes the whole tree back, so
-// nothing here is cached. Text is UTF-8, as the packets are.
+// datasets packet, properties sit on the template's "field" elements. A
+// packet is parsed once and kept until the packet list changes; a change
+// becomes the packet's bytes, the whole tree written out when they are next
+// read. Text is UTF-8, as the packets are.
 
 #include <cstdint>
 #include <string>
@@ -29,8 +30,12 @@ enum class XfaFieldStatus {
 const char* XfaFieldReason(XfaFieldStatus status);
 
 // Local names of the leaves under "data" of the datasets packet (the root
-// when it has no "data" child), in document order, repeats kept.
-std::vector<std::string> XfaFieldList(TRuzuvAduDoc& doc);
+// when it has no "data" child), in document order, repeats kept. Valid
+// until the next field call on the document.
+const std::vector<std::string>& XfaFieldList(TRuzuvAduDoc& doc);
+// How many times the field calls parsed a packet, for checking that they
+// parse each version once.
+uint64_t XfaFieldPacketParses(TRuzuvAduDoc& doc);
 
 // The text of the first leaf of that name (any ASCII case); empty unless done.
 XfaFieldStatus XfaGetFieldValue(TRuzuvAduDoc& doc, std::string_view name, std::string& value);

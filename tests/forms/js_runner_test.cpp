@@ -203,6 +203,28 @@ TEST(JsRunner, LimitsEndTheRunCleanly) {
     }
 }
 
+// Names with letters past ASCII go through the engine's Unicode tables,
+// whose 3-byte entries a sanitizer build once stopped on.
+TEST(JsRunner, NamesWithLettersPastAsciiRun) {
+    struct {
+        const char* script;
+        const char* result;
+    } const cases[] = {
+        {"var a\\u4e00 = 1; a\\u4e00 + 1", "2"},  // the escape of the same name
+        {"var a\xe4\xb8\x80 = 1; a\xe4\xb8\x80 + 1", "2"},
+        {"var \xc3\xa9t\xc3\xa9 = 3; \xc3\xa9t\xc3\xa9 * 2", "6"},
+        {"var x\xcc\x81 = 4; x\xcc\x81", "4"},  // a combining accent continues a name
+        {"var \xce\xb1\xce\xb2\xce\xb3 = 'ok'; \xce\xb1\xce\xb2\xce\xb3", "ok"},
+        {"var a\xe2\x82\xac = 1",
+         "JSERROR: SyntaxError: unexpected character"},  // the euro sign is no letter
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Doc doc;
+        EXPECT_EQ(Text(pdfExecuteJavaScriptA(doc.h, c.script, "{}")), c.result);
+    }
+}
+
 // Where exactly the limit falls decides which allocation fails: inside
 // the stack trace of an error being thrown, a failure once freed that error
 // and wrote into it. Sweep the limit in small steps over a small runtime so

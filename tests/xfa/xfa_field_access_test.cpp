@@ -332,4 +332,100 @@ TEST(XfaFieldAccess, DeepPacketAtTheReadersLimit) {
     EXPECT_EQ(Text(pdfGetXFAFormFieldValueA(f.h, "leaf")), "w");
 }
 
+// A form of many fields: every version of a packet is parsed once however
+// many fields are read or written, and a packet replaced from outside is
+// read afresh.
+TEST(XfaFieldAccess, EachVersionOfAPacketIsParsedOnce) {
+    constexpr int kFields = 2000;
+    std::string datasets =
+        "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1>";
+    std::string templ =
+        "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\">";
+    for (int i = 0; i < kFields; ++i) {
+        const std::string n = std::to_string(i);
+        datasets += "<f" + n + ">v" + n + "</f" + n + ">";
+        templ += "<field name=\"f" + n + "\"><border><edge thickness=\"" + n + "pt\"/></border></field>";
+    }
+    datasets += "</form1></xfa:data></xfa:datasets>";
+    templ += "</subform></template>";
+    PdfHandle pdf(Start::kDocument);
+    ASSERT_EQ(pdfCreateXFAStreamA(pdf.h, "template", templ.data(), static_cast<uint32_t>(templ.size())), 0);
+    ASSERT_EQ(pdfCreateXFAStreamA(pdf.h, "datasets", datasets.data(), static_cast<uint32_t>(datasets.size())),
+              1);
+    zorva::TRuzuvAduDoc& doc = testsupport::DocOf(pdf.h);
+    const uint64_t start = zorva::XfaFieldPacketParses(doc);
+
+    ASSERT_EQ(pdfGetXFAFormFieldCount(pdf.h), kFields);
+    for (int i = 0; i < kFields; ++i) {
+        const std::string name = Text(pdfGetXFAFormFieldNameA(pdf.h, i));
+        ASSERT_EQ(name, "f" + std::to_string(i));
+        ASSERT_EQ(Text(pdfGetXFAFormFieldValueA(pdf.h, name.c_str())), "v" + std::to_string(i));
+        ASSERT_EQ(pdfSetXFAFormFieldValueA(pdf.h, name.c_str(), ("new" + std::to_string(i)).c_str()), 1);
+        ASSERT_EQ(Text(pdfGetXFAFormFieldValueA(pdf.h, name.c_str())), "new" + std::to_string(i));
+    }
+    EXPECT_EQ(zorva::XfaFieldPacketParses(doc) - start, 1u) << "the datasets packet, once";
+
+    for (int i = 0; i < kFields; ++i) {
+        const std::string name = "F" + std::to_string(i);
+        ASSERT_EQ(pdfGetXFAFormFieldBorderWidthA(pdf.h, name.c_str()), i);
+        ASSERT_EQ(pdfSetXFAFormFieldAccessA(pdf.h, name.c_str(), "readOnly"), 1);
+        ASSERT_EQ(Text(pdfGetXFAFormFieldAccessA(pdf.h, name.c_str())), "readOnly");
+        // A template change keeps the parsed data, and the other way round.
+        ASSERT_EQ(pdfSetXFAFormFieldValueA(pdf.h, name.c_str(), "last"), 1);
+    }
+    EXPECT_EQ(zorva::XfaFieldPacketParses(doc) - start, 2u) << "and the template packet, once";
+
+    // The packets as written hold every change.
+    ZorvaXfaStream s{};
+    ASSERT_EQ(pdfGetXFAStream(pdf.h, 1, &s), -1);
+    EXPECT_EQ(Etree(std::string(s.data, s.dataLength), "sum(1 for e in root.iter() if e.text == 'last')"),
+              std::to_string(kFields));
+    ASSERT_EQ(pdfGetXFAStream(pdf.h, 0, &s), -1);
+    EXPECT_EQ(Etree(std::string(s.data, s.dataLength),
+                    "sum(1 for e in root.iter(T + 'field') if e.get('access') == "
+                    "'readOnly')"),
+              std::to_string(kFields));
+
+    // Packets changed from outside: replaced bytes, the list emptied and
+    // filled again.
+    const std::string other = "<datasets><data><g>1</g></data></datasets>";
+    ASSERT_EQ(pdfSetXFAStream(pdf.h, 1, other.data(), static_cast<uint32_t>(other.size())), -1);
+    EXPECT_EQ(Text(pdfGetXFAFormFieldNamesA(pdf.h)), "g");
+    EXPECT_EQ(Text(pdfGetXFAFormFieldValueA(pdf.h, "f1")), "");
+    EXPECT_EQ(pdfGetXFAFormFieldBorderWidthA(pdf.h, "f7"), 7) << "the template as it was";
+    ASSERT_EQ(pdfSetXFAStream(pdf.h, 0, "<template/>", 11), -1);
+    EXPECT_EQ(pdfGetXFAFormFieldBorderWidthA(pdf.h, "f7"), 0);
+    pdfDeleteXFAForm(pdf.h);
+    EXPECT_EQ(pdfGetXFAFormFieldCount(pdf.h), 0);
+    EXPECT_EQ(Text(pdfGetXFAFormFieldValueA(pdf.h, "g")), "");
+    const std::string again = "<datasets><data><h>2</h></data></datasets>";
+    ASSERT_EQ(pdfCreateXFAStreamA(pdf.h, "datasets", again.data(), static_cast<uint32_t>(again.size())), 0);
+    EXPECT_EQ(Text(pdfGetXFAFormFieldValueA(pdf.h, "h")), "2");
+    EXPECT_EQ(pdfSetXFAFormFieldValueA(pdf.h, "g", "x"), 0);
+}
+
+// Changes not yet written out reach the form as it renders and the saved
+// file's packets.
+TEST(XfaFieldAccess, ChangedPacketsReachTheRenderedForm) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("changed.pdf");
+    {
+        PdfHandle pdf(Start::kDocument, path);
+        const std::string templ =
+            "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"f\" w=\"8.5in\" "
+            "h=\"11in\"><field name=\"a\" x=\"1in\" y=\"1in\" w=\"3in\" h=\"0.5in\"/></subform></template>";
+        const std::string data = "<datasets><data><f><a>before</a></f></data></datasets>";
+        ASSERT_EQ(pdfCreateXFAStreamA(pdf.h, "template", templ.data(), static_cast<uint32_t>(templ.size())),
+                  0);
+        ASSERT_EQ(pdfCreateXFAStreamA(pdf.h, "datasets", data.data(), static_cast<uint32_t>(data.size())), 1);
+        ASSERT_EQ(pdfSetXFAFormFieldValueA(pdf.h, "a", "changed"), 1);
+        ASSERT_EQ(pdfSetXFAFormFieldAccessA(pdf.h, "a", "readOnly"), 1);
+        ASSERT_EQ(pdfRenderXFAForm(pdf.h), 1);
+        ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+    }
+    const std::string text = testsupport::RunTool({"pdftotext", "-layout", path, "-"}).output;
+    EXPECT_NE(text.find("changed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("before"), std::string::npos) << text;
+}
+
 }  // namespace

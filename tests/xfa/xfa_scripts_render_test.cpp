@@ -136,6 +136,29 @@ TEST(XfaScriptsRender, FormCalcCalculateErrorsEndTheRun) {
     }
 }
 
+// A calculate script whose names hold letters past ASCII runs, and the
+// field shows its result.
+TEST(XfaScriptsRender, ScriptNamesWithLettersPastAsciiRun) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("names.pdf");
+    {
+        PdfHandle pdf(Start::kDocument, path);
+        AddPacket(
+            pdf.h, "template",
+            OneFieldForm("<field name=\"a\" x=\"1in\" y=\"1in\" w=\"3in\" h=\"0.5in\"><calculate><script "
+                         "contentType=\"application/x-javascript\">var s\xe4\xb8\x80 = 40; var "
+                         "\xc3\xa9t\xc3\xa9 = 2; 'sum ' + (s\xe4\xb8\x80 + \xc3\xa9t\xc3\xa9)</script>"
+                         "</calculate></field>"));
+        AddPacket(pdf.h, "datasets", "<datasets><data><f><a>unset</a></f></data></datasets>");
+        pdfSetXFAScriptEnabled(pdf.h, 1);
+        ASSERT_EQ(pdfRenderXFAForm(pdf.h), 1);
+        ASSERT_EQ(pdfCloseFile(pdf.h), -1);
+    }
+    const std::string text = RunTool({"pdftotext", "-layout", path, "-"}).output;
+    EXPECT_NE(text.find("sum 42"), std::string::npos) << text;
+    EXPECT_EQ(text.find("unset"), std::string::npos) << text;
+}
+
 // A failing validate script marks the field, but the drawing does not look
 // at the mark: the field shows its value as a passing one does.
 TEST(XfaScriptsRender, FailedValidationKeepsTheValueShown) {
