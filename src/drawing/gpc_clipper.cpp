@@ -10,7 +10,13 @@ namespace zorva {
 namespace {
 
 constexpr double kCloseTolerance = 1e-9;
+// Edges whose cross product is below this share of their lengths
+// product are parallel.
 constexpr double kParallel = 1e-12;
+// Distances, as shares of the pair's extent: what counts as on a boundary,
+// and how far a contour is moved off a boundary it shares.
+constexpr double kBoundaryTolerance = 1e-10;
+constexpr double kNudge = 1e-8;
 constexpr double kEdgeLow = 1e-9;
 constexpr double kEdgeHigh = 0.999999999;
 constexpr int32_t kNone = -1;
@@ -150,21 +156,35 @@ private:
     std::vector<uint32_t> found_;
 };
 
-// Puts node after the vertex node of its edge, behind the crossings of
-// that edge with smaller parameters (a crossing of equal parameter goes
-// first).
-void InsertOnEdge(std::vector<GHNode>& nodes, int32_t vertex, int32_t node) {
-    int32_t at = vertex;
-    for (;;) {
-        const int32_t following = nodes[at].next;
-        if (!nodes[following].intersection || !(nodes[node].alpha > nodes[following].alpha)) break;
-        at = following;
+// Links the crossings of one ring behind the vertex nodes of their edges,
+// each edge's crossings in ascending parameter (on equal parameters the
+// later crossing first). Sorting once keeps edges with many crossings from
+// costing a walk per insertion.
+struct OnEdge {
+    uint32_t edge;
+    double alpha;
+    int32_t node;
+};
+
+void LinkCrossings(std::vector<GHNode>& nodes, size_t base, std::vector<OnEdge>& crossings) {
+    std::sort(crossings.begin(), crossings.end(), [](const OnEdge& l, const OnEdge& r) {
+        if (l.edge != r.edge) return l.edge < r.edge;
+        if (l.alpha != r.alpha) return l.alpha < r.alpha;
+        return l.node > r.node;
+    });
+    for (size_t k = 0; k < crossings.size();) {
+        const int32_t vertex = static_cast<int32_t>(base + crossings[k].edge);
+        const int32_t following = nodes[vertex].next;
+        int32_t at = vertex;
+        for (; k < crossings.size() && static_cast<int32_t>(base + crossings[k].edge) == vertex; ++k) {
+            const int32_t node = crossings[k].node;
+            nodes[at].next = node;
+            nodes[node].prev = at;
+            at = node;
+        }
+        nodes[at].next = following;
+        nodes[following].prev = at;
     }
-    const int32_t following = nodes[at].next;
-    nodes[node].prev = at;
-    nodes[node].next = following;
-    nodes[at].next = node;
-    nodes[following].prev = node;
 }
 
 // Entry marks alternate along the ring from its head; the first crossing
@@ -185,11 +205,67 @@ void Append(std::vector<GpcContour>& out, const GpcContour& c) {
     if (c.size() >= 2) out.push_back(c);
 }
 
-// A pair without crossings: containment of first vertices decides.
-void ClipApart(const GpcContour& a, const GpcContour& b, bool invertA, bool invertB,
+// The larger extent of the two contours' bounds, the scale of the
+// tolerances below; 0 when it is not a finite positive number.
+double ScaleOf(const GpcContour& a, const GpcContour& b) {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const GpcContour* c : {&a, &b})
+        for (const GpcPoint& p : *c) {
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+    const double scale = std::max(maxX - minX, maxY - minY);
+    return std::isfinite(scale) && scale > 0 ? scale : 0;
+}
+
+double SegmentDistance(const GpcPoint& p, const GpcPoint& s0, const GpcPoint& s1) {
+    const double ex = s1.x - s0.x, ey = s1.y - s0.y;
+    const double len2 = ex * ex + ey * ey;
+    double t = len2 > 0 ? ((p.x - s0.x) * ex + (p.y - s0.y) * ey) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (s0.x + t * ex), p.y - (s0.y + t * ey));
+}
+
+bool OnBoundary(const GpcPoint& p, const GpcContour& c, double tolerance) {
+    for (size_t i = 0; i < c.size(); ++i)
+        if (SegmentDistance(p, c[i], c[(i + 1) % c.size()]) <= tolerance) return true;
+    return false;
+}
+
+enum class Where { Inside, Outside, OnBoundary };
+
+// Where contour a lies against b when their boundaries do not cross: the
+// first of some vertices, then edge midpoints, that is off b's boundary
+// decides, so a shared vertex or edge does not. A bounded sample keeps
+// coincident contours from costing n*m.
+Where Locate(const GpcContour& a, const GpcContour& b, double tolerance) {
+    constexpr size_t kSamples = 64;
+    const size_t n = a.size();
+    const size_t step = std::max<size_t>(1, n / kSamples);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < n; i += step) {
+            GpcPoint p = a[i];
+            if (pass == 1) {
+                const GpcPoint& q = a[(i + 1) % n];
+                p = {(p.x + q.x) / 2, (p.y + q.y) / 2};
+            }
+            if (!OnBoundary(p, b, tolerance)) return GpcPointInside(p, b) ? Where::Inside : Where::Outside;
+        }
+    }
+    return Where::OnBoundary;
+}
+
+// A pair without crossings: containment decides; contours whose sampled
+// points all lie on each other's boundary are the same region.
+void ClipApart(const GpcContour& a, const GpcContour& b, bool invertA, bool invertB, double tolerance,
                std::vector<GpcContour>& out) {
-    const bool aInB = GpcPointInside(a[0], b);
-    const bool bInA = !aInB && GpcPointInside(b[0], a);
+    const Where aWhere = Locate(a, b, tolerance);
+    const Where bWhere = aWhere == Where::Inside ? Where::Outside : Locate(b, a, tolerance);
+    const bool aInB =
+        aWhere == Where::Inside || (aWhere == Where::OnBoundary && bWhere == Where::OnBoundary);
+    const bool bInA = !aInB && bWhere == Where::Inside;
     if (!invertA && !invertB) {  // intersection
         if (aInB)
             Append(out, a);
@@ -208,6 +284,97 @@ void ClipApart(const GpcContour& a, const GpcContour& b, bool invertA, bool inve
         Append(out, a);
         if (bInA) Append(out, b);
     }
+}
+
+struct Crossing {
+    uint32_t edgeA, edgeB;
+    double alpha, beta;
+};
+
+// The proper crossings of the edges of a with those of b, in the order of
+// the plain n*m loop; degenerate is set when an edge meets the other ring
+// at or next to a vertex, or runs along one of its edges.
+struct CrossingSearch {
+    std::vector<Crossing> crossings;
+    bool degenerate = false;
+};
+
+bool Parallel(double c, double dx, double dy, double ex, double ey) {
+    return !(std::fabs(c) > kParallel * std::hypot(dx, dy) * std::hypot(ex, ey));
+}
+
+CrossingSearch FindCrossings(const GpcContour& a, const GpcContour& b, double tolerance) {
+    CrossingSearch search;
+    const size_t n = a.size(), m = b.size();
+    const std::vector<EdgeBox> boxesA = EdgeBoxes(a);
+    const std::vector<EdgeBox> boxesB = EdgeBoxes(b);
+    EdgeIndex index(boxesB);
+    constexpr double kNear = 1e-9;
+    for (size_t h = 0; h < n; ++h) {
+        const GpcPoint& a0 = a[h];
+        const GpcPoint& a1 = a[(h + 1) % n];
+        const double dx = a1.x - a0.x, dy = a1.y - a0.y;
+        for (const uint32_t i : index.Candidates(boxesA[h])) {
+            const GpcPoint& b0 = b[i];
+            const GpcPoint& b1 = b[(i + 1) % m];
+            const double ex = b1.x - b0.x, ey = b1.y - b0.y;
+            const double c = dx * ey - dy * ex;
+            if (Parallel(c, dx, dy, ex, ey)) {
+                // Parallel edges never cross; collinear ones that overlap
+                // or meet end to end are a degeneracy.
+                if (SegmentDistance(b0, a0, a1) <= tolerance || SegmentDistance(b1, a0, a1) <= tolerance ||
+                    SegmentDistance(a0, b0, b1) <= tolerance || SegmentDistance(a1, b0, b1) <= tolerance)
+                    search.degenerate = true;
+                continue;
+            }
+            const double wx = b0.x - a0.x, wy = b0.y - a0.y;
+            const double alpha = (wx * ey - wy * ex) / c;
+            const double beta = (wx * dy - wy * dx) / c;
+            if (alpha > kEdgeLow && alpha < kEdgeHigh && beta > kEdgeLow && beta < kEdgeHigh) {
+                search.crossings.push_back({static_cast<uint32_t>(h), i, alpha, beta});
+            } else if (alpha >= -kNear && alpha <= 1 + kNear && beta >= -kNear && beta <= 1 + kNear) {
+                search.degenerate = true;
+            }
+        }
+    }
+    return search;
+}
+
+// b moved inward by about distance at every vertex, so that a boundary it
+// shares with another contour no longer touches it. Empty when b has no
+// orientation.
+GpcContour ShrunkInward(const GpcContour& b, double distance) {
+    double twiceArea = 0;
+    const size_t m = b.size();
+    for (size_t i = 0; i < m; ++i) {
+        const GpcPoint& p = b[i];
+        const GpcPoint& q = b[(i + 1) % m];
+        twiceArea += p.x * q.y - q.x * p.y;
+    }
+    if (!(twiceArea != 0) || !std::isfinite(twiceArea)) return {};
+    const double side = twiceArea > 0 ? 1 : -1;  // inward is left of a counter-clockwise edge
+    auto inwardNormal = [&](const GpcPoint& p, const GpcPoint& q, double& nx, double& ny) {
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        if (!(len > 0)) return false;
+        nx = -side * (q.y - p.y) / len;
+        ny = side * (q.x - p.x) / len;
+        return true;
+    };
+    GpcContour moved(b);
+    for (size_t i = 0; i < m; ++i) {
+        double n1x = 0, n1y = 0, n2x = 0, n2y = 0;
+        const bool has1 = inwardNormal(b[(i + m - 1) % m], b[i], n1x, n1y);
+        const bool has2 = inwardNormal(b[i], b[(i + 1) % m], n2x, n2y);
+        double sx = n1x + n2x, sy = n1y + n2y;
+        double len = std::hypot(sx, sy);
+        if (!(len > 1e-6)) {  // a spike folding back: either side's normal
+            sx = has1 ? n1x : n2x;
+            sy = has1 ? n1y : n2y;
+            len = has1 || has2 ? 1 : 0;
+        }
+        if (len > 0) moved[i] = {b[i].x + distance * sx / len, b[i].y + distance * sy / len};
+    }
+    return moved;
 }
 
 }  // namespace
@@ -246,20 +413,42 @@ bool GpcPointInside(const GpcPoint& p, const GpcContour& contour) {
     return inside;
 }
 
-void GHClipContour(const GpcContour& a, const GpcContour& b, bool invertA, bool invertB,
+void GHClipContour(const GpcContour& a, const GpcContour& given, bool invertA, bool invertB,
                    std::vector<GpcContour>& out) {
-    const size_t n = a.size(), m = b.size();
+    const size_t n = a.size(), m = given.size();
     if (n < 3 || m < 3) {
         // A short contour encloses nothing: a union or difference keeps the
         // other one, an intersection is empty.
         if (!invertA) return;
         if (n >= 3) Append(out, a);
-        if (invertB && m >= 3) Append(out, b);
+        if (invertB && m >= 3) Append(out, given);
         return;
     }
     // Ring A is nodes 0..n-1, ring B n..n+m-1, crossings follow in pairs;
     // links are 32-bit.
     if (n + m > static_cast<size_t>(kMaxNodes)) throw std::length_error("GHClipContour: contours too long");
+    const double scale = ScaleOf(a, given);
+    const double tolerance = kBoundaryTolerance * scale;
+    CrossingSearch search = FindCrossings(a, given, tolerance);
+    // Shared vertices and edges give crossings the alternation of entries
+    // cannot follow: b is moved inward by a hair until none remain, so
+    // boundaries that only touch come apart and ones that run through each
+    // other cross properly. The area moved is of the order of the
+    // perimeter times the distance.
+    GpcContour moved;
+    double distance = kNudge * scale;
+    for (int attempt = 0; search.degenerate && scale > 0 && attempt < 4; ++attempt, distance *= 4) {
+        GpcContour candidate = ShrunkInward(given, distance);
+        if (candidate.empty()) break;
+        CrossingSearch again = FindCrossings(a, candidate, tolerance);
+        moved = std::move(candidate);
+        search = std::move(again);
+    }
+    if (search.crossings.empty()) {
+        ClipApart(a, given, invertA, invertB, tolerance, out);
+        return;
+    }
+    const GpcContour& b = moved.empty() ? given : moved;
     std::vector<GHNode> nodes(n + m);
     auto ring = [&nodes](const GpcContour& c, size_t base) {
         const size_t k = c.size();
@@ -273,48 +462,32 @@ void GHClipContour(const GpcContour& a, const GpcContour& b, bool invertA, bool 
     };
     ring(a, 0);
     ring(b, n);
-
-    const std::vector<EdgeBox> boxesA = EdgeBoxes(a);
-    const std::vector<EdgeBox> boxesB = EdgeBoxes(b);
-    EdgeIndex index(boxesB);
-    bool crossed = false;
-    for (size_t h = 0; h < n; ++h) {
-        const GpcPoint& a0 = a[h];
-        const GpcPoint& a1 = a[(h + 1) % n];
-        const double dx = a1.x - a0.x, dy = a1.y - a0.y;
-        for (const uint32_t i : index.Candidates(boxesA[h])) {
-            const GpcPoint& b0 = b[i];
-            const GpcPoint& b1 = b[(i + 1) % m];
-            const double ex = b1.x - b0.x, ey = b1.y - b0.y;
-            const double c = dx * ey - dy * ex;
-            if (!(std::fabs(c) >= kParallel)) continue;  // parallel, or not a number
-            const double wx = b0.x - a0.x, wy = b0.y - a0.y;
-            const double alpha = (wx * ey - wy * ex) / c;
-            const double beta = (wx * dy - wy * dx) / c;
-            if (!(alpha > kEdgeLow && alpha < kEdgeHigh && beta > kEdgeLow && beta < kEdgeHigh)) continue;
-            if (nodes.size() + 2 > static_cast<size_t>(kMaxNodes))
-                throw std::length_error("GHClipContour: too many crossings");
-            const int32_t na = static_cast<int32_t>(nodes.size());
-            const int32_t nb = na + 1;
-            GHNode node;
-            node.x = a0.x + alpha * dx;
-            node.y = a0.y + alpha * dy;
-            node.intersection = true;
-            node.alpha = alpha;
-            node.neighbour = nb;
-            nodes.push_back(node);
-            node.alpha = beta;
-            node.neighbour = na;
-            nodes.push_back(node);
-            InsertOnEdge(nodes, static_cast<int32_t>(h), na);
-            InsertOnEdge(nodes, static_cast<int32_t>(n + i), nb);
-            crossed = true;
-        }
+    if (search.crossings.size() > (static_cast<size_t>(kMaxNodes) - nodes.size()) / 2)
+        throw std::length_error("GHClipContour: too many crossings");
+    nodes.reserve(nodes.size() + 2 * search.crossings.size());
+    std::vector<OnEdge> onA, onB;
+    onA.reserve(search.crossings.size());
+    onB.reserve(search.crossings.size());
+    for (const Crossing& x : search.crossings) {
+        const GpcPoint& a0 = a[x.edgeA];
+        const GpcPoint& a1 = a[(x.edgeA + 1) % n];
+        const int32_t na = static_cast<int32_t>(nodes.size());
+        const int32_t nb = na + 1;
+        GHNode node;
+        node.x = a0.x + x.alpha * (a1.x - a0.x);
+        node.y = a0.y + x.alpha * (a1.y - a0.y);
+        node.intersection = true;
+        node.alpha = x.alpha;
+        node.neighbour = nb;
+        nodes.push_back(node);
+        node.alpha = x.beta;
+        node.neighbour = na;
+        nodes.push_back(node);
+        onA.push_back({x.edgeA, x.alpha, na});
+        onB.push_back({x.edgeB, x.beta, nb});
     }
-    if (!crossed) {
-        ClipApart(a, b, invertA, invertB, out);
-        return;
-    }
+    LinkCrossings(nodes, 0, onA);
+    LinkCrossings(nodes, n, onB);
     MarkEntries(nodes, 0, GpcPointInside(a[0], b), invertA);
     MarkEntries(nodes, static_cast<int32_t>(n), GpcPointInside(b[0], a), invertB);
 
@@ -347,6 +520,32 @@ void GHClipContour(const GpcContour& a, const GpcContour& b, bool invertA, bool 
         }
         if (complete && piece.size() >= 3) Append(out, piece);
     }
+}
+
+bool GpcCrossesItself(const GpcContour& c) {
+    const size_t n = c.size();
+    if (n < 4) return false;
+    const std::vector<EdgeBox> boxes = EdgeBoxes(c);
+    EdgeIndex index(boxes);
+    for (size_t h = 0; h < n; ++h) {
+        const GpcPoint& a0 = c[h];
+        const GpcPoint& a1 = c[(h + 1) % n];
+        const double dx = a1.x - a0.x, dy = a1.y - a0.y;
+        for (const uint32_t i : index.Candidates(boxes[h])) {
+            // Each pair once; neighbours meet at their shared vertex.
+            if (i <= h + 1 || (h == 0 && i == n - 1)) continue;
+            const GpcPoint& b0 = c[i];
+            const GpcPoint& b1 = c[(i + 1) % n];
+            const double ex = b1.x - b0.x, ey = b1.y - b0.y;
+            const double cross = dx * ey - dy * ex;
+            if (Parallel(cross, dx, dy, ex, ey)) continue;
+            const double wx = b0.x - a0.x, wy = b0.y - a0.y;
+            const double alpha = (wx * ey - wy * ex) / cross;
+            const double beta = (wx * dy - wy * dx) / cross;
+            if (alpha > kEdgeLow && alpha < kEdgeHigh && beta > kEdgeLow && beta < kEdgeHigh) return true;
+        }
+    }
+    return false;
 }
 
 std::vector<GpcContour> GpcClipPolygons(GpcOp op, const std::vector<GpcContour>& subject,

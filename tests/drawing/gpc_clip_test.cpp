@@ -302,10 +302,10 @@ namespace {
 // Inputs the crossing rules cannot make sense of must still come back:
 // no crash, no endless walk, only pieces of at least three points.
 TEST(GpcClipRefusals, AwkwardContoursComeBack) {
-    const double inf = INFINITY, nan = NAN;
-    const Contour bowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
     const Contour spiky = {{0, 0}, {4, 0}, {1, 1}, {4, 2}, {1, 3}, {4, 4}, {0, 4}};
-    const Contour comb = {{0.5, -1}, {0.7, 5}, {1.5, -1}, {1.7, 5}, {2.5, -1}, {2.7, 5}, {3.5, -1}, {3.7, 5}};
+    // A zigzag closed above itself, so that it stays simple.
+    const Contour comb = {{0.5, -1}, {0.7, 5},  {1.5, -1}, {1.7, 5}, {2.5, -1},
+                          {2.7, 5},  {3.5, -1}, {3.7, 5},  {3.7, 6}, {0.5, 6}};
     struct Case {
         const char* name;
         Contour a, b;
@@ -313,11 +313,7 @@ TEST(GpcClipRefusals, AwkwardContoursComeBack) {
         {"identical squares", kA, kA},
         {"vertex on an edge", kA, {{1, 0}, {3, -1}, {3, 1}}},
         {"overlapping collinear edges", kA, {{1, 0}, {3, 0}, {3, 2}, {1, 2}}},
-        {"self-crossing subject", bowTie, kB},
-        {"self-crossing both", bowTie, {{1, -1}, {3, 1}, {1, 1}, {3, -1}}},
         {"many crossings on one edge", spiky, comb},
-        {"not-a-number vertex", {{0, 0}, {nan, 0}, {2, 2}, {0, 2}}, kB},
-        {"infinite vertex", {{0, 0}, {inf, 0}, {2, 2}, {0, 2}}, kB},
         {"huge coordinates", {{-1e308, -1e308}, {1e308, -1e308}, {1e308, 1e308}}, kB},
         {"all vertices in one point", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, kB},
     };
@@ -327,6 +323,37 @@ TEST(GpcClipRefusals, AwkwardContoursComeBack) {
                 Polygon got;
                 EXPECT_EQ(Clip(op, {swapped ? c.b : c.a}, {swapped ? c.a : c.b}, got), 0) << c.name;
                 for (const Contour& piece : got) EXPECT_GE(piece.size(), 3u) << c.name << ", op " << op;
+            }
+        }
+    }
+}
+
+// Coordinates that are not numbers and contours that cross themselves are
+// refused whichever side they are on, with an empty result.
+TEST(GpcClipRefusals, NonFiniteAndSelfCrossingContoursAreRefused) {
+    const double inf = INFINITY, nan = NAN;
+    const Contour bowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
+    const Contour zigzag = {{0.5, -1}, {0.7, 5}, {1.5, -1}, {1.7, 5}, {2.5, -1}, {2.7, 5}, {3.5, -1}, {3.7, 5}};
+    struct Case {
+        const char* name;
+        Contour bad;
+    } cases[] = {
+        {"self-crossing bow tie", bowTie},
+        {"self-crossing zigzag", zigzag},
+        {"not-a-number x", {{0, 0}, {nan, 0}, {2, 2}, {0, 2}}},
+        {"not-a-number y", {{0, 0}, {2, 0}, {2, nan}, {0, 2}}},
+        {"infinite x", {{0, 0}, {inf, 0}, {2, 2}, {0, 2}}},
+        {"minus infinite y", {{0, 0}, {2, 0}, {2, 2}, {0, -inf}}},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t op : {ZORVA_GPC_DIFF, ZORVA_GPC_INT, ZORVA_GPC_XOR, ZORVA_GPC_UNION}) {
+            for (const bool badSubject : {true, false}) {
+                HostPolygon s(badSubject ? Polygon{c.bad} : Polygon{kB}),
+                    k(badSubject ? Polygon{kB} : Polygon{kA, c.bad}), result;
+                EXPECT_EQ(gpcClipPoly(nullptr, op, &s.poly, &k.poly, &result.poly), -1)
+                    << c.name << ", op " << op << (badSubject ? ", subject" : ", clip");
+                EXPECT_EQ(result.poly.numContours, 0) << c.name;
+                EXPECT_EQ(result.poly.contours, nullptr) << c.name;
             }
         }
     }
