@@ -440,6 +440,14 @@ void GHClipContour(const GpcContour& a, const GpcContour& given, bool invertA, b
     for (int attempt = 0; search.degenerate && scale > 0 && attempt < 4; ++attempt, distance *= 4) {
         GpcContour candidate = ShrunkInward(given, distance);
         if (candidate.empty()) break;
+        // A vertex moved along the edge it lies on would stay there: a
+        // shift of half the distance in a direction unlike the contours'
+        // edges takes it off, and every edge still moves inward.
+        const double turn = 0.7 + 1.9 * attempt;
+        for (GpcPoint& p : candidate) {
+            p.x += 0.5 * distance * std::cos(turn);
+            p.y += 0.5 * distance * std::sin(turn);
+        }
         CrossingSearch again = FindCrossings(a, candidate, tolerance);
         moved = std::move(candidate);
         search = std::move(again);
