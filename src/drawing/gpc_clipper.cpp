@@ -56,9 +56,10 @@ bool BoxesApart(const EdgeBox& a, const EdgeBox& b) {
 }
 
 // Candidate edges of B for each edge of A, each list in ascending order,
-// so the crossings are met in the order of the plain n*m loop. A uniform
-// grid over B's edges keeps large pairs from testing every edge with
-// every other.
+// so the crossings are met in the order of the plain n*m loop. Edges are
+// bucketed in cells about twice the size of a typical edge, kept as sorted
+// (cell, edge) pairs: a grid sized by the edge count alone puts many edges
+// of a long boundary in each cell, which grows faster than the count.
 class EdgeIndex {
 public:
     EdgeIndex(const std::vector<EdgeBox>& boxes) : boxes_(boxes) {
@@ -66,7 +67,9 @@ public:
         if (m < kGridFrom) return;
         minX_ = minY_ = INFINITY;
         double maxX = -INFINITY, maxY = -INFINITY;
-        for (const EdgeBox& b : boxes) {
+        std::vector<double> sizes(m);
+        for (size_t i = 0; i < m; ++i) {
+            const EdgeBox& b = boxes[i];
             if (!(std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) &&
                   std::isfinite(b.maxY)))
                 return;  // the plain loop copes with anything
@@ -74,31 +77,31 @@ public:
             minY_ = std::min(minY_, b.minY);
             maxX = std::max(maxX, b.maxX);
             maxY = std::max(maxY, b.maxY);
+            sizes[i] = std::max(b.maxX - b.minX, b.maxY - b.minY);
         }
-        const double width = maxX - minX_, height = maxY - minY_;
-        if (!(width > 0 && height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
-        side_ = static_cast<int32_t>(std::clamp(std::sqrt(static_cast<double>(m)), 1.0, 1024.0));
-        cellW_ = width / side_;
-        cellH_ = height / side_;
-        // Bucketed in two passes: counts, then edges, in ascending order.
-        std::vector<uint32_t> counts(static_cast<size_t>(side_) * side_ + 1, 0);
-        size_t entries = 0;
-        for (const EdgeBox& b : boxes) {
-            const Span s = SpanOf(b);
-            for (int32_t cy = s.y0; cy <= s.y1; ++cy)
-                for (int32_t cx = s.x0; cx <= s.x1; ++cx) ++counts[static_cast<size_t>(cy) * side_ + cx];
-            entries += static_cast<size_t>(s.x1 - s.x0 + 1) * static_cast<size_t>(s.y1 - s.y0 + 1);
-            if (entries > 64 * m) return;  // long edges everywhere: the grid would not pay
-        }
-        start_.assign(counts.size(), 0);
-        for (size_t c = 1; c < counts.size(); ++c) start_[c] = start_[c - 1] + counts[c - 1];
-        cells_.resize(entries);
-        std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+        const double extent = std::max(maxX - minX_, maxY - minY_);
+        if (!(extent > 0) || !std::isfinite(extent)) return;
+        std::nth_element(sizes.begin(), sizes.begin() + m / 2, sizes.end());
+        // Cell indices stay well inside 31 bits.
+        cell_ = std::max(2 * sizes[m / 2], extent / static_cast<double>(1 << 28));
+        std::vector<std::pair<uint64_t, uint32_t>> entries;
+        entries.reserve(m + m / 2);
         for (size_t i = 0; i < m; ++i) {
-            const Span s = SpanOf(boxes[i]);
-            for (int32_t cy = s.y0; cy <= s.y1; ++cy)
-                for (int32_t cx = s.x0; cx <= s.x1; ++cx)
-                    cells_[fill[static_cast<size_t>(cy) * side_ + cx]++] = static_cast<uint32_t>(i);
+            const Span sp = SpanOf(boxes[i]);
+            if (sp.Cells() > kLongEdge) {
+                long_.push_back(static_cast<uint32_t>(i));
+                continue;
+            }
+            for (uint64_t cy = sp.y0; cy <= sp.y1; ++cy)
+                for (uint64_t cx = sp.x0; cx <= sp.x1; ++cx)
+                    entries.emplace_back(cy << 32 | cx, static_cast<uint32_t>(i));
+        }
+        std::sort(entries.begin(), entries.end());
+        keys_.resize(entries.size());
+        cells_.resize(entries.size());
+        for (size_t k = 0; k < entries.size(); ++k) {
+            keys_[k] = entries[k].first;
+            cells_[k] = entries[k].second;
         }
         seen_.assign(m, 0);
         gridded_ = true;
@@ -107,50 +110,54 @@ public:
     // The edges of B whose bounds meet box, ascending.
     const std::vector<uint32_t>& Candidates(const EdgeBox& box) {
         found_.clear();
-        if (!gridded_) {
+        const Span sp = gridded_ ? SpanOf(box) : Span{};
+        if (!gridded_ || sp.Cells() > std::max<uint64_t>(kLongEdge, boxes_.size() / 4)) {
             for (size_t i = 0; i < boxes_.size(); ++i)
                 if (!BoxesApart(box, boxes_[i])) found_.push_back(static_cast<uint32_t>(i));
             return found_;
         }
-        if (!(box.maxX >= minX_ && box.maxY >= minY_)) return found_;
-        const Span s = SpanOf(box);
         ++stamp_;
-        for (int32_t cy = s.y0; cy <= s.y1; ++cy) {
-            for (int32_t cx = s.x0; cx <= s.x1; ++cx) {
-                const size_t cell = static_cast<size_t>(cy) * side_ + cx;
-                for (uint32_t k = start_[cell]; k < start_[cell + 1]; ++k) {
-                    const uint32_t i = cells_[k];
+        for (uint64_t cy = sp.y0; cy <= sp.y1; ++cy) {
+            for (uint64_t cx = sp.x0; cx <= sp.x1; ++cx) {
+                const uint64_t key = cy << 32 | cx;
+                for (auto k = std::lower_bound(keys_.begin(), keys_.end(), key);
+                     k != keys_.end() && *k == key; ++k) {
+                    const uint32_t i = cells_[static_cast<size_t>(k - keys_.begin())];
                     if (seen_[i] == stamp_) continue;
                     seen_[i] = stamp_;
                     if (!BoxesApart(box, boxes_[i])) found_.push_back(i);
                 }
             }
         }
+        for (const uint32_t i : long_)
+            if (!BoxesApart(box, boxes_[i])) found_.push_back(i);
         std::sort(found_.begin(), found_.end());
         return found_;
     }
 
 private:
     static constexpr size_t kGridFrom = 64;
+    static constexpr uint64_t kLongEdge = 64;  // cells an edge may fill before it is listed apart
     struct Span {
-        int32_t x0, y0, x1, y1;
+        uint64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        uint64_t Cells() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
     };
 
-    int32_t CellOf(double v, double origin, double cell) const {
-        const double at = std::floor((v - origin) / cell);
+    uint64_t CellOf(double v, double origin) const {
+        const double at = std::floor((v - origin) / cell_);
         if (!(at > 0)) return 0;  // also NaN
-        return at >= side_ - 1 ? side_ - 1 : static_cast<int32_t>(at);
+        return at >= kLastCell ? static_cast<uint64_t>(kLastCell) : static_cast<uint64_t>(at);
     }
     Span SpanOf(const EdgeBox& b) const {
-        return {CellOf(b.minX, minX_, cellW_), CellOf(b.minY, minY_, cellH_), CellOf(b.maxX, minX_, cellW_),
-                CellOf(b.maxY, minY_, cellH_)};
+        return {CellOf(b.minX, minX_), CellOf(b.minY, minY_), CellOf(b.maxX, minX_), CellOf(b.maxY, minY_)};
     }
+    static constexpr double kLastCell = static_cast<double>(1u << 30);
 
     const std::vector<EdgeBox>& boxes_;
     bool gridded_ = false;
-    double minX_ = 0, minY_ = 0, cellW_ = 1, cellH_ = 1;
-    int32_t side_ = 1;
-    std::vector<uint32_t> start_, cells_;
+    double minX_ = 0, minY_ = 0, cell_ = 1;
+    std::vector<uint64_t> keys_;
+    std::vector<uint32_t> cells_, long_;
     std::vector<uint32_t> seen_;
     uint32_t stamp_ = 0;
     std::vector<uint32_t> found_;
