@@ -96,7 +96,11 @@ public:
                 for (uint64_t cx = sp.x0; cx <= sp.x1; ++cx)
                     entries.emplace_back(cy << 32 | cx, static_cast<uint32_t>(i));
         }
-        std::sort(entries.begin(), entries.end());
+        // Entries come in edge order; a stable sort by cell keeps each
+        // cell's edges ascending, and merging does not degrade on the long
+        // runs of one cell that a boundary gives.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& l, const auto& r) { return l.first < r.first; });
         keys_.resize(entries.size());
         cells_.resize(entries.size());
         for (size_t k = 0; k < entries.size(); ++k) {
@@ -307,7 +311,7 @@ struct CrossingSearch {
 };
 
 bool Parallel(double c, double dx, double dy, double ex, double ey) {
-    return !(std::fabs(c) > kParallel * std::hypot(dx, dy) * std::hypot(ex, ey));
+    return !(c * c > kParallel * kParallel * (dx * dx + dy * dy) * (ex * ex + ey * ey));
 }
 
 CrossingSearch FindCrossings(const GpcContour& a, const GpcContour& b, double tolerance) {

@@ -433,12 +433,18 @@ TEST(GpcClipRefusals, NonFiniteAndSelfCrossingContoursAreRefused) {
     const double inf = INFINITY, nan = NAN;
     const Contour bowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
     const Contour zigzag = {{0.5, -1}, {0.7, 5}, {1.5, -1}, {1.7, 5}, {2.5, -1}, {2.7, 5}, {3.5, -1}, {3.7, 5}};
+    // Random points in order: a contour that crosses itself everywhere,
+    // whose pieces once grew with the square of its size.
+    Lcg rng{77};
+    Contour scribble;
+    for (int i = 0; i < 2000; ++i) scribble.push_back({4 * rng.Next() - 1, 4 * rng.Next() - 1});
     struct Case {
         const char* name;
         Contour bad;
     } cases[] = {
         {"self-crossing bow tie", bowTie},
         {"self-crossing zigzag", zigzag},
+        {"2,000 random points", scribble},
         {"not-a-number x", {{0, 0}, {nan, 0}, {2, 2}, {0, 2}}},
         {"not-a-number y", {{0, 0}, {2, 0}, {2, nan}, {0, 2}}},
         {"infinite x", {{0, 0}, {inf, 0}, {2, 2}, {0, 2}}},
