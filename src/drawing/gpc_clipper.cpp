@@ -274,8 +274,7 @@ void ClipApart(const GpcContour& a, const GpcContour& b, bool invertA, bool inve
                std::vector<GpcContour>& out) {
     const Where aWhere = Locate(a, b, tolerance);
     const Where bWhere = aWhere == Where::Inside ? Where::Outside : Locate(b, a, tolerance);
-    const bool aInB =
-        aWhere == Where::Inside || (aWhere == Where::OnBoundary && bWhere == Where::OnBoundary);
+    const bool aInB = aWhere == Where::Inside || (aWhere == Where::OnBoundary && bWhere == Where::OnBoundary);
     const bool bInA = !aInB && bWhere == Where::Inside;
     if (!invertA && !invertB) {  // intersection
         if (aInB)

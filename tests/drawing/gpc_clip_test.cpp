@@ -315,7 +315,8 @@ TEST(GpcClipAreas, DegeneratePairsMatchShapely) {
                     for (const ZorvaGpcVertex& v : piece) lines << " " << v.x << " " << v.y;
                 }
                 lines << "\n";
-                labels.push_back(std::string(c.name) + ", op " + std::to_string(op) + (swapped ? ", swapped" : ""));
+                labels.push_back(std::string(c.name) + ", op " + std::to_string(op) +
+                                 (swapped ? ", swapped" : ""));
                 scales.push_back(c.a.size() == 6 ? 6495.0 : 4.0);  // the hexagon's or the square's area
             }
         }
@@ -432,7 +433,8 @@ TEST(GpcClipRefusals, AwkwardContoursComeBack) {
 TEST(GpcClipRefusals, NonFiniteAndSelfCrossingContoursAreRefused) {
     const double inf = INFINITY, nan = NAN;
     const Contour bowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
-    const Contour zigzag = {{0.5, -1}, {0.7, 5}, {1.5, -1}, {1.7, 5}, {2.5, -1}, {2.7, 5}, {3.5, -1}, {3.7, 5}};
+    const Contour zigzag = {{0.5, -1}, {0.7, 5}, {1.5, -1}, {1.7, 5},
+                            {2.5, -1}, {2.7, 5}, {3.5, -1}, {3.7, 5}};
     // Random points in order: a contour that crosses itself everywhere,
     // whose pieces once grew with the square of its size.
     Lcg rng{77};
