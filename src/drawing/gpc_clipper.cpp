@@ -57,7 +57,7 @@ bool BoxesApart(const EdgeBox& a, const EdgeBox& b) {
 
 // Candidate edges of B for each edge of A, each list in ascending order,
 // so the crossings are met in the order of the plain n*m loop. Edges are
-// bucketed in cells about twice the size of a typical edge, kept as sorted
+// bucketed in cells some eight times a typical edge, kept as sorted
 // (cell, edge) pairs: a grid sized by the edge count alone puts many edges
 // of a long boundary in each cell, which grows faster than the count.
 class EdgeIndex {
@@ -83,7 +83,7 @@ public:
         if (!(extent > 0) || !std::isfinite(extent)) return;
         std::nth_element(sizes.begin(), sizes.begin() + m / 2, sizes.end());
         // Cell indices stay well inside 31 bits.
-        cell_ = std::max(2 * sizes[m / 2], extent / static_cast<double>(1 << 28));
+        cell_ = std::max(8 * sizes[m / 2], extent / static_cast<double>(1 << 28));
         std::vector<std::pair<uint64_t, uint32_t>> entries;
         entries.reserve(m + m / 2);
         for (size_t i = 0; i < m; ++i) {
