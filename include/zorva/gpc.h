@@ -9,6 +9,15 @@
  * their union. A contour's last vertex is dropped when it repeats the first
  * within 1e-9 in x and y.
  *
+ * Contours must be simple: one that crosses itself, or a coordinate that
+ * is not finite, is refused. Contours may share vertices and edges, run
+ * along each other or be the same ring: the result covers the region the
+ * operation gives. To part such a pair the clip contour is moved inward by
+ * about 1e-8 of the pair's extent before the crossings are found, so
+ * crossing pieces of such a pair may carry points moved that much; pairs
+ * that only touch or coincide come out as given (identical contours give
+ * the contour for union and intersection, nothing for a difference).
+ *
  * Results: gpcAddVertex and gpcClipPoly return 0 for success and -1 for
  * failure. The clipper keeps no document and raises no message.
  *
@@ -80,13 +89,19 @@ ZORVA_API int32_t gpcAddVertex(void* gpc, ZorvaGpcPolygon* polygon, const ZorvaG
    null), when a polygon pointer is null, memory runs out, or a contour
    the clip reads has a negative vertex count or a positive one with a
    null vertex pointer (or its polygon a positive contour count with a
-   null contour pointer).
+   null contour pointer), a coordinate of a contour it reads is not finite
+   (NaN or infinite), or a contour crosses itself (two edges that are not
+   neighbours cross between their ends; touching at a vertex is allowed).
+   The refusal is the bound on such input: the clipper's walk cannot make
+   sense of a self-crossing contour, whose pieces against another contour
+   grow with the square of its vertex count.
    - A pair of contours that cross gives the pieces the traversal of the
      two rings finds, each closed by repeating its first vertex; a pair
      that does not cross gives the contours themselves (without a closing
      repeat) as containment decides: B inside A gives A and then B for
      a difference, nothing marking B as a hole. Touching at an edge or a
-     corner only is not a crossing.
+     corner only is not a crossing: squares sharing an edge give both
+     squares for a union.
    - A contour of fewer than three vertices (after dropping a closing
      repeat) encloses nothing, so a pair with one keeps its other, valid
      contour where the operation keeps its area: union and exclusive-or

@@ -1,6 +1,7 @@
 // Polygon clipping (gpc*): the host's contour records read into the
 // clipper's lists and its results written back as calloc'd records.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +30,10 @@ namespace {
 constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = -1;
 
-// The normalised contours of a polygon; false for a negative vertex count
-// or a count whose array is missing.
+// The normalised contours of a polygon; false for a negative vertex count,
+// a count whose array is missing, a coordinate that is not finite, or a
+// contour that crosses itself (the clipper's walk needs simple contours,
+// and the crossing search over such contours has no useful bound).
 bool ReadContours(const ZorvaGpcPolygon& polygon, std::vector<GpcContour>& out) {
     if (polygon.numContours <= 0) return true;
     if (!polygon.contours) return false;
@@ -40,8 +43,13 @@ bool ReadContours(const ZorvaGpcPolygon& polygon, std::vector<GpcContour>& out) 
         if (contour.numVertices < 0) return false;
         if (contour.numVertices > 0 && !contour.vertices) return false;
         GpcContour& points = out.emplace_back(static_cast<size_t>(contour.numVertices));
-        for (size_t v = 0; v < points.size(); ++v) points[v] = {contour.vertices[v].x, contour.vertices[v].y};
+        for (size_t v = 0; v < points.size(); ++v) {
+            const ZorvaGpcVertex& vertex = contour.vertices[v];
+            if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) return false;
+            points[v] = {vertex.x, vertex.y};
+        }
         NormaliseContour(points);
+        if (GpcCrossesItself(points)) return false;
     }
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The polygon clipper: contour pairs clipped with the Greiner-Hormann
-// method, one pair at a time, with no merging between pairs.
+// method, one pair at a time, with no merging between pairs. Contours are
+// simple polygons; a pair whose boundaries share vertices or edges is
+// clipped with the clip contour moved inward by a hair.
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +26,10 @@ void NormaliseContour(GpcContour& contour);
 // Even-odd test of p against the contour; fewer than three vertices
 // enclose nothing.
 bool GpcPointInside(const GpcPoint& p, const GpcContour& contour);
+
+// True when two edges of the contour that are not neighbours cross in
+// their interiors (touching at a vertex is not a crossing).
+bool GpcCrossesItself(const GpcContour& contour);
 
 // Appends to out the pieces of a op b for two normalised contours: the
 // inversion flags pick the operation (false, false intersection; true,

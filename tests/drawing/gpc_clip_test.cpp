@@ -166,7 +166,8 @@ Contour Star(Lcg& rng, int vertices, double cx, double cy) {
 }
 
 // For each line "op subject | clip | piece | piece ...": the area of
-// shapely's result and the even-odd area of the pieces.
+// shapely's result, the even-odd area of the pieces, the number of pieces
+// that are not valid rings, and the area where the two regions differ.
 constexpr const char* kAreaScript = R"(
 import sys
 from functools import reduce
@@ -178,11 +179,11 @@ for line in open(sys.argv[1]):
     parts = line.rstrip("\n").split("|")
     op = int(parts[0])
     a, b = ring(parts[1]), ring(parts[2])
-    want = {0: a.difference, 1: a.intersection, 3: a.union}[op](b).area
+    want = {0: a.difference, 1: a.intersection, 2: a.symmetric_difference, 3: a.union}[op](b)
     pieces = [ring(p) for p in parts[3:]]
     bad = sum(1 for p in pieces if not p.is_valid)
-    got = reduce(lambda x, y: x.symmetric_difference(y), pieces).area if pieces else 0.0
-    print(repr(want), repr(got), bad)
+    region = reduce(lambda x, y: x.symmetric_difference(y), [p.buffer(0) for p in pieces]) if pieces else Polygon()
+    print(repr(want.area), repr(region.area), bad, repr(region.symmetric_difference(want).area))
 )";
 
 TEST(GpcClipAreas, StarPairsMatchShapely) {
@@ -233,6 +234,105 @@ TEST(GpcClipAreas, StarPairsMatchShapely) {
         int invalid = -1;
         in >> want >> got >> invalid;
         EXPECT_NEAR(got, want, 1e-6 * std::max(want, 1e-9)) << labels[i];
+        EXPECT_EQ(invalid, 0) << labels[i] << ": a piece crosses itself";
+    }
+}
+
+Contour Hexagon(double cx, double cy, double radius, double turn) {
+    Contour c;
+    for (int i = 0; i < 6; ++i)
+        c.push_back({cx + radius * std::cos(turn + i * 1.0471975511965976),
+                     cy + radius * std::sin(turn + i * 1.0471975511965976)});
+    return c;
+}
+
+Contour Moved(Contour c, double dx, double dy) {
+    for (ZorvaGpcVertex& v : c) v = {v.x + dx, v.y + dy};
+    return c;
+}
+
+// Pairs whose boundaries share vertices, run along each other or coincide,
+// off the axes and on them: every operation, both ways round, must cover
+// the region shapely computes.
+TEST(GpcClipAreas, DegeneratePairsMatchShapely) {
+    if (testsupport::RunTool({"/usr/bin/python3", "-c", "import shapely"}).status != 0) {
+        if (std::getenv("CI")) FAIL() << "python3-shapely is missing";
+        GTEST_SKIP() << "python3-shapely is missing";
+    }
+    const Contour hex = Hexagon(100, 100, 50, 0.3);
+    const double edgeX = hex[1].x - hex[0].x, edgeY = hex[1].y - hex[0].y;
+    const double edgeLength = std::hypot(edgeX, edgeY);
+    Contour reversed(hex.rbegin(), hex.rend());
+    Contour restarted = {hex[2], hex[3], hex[4], hex[5], hex[0], hex[1], hex[2]};
+    // The neighbour across edge 0-1: the hexagon mirrored through that
+    // edge's midpoint.
+    Contour neighbour;
+    const double mx = (hex[0].x + hex[1].x) / 2, my = (hex[0].y + hex[1].y) / 2;
+    for (const ZorvaGpcVertex& v : hex) neighbour.push_back({2 * mx - v.x, 2 * my - v.y});
+    const Contour half = {hex[0], hex[1], hex[2], hex[3]};
+    const Contour wedge = {{100, 100}, hex[1], hex[2]};
+    struct Case {
+        const char* name;
+        Contour a, b;
+    } cases[] = {
+        {"hexagon with itself", hex, hex},
+        {"hexagon moved a hundredth", hex, Moved(hex, 0.01, 0.01)},
+        {"hexagon moved a hundredth along x", hex, Moved(hex, 0.01, 0)},
+        {"hexagon moved a hundredth along an edge", hex,
+         Moved(hex, 0.01 * edgeX / edgeLength, 0.01 * edgeY / edgeLength)},
+        {"hexagon and its reversed copy", hex, reversed},
+        {"hexagon restarted and closed", hex, restarted},
+        {"hexagons sharing an edge", hex, neighbour},
+        {"hexagons sharing a vertex", hex, Moved(hex, hex[3].x - hex[0].x, hex[3].y - hex[0].y)},
+        {"half hexagon on three edges", hex, half},
+        {"wedge from the centre on two vertices", hex, wedge},
+        {"squares moved a hundredth along x", kA, Moved(kA, 0.01, 0)},
+        {"squares sharing an edge", kA, kRight},
+        {"squares sharing a corner", kA, kCorner},
+        {"triangle leaving through a vertex on an edge", kA, {{1, 0}, {3, -1}, {3, 1}}},
+        {"overlapping collinear edges", kA, {{1, 0}, {3, 0}, {3, 2}, {1, 2}}},
+        {"inner square on the bottom edge", kA, {{0.5, 0}, {1.5, 0}, {1.5, 1}, {0.5, 1}}},
+        {"edge through a corner", kA, {{1, 1}, {3, 3}, {0.5, 3}}},
+    };
+    std::ostringstream lines;
+    lines.precision(17);
+    std::vector<std::string> labels;
+    std::vector<double> scales;
+    for (const Case& c : cases) {
+        for (const int32_t op : {ZORVA_GPC_DIFF, ZORVA_GPC_INT, ZORVA_GPC_XOR, ZORVA_GPC_UNION}) {
+            for (const bool swapped : {false, true}) {
+                const Contour& a = swapped ? c.b : c.a;
+                const Contour& b = swapped ? c.a : c.b;
+                Polygon got;
+                ASSERT_EQ(Clip(op, {a}, {b}, got), 0) << c.name;
+                lines << op;
+                for (const Contour* contour : {&a, &b}) {
+                    lines << "|";
+                    for (const ZorvaGpcVertex& v : *contour) lines << " " << v.x << " " << v.y;
+                }
+                for (const Contour& piece : got) {
+                    lines << "|";
+                    for (const ZorvaGpcVertex& v : piece) lines << " " << v.x << " " << v.y;
+                }
+                lines << "\n";
+                labels.push_back(std::string(c.name) + ", op " + std::to_string(op) +
+                                 (swapped ? ", swapped" : ""));
+                scales.push_back(c.a.size() == 6 ? 6495.0 : 4.0);  // the hexagon's or the square's area
+            }
+        }
+    }
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.Path("pairs.txt"), lines.str());
+    const std::vector<std::string> answers =
+        testsupport::SplitLines(testsupport::RunPython(kAreaScript, {dir.Path("pairs.txt")}));
+    ASSERT_EQ(answers.size(), labels.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        std::istringstream in(answers[i]);
+        double want = -1, got = -1, apart = -1;
+        int invalid = -1;
+        in >> want >> got >> invalid >> apart;
+        EXPECT_NEAR(got, want, 1e-6 * scales[i]) << labels[i];
+        EXPECT_LE(apart, 1e-6 * scales[i]) << labels[i] << ": the regions differ";
         EXPECT_EQ(invalid, 0) << labels[i] << ": a piece crosses itself";
     }
 }
@@ -302,10 +402,10 @@ namespace {
 // Inputs the crossing rules cannot make sense of must still come back:
 // no crash, no endless walk, only pieces of at least three points.
 TEST(GpcClipRefusals, AwkwardContoursComeBack) {
-    const double inf = INFINITY, nan = NAN;
-    const Contour bowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
     const Contour spiky = {{0, 0}, {4, 0}, {1, 1}, {4, 2}, {1, 3}, {4, 4}, {0, 4}};
-    const Contour comb = {{0.5, -1}, {0.7, 5}, {1.5, -1}, {1.7, 5}, {2.5, -1}, {2.7, 5}, {3.5, -1}, {3.7, 5}};
+    // A zigzag closed above itself, so that it stays simple.
+    const Contour comb = {{0.5, -1}, {0.7, 5},  {1.5, -1}, {1.7, 5}, {2.5, -1},
+                          {2.7, 5},  {3.5, -1}, {3.7, 5},  {3.7, 6}, {0.5, 6}};
     struct Case {
         const char* name;
         Contour a, b;
@@ -313,11 +413,7 @@ TEST(GpcClipRefusals, AwkwardContoursComeBack) {
         {"identical squares", kA, kA},
         {"vertex on an edge", kA, {{1, 0}, {3, -1}, {3, 1}}},
         {"overlapping collinear edges", kA, {{1, 0}, {3, 0}, {3, 2}, {1, 2}}},
-        {"self-crossing subject", bowTie, kB},
-        {"self-crossing both", bowTie, {{1, -1}, {3, 1}, {1, 1}, {3, -1}}},
         {"many crossings on one edge", spiky, comb},
-        {"not-a-number vertex", {{0, 0}, {nan, 0}, {2, 2}, {0, 2}}, kB},
-        {"infinite vertex", {{0, 0}, {inf, 0}, {2, 2}, {0, 2}}, kB},
         {"huge coordinates", {{-1e308, -1e308}, {1e308, -1e308}, {1e308, 1e308}}, kB},
         {"all vertices in one point", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, kB},
     };
@@ -327,6 +423,44 @@ TEST(GpcClipRefusals, AwkwardContoursComeBack) {
                 Polygon got;
                 EXPECT_EQ(Clip(op, {swapped ? c.b : c.a}, {swapped ? c.a : c.b}, got), 0) << c.name;
                 for (const Contour& piece : got) EXPECT_GE(piece.size(), 3u) << c.name << ", op " << op;
+            }
+        }
+    }
+}
+
+// Coordinates that are not numbers and contours that cross themselves are
+// refused whichever side they are on, with an empty result.
+TEST(GpcClipRefusals, NonFiniteAndSelfCrossingContoursAreRefused) {
+    const double inf = INFINITY, nan = NAN;
+    const Contour bowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
+    const Contour zigzag = {{0.5, -1}, {0.7, 5}, {1.5, -1}, {1.7, 5},
+                            {2.5, -1}, {2.7, 5}, {3.5, -1}, {3.7, 5}};
+    // Random points in order: a contour that crosses itself everywhere,
+    // whose pieces once grew with the square of its size.
+    Lcg rng{77};
+    Contour scribble;
+    for (int i = 0; i < 2000; ++i) scribble.push_back({4 * rng.Next() - 1, 4 * rng.Next() - 1});
+    struct Case {
+        const char* name;
+        Contour bad;
+    } cases[] = {
+        {"self-crossing bow tie", bowTie},
+        {"self-crossing zigzag", zigzag},
+        {"2,000 random points", scribble},
+        {"not-a-number x", {{0, 0}, {nan, 0}, {2, 2}, {0, 2}}},
+        {"not-a-number y", {{0, 0}, {2, 0}, {2, nan}, {0, 2}}},
+        {"infinite x", {{0, 0}, {inf, 0}, {2, 2}, {0, 2}}},
+        {"minus infinite y", {{0, 0}, {2, 0}, {2, 2}, {0, -inf}}},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t op : {ZORVA_GPC_DIFF, ZORVA_GPC_INT, ZORVA_GPC_XOR, ZORVA_GPC_UNION}) {
+            for (const bool badSubject : {true, false}) {
+                HostPolygon s(badSubject ? Polygon{c.bad} : Polygon{kB}),
+                    k(badSubject ? Polygon{kB} : Polygon{kA, c.bad}), result;
+                EXPECT_EQ(gpcClipPoly(nullptr, op, &s.poly, &k.poly, &result.poly), -1)
+                    << c.name << ", op " << op << (badSubject ? ", subject" : ", clip");
+                EXPECT_EQ(result.poly.numContours, 0) << c.name;
+                EXPECT_EQ(result.poly.contours, nullptr) << c.name;
             }
         }
     }
