@@ -758,7 +758,11 @@ std::string TRptRegex::Replace(const std::string& subject, const std::string& re
                     continue;
                 }
             }
-            append(&replacement[i], 1);
+            // A run of plain bytes up to the next "$" (or a lone "$") in one go.
+            size_t run = replacement.find('$', i + 1);
+            if (run == std::string::npos) run = replacement.size();
+            append(&replacement[i], run - i);
+            i = run - 1;
         }
         if (ml > 0) {
             d = ms + ml;
