@@ -24,8 +24,8 @@ struct TRptBuiltin {
     TRptBuiltinFn Fn;
 };
 
-// The longest text REPLICATE, PADL, PADR and REPLACE build; beyond it they
-// raise 3006 "Result text too long" instead of exhausting memory.
+// The longest text REPLICATE, PADL, PADR, REPLACE and REGEXREPLACE build;
+// beyond it they raise 3006 "Result text too long" instead of exhausting memory.
 inline constexpr size_t kRptMaxBuiltinText = size_t{64} * 1024 * 1024;
 
 // The table; an entry's index is its identity in compiled programs.

@@ -1,16 +1,19 @@
 #include "report/rpt_regex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+#include "report/rpt_builtins.h"
 #include "report/rpt_error.h"
 
 namespace zorva {
 
 namespace {
 
-// Element match attempts one search may make before it gives up.
+// Element match attempts one call (a search, or every search of a
+// replacement) may make before it gives up.
 constexpr int32_t kBudget = 2000000;
 // Groups nest at most this deep: the parser and the compiler recurse once per
 // level, and no real pattern comes near it.
@@ -661,10 +664,14 @@ bool TRptRegex::Run(const uint8_t* s, int32_t len, int32_t start) {
 }
 
 bool TRptRegex::Find(const std::string& subject, int32_t start, int32_t& matchStart, int32_t& matchLength) {
+    steps_ = 0;
+    return Search(subject, start, matchStart, matchLength);
+}
+
+bool TRptRegex::Search(const std::string& subject, int32_t start, int32_t& matchStart, int32_t& matchLength) {
     matchStart = 0;
     matchLength = 0;
     for (TCap& c : caps_) c = TCap{};
-    steps_ = 0;
     if (subject.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         ExprErr(3007, 0, kTooComplex);
     const int32_t len = static_cast<int32_t>(subject.size());
@@ -716,42 +723,55 @@ bool TRptRegex::IsMatch(const std::string& subject) {
 
 std::string TRptRegex::Replace(const std::string& subject, const std::string& replacement) {
     std::string out;
-    out.reserve(subject.size());
+    // Checked before every append, so a result past the cap is refused
+    // before it is built.
+    const auto append = [&](const char* bytes, size_t n) {
+        if (n > kRptMaxBuiltinText - out.size()) ExprErr(3006, 0, "Result text too long");
+        out.append(bytes, n);
+    };
+    out.reserve(std::min(subject.size(), kRptMaxBuiltinText));
     const int32_t len = static_cast<int32_t>(subject.size());
+    const char* s = subject.data();
+    // One budget for the whole call: a fresh one per search would let a
+    // runaway pattern restart it at every match.
+    steps_ = 0;
     int32_t d = 1;
     while (d <= len + 1) {
         int32_t ms = 0;
         int32_t ml = 0;
-        if (!Find(subject, d, ms, ml)) break;
-        out.append(subject, static_cast<size_t>(d - 1), static_cast<size_t>(ms - d));
+        if (!Search(subject, d, ms, ml)) break;
+        append(s + (d - 1), static_cast<size_t>(ms - d));
         for (size_t i = 0; i < replacement.size(); ++i) {
             const char c = replacement[i];
             if (c == '$' && i + 1 < replacement.size()) {
                 const char n = replacement[i + 1];
                 if (n == '$') {
-                    out.push_back('$');
+                    append("$", 1);
                     ++i;
                     continue;
                 }
                 if (n >= '0' && n <= '9') {
                     const TCap& cap = caps_[n - '0'];
                     if (cap.start > 0 && cap.end > cap.start)
-                        out.append(subject, static_cast<size_t>(cap.start - 1),
-                                   static_cast<size_t>(cap.end - cap.start));
+                        append(s + (cap.start - 1), static_cast<size_t>(cap.end - cap.start));
                     ++i;
                     continue;
                 }
             }
-            out.push_back(c);
+            // A run of plain bytes up to the next "$" (or a lone "$") in one go.
+            size_t run = replacement.find('$', i + 1);
+            if (run == std::string::npos) run = replacement.size();
+            append(&replacement[i], run - i);
+            i = run - 1;
         }
         if (ml > 0) {
             d = ms + ml;
         } else {
-            if (ms <= len) out.push_back(subject[static_cast<size_t>(ms - 1)]);
+            if (ms <= len) append(s + (ms - 1), 1);
             d = ms + 1;
         }
     }
-    if (d <= len) out.append(subject, static_cast<size_t>(d - 1), std::string::npos);
+    if (d <= len) append(s + (d - 1), static_cast<size_t>(len - (d - 1)));
     return out;
 }
 

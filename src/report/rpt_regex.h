@@ -24,9 +24,11 @@ public:
 
     // Leftmost match from byte position start (1-based; below 1 counts as 1).
     // False sets both outputs to 0. Raises 3007 past the attempt budget.
+    // Each public call has one budget, however many searches it makes.
     bool Find(const std::string& subject, int32_t start, int32_t& matchStart, int32_t& matchLength);
     bool IsMatch(const std::string& subject);
     // Every non-overlapping match replaced; $0..$9 and $$ in the replacement.
+    // Raises 3006 before the result grows past kRptMaxBuiltinText.
     std::string Replace(const std::string& subject, const std::string& replacement);
     // Text of capture group 0..9 of the first match, or null; 3003 for another group.
     TRptValue Extract(const std::string& subject, int32_t group);
@@ -84,6 +86,8 @@ private:
     int32_t ClassIndex(const TElem& e);
     void ComputeFirstBytes();
 
+    // Find without resetting the budget.
+    bool Search(const std::string& subject, int32_t start, int32_t& matchStart, int32_t& matchLength);
     // Runs the program from one start position (0-based); true on a match.
     bool Run(const uint8_t* s, int32_t len, int32_t start);
     void CountStep();

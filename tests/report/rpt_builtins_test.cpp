@@ -12,6 +12,7 @@
 #include "report/rpt_data_context.h"
 #include "report/rpt_error.h"
 #include "report/rpt_session.h"
+#include "support/child_process.h"
 #include "support/oracle.h"
 
 namespace zorva {
@@ -348,6 +349,38 @@ TEST(BuiltinFunctions, WorkInReportTagsWithTextsCappedAt64MiB) {
         {"LENGTH(REPLACE(REPLICATE('a', 1048576), 'a', REPLICATE('b', 64)))", "67108864"},
     };
     for (const RowCase& c : cases) EXPECT_EQ(RunOneRow(c.expr), c.want) << c.expr;
+}
+
+// A regular-expression call has one attempt budget however many searches it
+// makes, and its result stops at the text cap while it is built. Each case
+// runs in a child whose address space is capped well below what the
+// unbounded result would take (500 MB, 4.3 GB, 134 MB).
+TEST(BuiltinFunctions, RegexCallsAreBoundedAsAWhole) {
+    const std::string kBudget = "3007 Regular expression too complex (backtracking limit)";
+    const std::string kTooLong = "3006 Result text too long";
+    struct RowCase {
+        const char* expr;
+        std::string want;
+    };
+    const RowCase cases[] = {
+        {"REGEXREPLACE(REPLICATE('a', 5000), '(x?){65535}', '')", kBudget},
+        {"REGEXMATCH(REPLICATE('a', 5000), '(a?){65535}y')", kBudget},
+        {"REGEXEXTRACT(REPLICATE('a', 5000), '(a?){65535}y')", kBudget},
+        {"REGEXREPLACE(REPLICATE('a', 1000), '', REPLICATE('b', 500000))", kTooLong},
+        {"REGEXREPLACE(REPLICATE('a', 65536), 'a', REPLICATE('b', 65536))", kTooLong},
+        {"REGEXREPLACE(REPLICATE('a', 1024), '(a)', REPLICATE('$1$0', 65536))", kTooLong},
+        {"REGEXREPLACE(REPLICATE('a', 1048576), 'a', REPLICATE('b', 65))", kTooLong},
+        // A million cheap searches fit in one budget, and a result of
+        // exactly the cap is built.
+        {"LENGTH(REGEXREPLACE(REPLICATE('a', 1048576), 'a', REPLICATE('b', 64)))", "67108864"},
+        {"LENGTH(REGEXREPLACE(REPLICATE('ab', 262144), '(a)b', '$1$1$1'))", "786432"},
+    };
+    for (const RowCase& c : cases) {
+        const int result =
+            testsupport::RunInChild([&] { return RunOneRow(c.expr) == c.want ? 0 : 1; },
+                                    [] { testsupport::LimitAddressSpaceAbove(rlim_t{320} << 20); });
+        EXPECT_EQ(result, 0) << c.expr;
+    }
 }
 
 }  // namespace
