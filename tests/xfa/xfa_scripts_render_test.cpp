@@ -221,8 +221,12 @@ TEST(XfaScriptsRender, ManySlowScriptsShareTheFormsBudget) {
         bool ownBudgetToo;     // some scripts also run out of their own 250 ms
     };
     const Case cases[] = {
-        {"FormCalc", "<script>var i = 0 while (i &lt; 60000) do i = i + 1 endwhile Concat(\"r\", i)</script>",
-         "r60000", false},
+        // Each pass copies the growing text: many milliseconds a script, far
+        // below the step limit.
+        {"FormCalc",
+         "<script>var s = \"\" var i = 0 while (i &lt; 30000) do s = Concat(s, \"x\") i = i + 1 endwhile "
+         "Concat(\"r\", Len(s))</script>",
+         "r30000", false},
         {"JavaScript", "<script contentType=\"application/x-javascript\">for (;;) {}</script>", "", true},
     };
     for (const Case& c : cases) {
