@@ -144,7 +144,16 @@ ZORVA_API int32_t pdfSetXFAFormFieldBorderWidth(void* pdf, const char* name, dou
    handle. With scripts on (pdfSetXFAScriptEnabled), initialize scripts run
    against the data before layout and calculate and validate scripts give
    the fields' values and verdicts: FormCalc, and JavaScript each bounded
-   to 250 ms, 256 KiB of stack and 64 MiB of heap. */
+   to 250 ms, 256 KiB of stack and 64 MiB of heap. All scripts of one run
+   (each call of this or of pdfXFAFormPageCount) share 2000 ms in both
+   languages; once it is spent, the script running stops and the rest are
+   not run: a calculate falls back to the data and the literal, a validate
+   gives no verdict, an initialize changes nothing. The pages still come,
+   and the error channel (code 1, flags 0, not the last error) says
+   "XFA render: scripts exceeded the form's 2000ms execution budget (<n>
+   aborted, not evaluated)", and once "XFA render: script exceeded the
+   250ms execution budget (aborted, not evaluated)" when a JavaScript
+   script ran out of its own time. */
 ZORVA_API int32_t pdfRenderXFAForm(void* pdf);
 /* The number of pages pdfRenderXFAForm would append, or its codes; nothing
    is appended. */

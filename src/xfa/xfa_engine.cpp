@@ -243,6 +243,9 @@ int32_t RunWithDocumentSettings(TRuzuvAduDoc& doc, bool draw) {
     int32_t result = 0;
     try {
         result = XfaEngineRun(doc, draw, run);
+        // The pages stand; the host learns which scripts had no say in them.
+        for (const std::string& warning : scripts.BudgetWarnings())
+            doc.RaiseErrorSimple(1, 0, std::string(kPrefix) + warning);
         if (result >= 0) return result;
         failure = XfaEngineErrorText(result);
         if (result == kXfaErrRootNotTemplate)

@@ -3,6 +3,7 @@
 // a script's recursion costs heap, bounded by the call-depth limit.
 #include "xfa/xfa_fc_vm.h"
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -164,8 +165,15 @@ namespace {
 class TRun {
 public:
     TRun(const TXfaFcProgram& program, IXfaScriptHost* host, const XfaNode* node,
-         std::vector<TXfaValue>& stack, std::vector<TXfaValue>& slots, std::vector<int32_t>& returns)
-        : p_(program), host_(host), node_(node), stack_(stack), slots_(slots), returns_(returns) {}
+         std::vector<TXfaValue>& stack, std::vector<TXfaValue>& slots, std::vector<int32_t>& returns,
+         const std::chrono::steady_clock::time_point* deadline)
+        : p_(program),
+          host_(host),
+          node_(node),
+          stack_(stack),
+          slots_(slots),
+          returns_(returns),
+          deadline_(deadline) {}
 
     TXfaValue Run();
 
@@ -216,6 +224,7 @@ private:
     std::vector<TXfaValue>& stack_;
     std::vector<TXfaValue>& slots_;
     std::vector<int32_t>& returns_;
+    const std::chrono::steady_clock::time_point* deadline_;
     size_t depth_ = 0;
     size_t returnDepth_ = 0;
     int64_t pc_ = 0;
@@ -241,6 +250,9 @@ void TRun::Call(int32_t fn, int32_t count) {
 TXfaValue TRun::Run() {
     for (int64_t step = 1;; ++step) {
         if (step > kXfaFcMaxSteps) XfaFcErr(kXfaFcErrStepLimit, 0, "FormCalc evaluation step limit exceeded");
+        // The clock is read only now and then: it costs more than a step.
+        if ((step & 1023) == 0 && deadline_ && std::chrono::steady_clock::now() >= *deadline_)
+            XfaFcErr(kXfaFcErrStepLimit, 0, kXfaFcBudgetMessage);
         if (pc_ < 0 || static_cast<uint64_t>(pc_) >= p_.code.size())
             XfaFcErr(kXfaFcErrInternal, 0, kBadOperand);
         const TXfaFcInstr in = p_.code[static_cast<size_t>(pc_)];
@@ -373,7 +385,7 @@ TXfaValue TXfaFcVM::Execute(const TXfaFcProgram& program, IXfaScriptHost* host, 
     if (stack_.size() < 32) stack_.resize(32);
     slots_.assign(static_cast<size_t>(program.slotCount > 0 ? program.slotCount : 0), XfaVNull());
     returns_.assign(8, 0);
-    TRun run(program, host, node, stack_, slots_, returns_);
+    TRun run(program, host, node, stack_, slots_, returns_, hasDeadline_ ? &deadline_ : nullptr);
     return run.Run();
 }
 

@@ -4,6 +4,7 @@
 // and coercion rules, the routing of built-in ids to their groups, and the
 // stack machine that runs a compiled program against a script host.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,8 @@ class XfaNode;
 
 // Instructions one run may execute, the final RET included.
 inline constexpr int64_t kXfaFcMaxSteps = 1000000;
+// The failure of a run stopped by its deadline (see TXfaFcVM::SetDeadline).
+inline constexpr const char* kXfaFcBudgetMessage = "FormCalc script exceeded its execution budget";
 // Script functions may be active this deep at once; one more call fails
 // with kind 7 and kXfaFcCallDepthMessage, so runaway recursion ends early
 // with a message that names it.
@@ -63,12 +66,22 @@ public:
     // are borrowed for the run only.
     TXfaValue Execute(const TXfaFcProgram& program, IXfaScriptHost* host, const XfaNode* node);
 
+    // Runs after this also end, with kind 6, once the monotonic clock passes
+    // `deadline`: the step limit bounds one script, this the time a caller
+    // shares between many.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) {
+        deadline_ = deadline;
+        hasDeadline_ = true;
+    }
+
 private:
     // Kept from run to run, so a machine that runs many scripts allocates
     // its stack once.
     std::vector<TXfaValue> stack_;
     std::vector<TXfaValue> slots_;
     std::vector<int32_t> returns_;
+    std::chrono::steady_clock::time_point deadline_{};
+    bool hasDeadline_ = false;
 };
 
 }  // namespace zorva

@@ -188,8 +188,13 @@ constexpr const char kErrorPrefix[] = "XFA JS: ";
 
 }  // namespace
 
-TXfaValue XfaEvalJS(const std::string& script, IXfaScriptHost* host, const XfaNode* node,
-                    std::string& error) {
+std::string XfaJsBudgetError() {
+    return kErrorPrefix + std::string("script exceeded the ") + std::to_string(kXfaJsBudgetMs) +
+           "ms execution budget (aborted, not evaluated)";
+}
+
+TXfaValue XfaEvalJS(const std::string& script, IXfaScriptHost* host, const XfaNode* node, std::string& error,
+                    uint32_t budgetMs) {
     error.clear();
     if (IsBlankText(script)) return XfaVNull();
     try {
@@ -198,7 +203,8 @@ TXfaValue XfaEvalJS(const std::string& script, IXfaScriptHost* host, const XfaNo
         bridge.node = node;
         // Declared after the bridge, the session is freed first: its objects
         // point into the bridge and its boxes.
-        JsSession session(JsLimits{kXfaJsStackBytes, kXfaJsMemoryBytes, kXfaJsBudgetMs});
+        JsSession session(JsLimits{kXfaJsStackBytes, kXfaJsMemoryBytes,
+                                   budgetMs < kXfaJsBudgetMs ? budgetMs : kXfaJsBudgetMs});
         if (!session.SetupError().empty()) {
             error = kErrorPrefix + session.SetupError();
             return XfaVNull();
@@ -213,8 +219,7 @@ TXfaValue XfaEvalJS(const std::string& script, IXfaScriptHost* host, const XfaNo
         switch (
             session.EvalWithThis(script, "<xfa-script>", &ThisClass(), &bridge, result, text, thrownText)) {
             case JsEvalStatus::TimedOut:
-                error = kErrorPrefix + std::string("script exceeded the ") + std::to_string(kXfaJsBudgetMs) +
-                        "ms execution budget (aborted, not evaluated)";
+                error = XfaJsBudgetError();
                 return XfaVNull();
             case JsEvalStatus::Failed:
                 error = kErrorPrefix + (thrownText ? text : std::string("unknown error"));

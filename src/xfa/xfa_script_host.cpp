@@ -1,10 +1,13 @@
 #include "xfa/xfa_script_host.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -248,12 +251,19 @@ void ExpandAllOccurrences(TXfaFcProgram& p, const TXfaBindScriptHost& host) {
     p.code = std::move(code);
 }
 
-// Compiles and runs one FormCalc script; errors pass through.
-TXfaValue RunFormCalc(const std::string& text, TXfaBindScriptHost& host, const XfaNode& node) {
+// Compiles and runs one FormCalc script, stopped at the budget's deadline
+// when one is given; errors pass through.
+TXfaValue RunFormCalc(const std::string& text, TXfaBindScriptHost& host, const XfaNode& node,
+                      const TXfaScriptBudget* budget) {
     const std::unique_ptr<TXfaFcProgram> program = XfaFcCompile(text);
     ExpandAllOccurrences(*program, host);
     TXfaFcVM vm;
+    if (budget) vm.SetDeadline(budget->Deadline());
     return vm.Execute(*program, &host, &node);
+}
+
+bool IsBudgetStop(const EXfaFcError& e) {
+    return e.kind == kXfaFcErrStepLimit && std::string_view(e.what()) == kXfaFcBudgetMessage;
 }
 
 // The node's initialize script: the first child event whose activity is
@@ -268,17 +278,31 @@ const XfaNode* InitializeScriptOf(const XfaNode& node) {
 }
 
 void RunInitializeScript(const XfaNode& node, XmlNode* dataRoot, XmlNode* dataContext,
-                         const XfaRunSettings& run) {
+                         const XfaRunSettings& run, TXfaScriptBudget* budget) {
     const XfaNode* script = InitializeScriptOf(node);
     if (!script || dstr::Trim(script->text).empty()) return;
+    if (budget && budget->Spent()) {
+        ++budget->stopped;
+        return;
+    }
+    std::optional<TXfaScriptBudget::Scope> charged;
+    if (budget) charged.emplace(*budget);
     TXfaBindScriptHost host(dataRoot, dataContext, 1, run);
     try {
         if (dstr::SameText(script->AttrOr("contentType", ""), "application/x-javascript")) {
             std::string error;
-            XfaEvalJS(script->text, &host, &node, error);
+            XfaEvalJS(script->text, &host, &node, error, budget ? budget->RemainingMs() : kXfaJsBudgetMs);
+            if (budget && error == XfaJsBudgetError()) {
+                if (budget->Spent())
+                    ++budget->stopped;
+                else
+                    budget->scriptTimedOut = true;
+            }
         } else {
-            RunFormCalc(script->text, host, node);
+            RunFormCalc(script->text, host, node, budget);
         }
+    } catch (const EXfaFcError& e) {
+        if (budget && IsBudgetStop(e)) ++budget->stopped;
     } catch (...) {
         // An initialize script that fails changes nothing more and never
         // stops the pass: its writes so far stay, the next script runs.
@@ -384,15 +408,17 @@ const XfaNode* FindSiblingByName(const XfaNode* parent, std::string_view name) {
 
 // --- the initialize pass ----------------------------------------------------
 
-void XfaRunInitializeScripts(const XfaNode* root, XmlNode* datasets, const XfaRunSettings& run) {
+void XfaRunInitializeScripts(const XfaNode* root, XmlNode* datasets, const XfaRunSettings& run,
+                             TXfaScriptBudget* budget) {
     if (!root || !run.RunsScripts()) return;
     if (root->cls == TXfaClass::Template) root = root->FindChildCls(TXfaClass::Subform);
     if (!root) return;
     XmlNode* dataRoot = XfaDataRootOf(datasets);
-    XfaRunInitNode(root, dataRoot, dataRoot, run);
+    XfaRunInitNode(root, dataRoot, dataRoot, run, budget);
 }
 
-void XfaRunInitNode(const XfaNode* node, XmlNode* dataRoot, XmlNode* dataContext, const XfaRunSettings& run) {
+void XfaRunInitNode(const XfaNode* node, XmlNode* dataRoot, XmlNode* dataContext, const XfaRunSettings& run,
+                    TXfaScriptBudget* budget) {
     struct TFrame {
         const XfaNode* node;
         XmlNode* context;
@@ -402,7 +428,7 @@ void XfaRunInitNode(const XfaNode* node, XmlNode* dataRoot, XmlNode* dataContext
     while (!work.empty()) {
         const TFrame f = work.back();
         work.pop_back();
-        RunInitializeScript(*f.node, dataRoot, f.context, run);
+        RunInitializeScript(*f.node, dataRoot, f.context, run, budget);
         // Unlike layout, a container that binds nothing gives its children no
         // context at all here.
         XmlNode* childContext = f.context;
@@ -421,39 +447,99 @@ TXfaBoundScripts::TXfaBoundScripts() {
     run_.scripts = this;
 }
 
+bool TXfaBoundScripts::Evaluate(const XfaNode& node, const std::string& text, bool isJS,
+                                TXfaBindScriptHost& host, TXfaValue& out) {
+    if (budget_.Spent()) {
+        ++budget_.stopped;
+        return false;
+    }
+    const TXfaScriptBudget::Scope charged(budget_);
+    if (!isJS) {
+        try {
+            out = RunFormCalc(text, host, node, &budget_);
+            return true;
+        } catch (const EXfaFcError& e) {
+            if (!IsBudgetStop(e)) throw;
+            ++budget_.stopped;
+            return false;
+        }
+    }
+    try {
+        std::string error;
+        TXfaValue value = XfaEvalJS(text, &host, &node, error, budget_.RemainingMs());
+        if (error.empty()) {
+            out = std::move(value);
+            return true;
+        }
+        if (error == XfaJsBudgetError()) {
+            if (budget_.Spent())
+                ++budget_.stopped;
+            else
+                budget_.scriptTimedOut = true;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
 bool TXfaBoundScripts::EvaluateCalculate(const XfaNode& node, XmlNode* dataRoot, XmlNode* dataContext,
                                          int32_t depth, TXfaValue& out) {
     out = XfaVNull();
     if (dstr::Trim(node.calculateScript).empty()) return true;
     TXfaBindScriptHost host(dataRoot, dataContext, depth, run_);
-    if (!node.calculateIsJS) {
-        out = RunFormCalc(node.calculateScript, host, node);
-        return true;
-    }
-    try {
-        std::string error;
-        TXfaValue value = XfaEvalJS(node.calculateScript, &host, &node, error);
-        if (!error.empty()) return false;
-        out = std::move(value);
-        return true;
-    } catch (...) {
-        return false;  // the binding falls back to the data and the literal
-    }
+    // A failed JavaScript calculation and one the budget stopped give
+    // false: the binding falls back to the data and the literal.
+    return Evaluate(node, node.calculateScript, node.calculateIsJS, host, out);
 }
 
 bool TXfaBoundScripts::EvaluateValidate(const XfaNode& node, XmlNode* dataRoot, XmlNode* dataContext,
                                         int32_t depth) {
     if (dstr::Trim(node.validateScript).empty()) return true;
     TXfaBindScriptHost host(dataRoot, dataContext, depth, run_);
-    if (node.validateIsJS) {
-        std::string error;  // not looked at: a failed script returns null, which fails
-        return XfaValTruthy(XfaEvalJS(node.validateScript, &host, &node, error));
-    }
-    return XfaValTruthy(RunFormCalc(node.validateScript, host, node));
+    const int64_t stoppedBefore = budget_.stopped;
+    TXfaValue verdict;
+    if (Evaluate(node, node.validateScript, node.validateIsJS, host, verdict)) return XfaValTruthy(verdict);
+    // A failed script returns null, which fails; one not run gives no verdict.
+    return budget_.stopped != stoppedBefore;
 }
 
 void TXfaBoundScripts::RunInitializeScripts(const XfaNode& root, XmlNode* dataTree) {
-    XfaRunInitializeScripts(&root, dataTree, run_);
+    XfaRunInitializeScripts(&root, dataTree, run_, &budget_);
+}
+
+std::vector<std::string> TXfaBoundScripts::BudgetWarnings() const {
+    std::vector<std::string> warnings;
+    if (budget_.scriptTimedOut)
+        warnings.push_back("script exceeded the " + std::to_string(kXfaJsBudgetMs) +
+                           "ms execution budget (aborted, not evaluated)");
+    if (budget_.stopped > 0)
+        warnings.push_back("scripts exceeded the form's " + std::to_string(kXfaFormScriptBudgetMs) +
+                           "ms execution budget (" + std::to_string(budget_.stopped) +
+                           " aborted, not evaluated)");
+    return warnings;
+}
+
+// --- the budget -------------------------------------------------------------
+
+TXfaScriptBudget::Clock::time_point TXfaScriptBudget::Deadline() const {
+    const Clock::time_point start = nesting_ > 0 ? outerStart_ : Clock::now();
+    const Clock::duration left = total_ - used_;
+    return left > Clock::duration::zero() ? start + left : start;
+}
+
+uint32_t TXfaScriptBudget::RemainingMs() const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Deadline() - Clock::now()).count();
+    if (left <= 0) return 0;
+    return left > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(left);
+}
+
+TXfaScriptBudget::Scope::Scope(TXfaScriptBudget& budget) : budget_(budget) {
+    if (budget_.nesting_++ == 0) budget_.outerStart_ = Clock::now();
+}
+
+TXfaScriptBudget::Scope::~Scope() {
+    if (--budget_.nesting_ == 0) budget_.used_ += Clock::now() - budget_.outerStart_;
 }
 
 }  // namespace zorva

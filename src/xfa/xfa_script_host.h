@@ -8,7 +8,9 @@
 // literal. Nothing here is process-wide; every evaluation makes its own
 // host, so two runs may evaluate scripts on two threads at once.
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +78,51 @@ private:
     const XfaRunSettings& run_;
 };
 
+// The time all scripts of one engine run share, on top of each JavaScript
+// script's own kXfaJsBudgetMs: a form of many slow scripts then ends in
+// seconds rather than minutes. Scripts left when it is spent are not run.
+inline constexpr uint32_t kXfaFormScriptBudgetMs = 2000;
+
+// The script time of one run. Only the outermost script is charged, so the
+// calculations a script reads through other fields count once.
+class TXfaScriptBudget {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit TXfaScriptBudget(
+        std::chrono::milliseconds total = std::chrono::milliseconds(kXfaFormScriptBudgetMs))
+        : total_(total) {}
+
+    // When the script running now (or the next one) must end.
+    Clock::time_point Deadline() const;
+    // Whole milliseconds left, 0 once spent.
+    uint32_t RemainingMs() const;
+    bool Spent() const { return RemainingMs() == 0; }
+
+    // Marks the time from construction to destruction as script time.
+    class Scope {
+    public:
+        explicit Scope(TXfaScriptBudget& budget);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        TXfaScriptBudget& budget_;
+    };
+
+    // Scripts stopped or not run because the budget was spent.
+    int64_t stopped = 0;
+    // A JavaScript script ran out of its own time while budget was left.
+    bool scriptTimedOut = false;
+
+private:
+    std::chrono::milliseconds total_;
+    Clock::duration used_{};
+    Clock::time_point outerStart_{};
+    int32_t nesting_ = 0;
+};
+
 // The element `steps` lead to from `start`, each step a direct child (by
 // index when it has a plain one, else the first of that name); null when a
 // step finds nothing, is "[*]" or relative, or `start` is null.
@@ -89,17 +136,22 @@ const XfaNode* FindSiblingByName(const XfaNode* parent, std::string_view name);
 // root or a subform) once, in document order, against the data under
 // `datasets`; nothing when `run` does not run scripts. A script that fails
 // is passed over without effect on the others; only data texts change.
-void XfaRunInitializeScripts(const XfaNode* root, XmlNode* datasets, const XfaRunSettings& run);
+// With a budget, scripts share it and those past it are not run.
+void XfaRunInitializeScripts(const XfaNode* root, XmlNode* datasets, const XfaRunSettings& run,
+                             TXfaScriptBudget* budget = nullptr);
 
 // The pass from `node` down: its own initialize script first, then those of
 // its children in order, each container handing its bound element (or no
 // context) to its children. Walks with an explicit stack.
-void XfaRunInitNode(const XfaNode* node, XmlNode* dataRoot, XmlNode* dataContext, const XfaRunSettings& run);
+void XfaRunInitNode(const XfaNode* node, XmlNode* dataRoot, XmlNode* dataContext, const XfaRunSettings& run,
+                    TXfaScriptBudget* budget = nullptr);
 
 // The scripts of one engine run: calculate, validate and initialize scripts
-// evaluated through a fresh TXfaBindScriptHost each. Holds no state but the
-// settings it hands to the hosts, which name itself as the seam; neither
-// copied nor moved for that reason.
+// evaluated through a fresh TXfaBindScriptHost each, all within one
+// TXfaScriptBudget. Once it is spent, the scripts left are not run: a
+// calculation falls back to the data and the literal, a validation gives no
+// verdict (the field stays valid). Holds the settings it hands to the hosts,
+// which name itself as the seam; neither copied nor moved for that reason.
 class TXfaBoundScripts final : public XfaScriptSeam {
 public:
     TXfaBoundScripts();
@@ -112,8 +164,19 @@ public:
                           int32_t depth) override;
     void RunInitializeScripts(const XfaNode& root, XmlNode* dataTree) override;
 
+    // What the run tells the host about its scripts' time: "script exceeded
+    // the <n>ms execution budget ..." for a JavaScript script that ran out
+    // of its own time and for the form's budget; empty when neither ran out.
+    std::vector<std::string> BudgetWarnings() const;
+
 private:
+    // Runs a calculate or validate script's text; FormCalc errors pass
+    // through, except a stop by the budget, which gives false.
+    bool Evaluate(const XfaNode& node, const std::string& text, bool isJS, TXfaBindScriptHost& host,
+                  TXfaValue& out);
+
     XfaRunSettings run_;
+    TXfaScriptBudget budget_;
 };
 
 }  // namespace zorva

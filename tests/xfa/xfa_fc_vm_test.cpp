@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -294,6 +295,23 @@ TEST(XfaFcVm, LongOperatorChainRunsAndTheMachineIsReusable) {
     p = XfaFcCompile("var n = 0 n = n + 1 n");
     EXPECT_TRUE(vm.Execute(*p, nullptr, nullptr) == I(1));
     EXPECT_TRUE(vm.Execute(*p, nullptr, nullptr) == I(1));
+}
+
+// A deadline already passed stops a loop with kind 6 and the budget's
+// words, while a script too short for the clock to be read still runs.
+TEST(XfaFcVm, PassedDeadlineStopsLongRunsOnly) {
+    TXfaFcVM vm;
+    vm.SetDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    std::unique_ptr<TXfaFcProgram> p = XfaFcCompile("var n = 0 n = n + 1 n");
+    EXPECT_TRUE(vm.Execute(*p, nullptr, nullptr) == I(1));
+    p = XfaFcCompile("while (1) do endwhile");
+    try {
+        vm.Execute(*p, nullptr, nullptr);
+        ADD_FAILURE() << "the loop ran on";
+    } catch (const EXfaFcError& e) {
+        EXPECT_EQ(e.kind, kXfaFcErrStepLimit);
+        EXPECT_STREQ(e.what(), kXfaFcBudgetMessage);
+    }
 }
 
 // Hand-built programs: exactly 1,000,000 instructions may run, and a

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,27 @@ TEST(XfaScriptHost, SwitchedOffScriptsLeaveTheDataAlone) {
     EXPECT_EQ(form.Data("a"), "1");
     XfaRunInitializeScripts(form.root.get(), form.data.get(), form.run);
     EXPECT_EQ(form.Data("a"), "2");
+}
+
+// A spent budget runs no initialize script of either language and counts
+// each one it held back; with time left they run and nothing is counted.
+TEST(XfaScriptHost, InitializeScriptsPastTheBudgetDoNotRun) {
+    const std::string JS = " contentType=\"application/x-javascript\"";
+    const std::string act = "activity=\"initialize\"";
+    Form form("<field name=\"a\">" + Init(act, "$data.f.a = 2") + "</field><field name=\"b\">" +
+                  Init(act, "this.rawValue = 'ran'", JS) + "</field>",
+              "<a>1</a><b>0</b>");
+    TXfaScriptBudget spent{std::chrono::milliseconds(0)};
+    XfaRunInitializeScripts(form.root.get(), form.data.get(), form.run, &spent);
+    EXPECT_EQ(form.Data("a"), "1");
+    EXPECT_EQ(form.Data("b"), "0");
+    EXPECT_EQ(spent.stopped, 2);
+    TXfaScriptBudget ample{std::chrono::minutes(10)};
+    XfaRunInitializeScripts(form.root.get(), form.data.get(), form.run, &ample);
+    EXPECT_EQ(form.Data("a"), "2");
+    EXPECT_EQ(form.Data("b"), "ran");
+    EXPECT_EQ(ample.stopped, 0);
+    EXPECT_FALSE(ample.Spent());
 }
 
 TEST(XfaScriptHost, ReferencesResolveByTheBindingRules) {

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/doc_fixture.h"
 #include "support/oracle.h"
 #include "xfa/xfa_form_support.h"
@@ -227,6 +229,91 @@ TEST(XfaScriptsRender, TwoDocumentsOnTwoThreadsGetTheirOwnResults) {
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(failures[0], "");
     EXPECT_EQ(failures[1], "");
+}
+
+// A form of 400 slow calculations in either language: its scripts share one
+// budget, so the render ends with its page, the stopped fields show their
+// data, and the host is told once. Run in a child with its memory capped.
+TEST(XfaScriptsRender, ManySlowScriptsShareTheFormsBudget) {
+    constexpr int kFields = 400;
+    constexpr int kColumns = 8;
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* computed;  // what a script that ran shows; "" when none finishes
+        bool ownBudgetToo;     // some scripts also run out of their own 250 ms
+    };
+    const Case cases[] = {
+        // Each pass copies the growing text: many milliseconds a script, far
+        // below the step limit.
+        {"FormCalc",
+         "<script>var s = \"\" var i = 0 while (i &lt; 30000) do s = Concat(s, \"x\") i = i + 1 endwhile "
+         "Concat(\"r\", Len(s))</script>",
+         "r30000", false},
+        {"JavaScript", "<script contentType=\"application/x-javascript\">for (;;) {}</script>", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string fields;
+        std::string data;
+        for (int k = 0; k < kFields; ++k) {
+            const std::string name = "f" + std::to_string(k);
+            fields += "<field name=\"" + name + "\" x=\"" + std::to_string(k % kColumns) + "in\" y=\"" +
+                      std::to_string(0.5 + 0.2 * (k / kColumns)) + "in\" w=\"1in\" h=\"0.2in\"><calculate>" +
+                      c.script + "</calculate></field>";
+            data += "<" + name + ">d" + std::to_string(k) + "</" + name + ">";
+        }
+        testsupport::TempDir dir;
+        const std::string path = dir.Path("many.pdf");
+        const std::string templ = OneFieldForm(fields);
+        const std::string datasets = "<datasets><data><f>" + data + "</f></data></datasets>";
+        const int child = testsupport::RunInChild(
+            [&] {
+                PdfHandle pdf(Start::kDocument, path);
+                pdfCreateXFAStreamA(pdf.h, "template", templ.data(), static_cast<uint32_t>(templ.size()));
+                pdfCreateXFAStreamA(pdf.h, "datasets", datasets.data(),
+                                    static_cast<uint32_t>(datasets.size()));
+                std::vector<testsupport::Reported> reports;
+                pdfSetOnErrorProc(pdf.h, &reports, testsupport::CollectReport);
+                if (pdfRenderXFAForm(pdf.h) != 1) return 1;
+                if (pdfCloseFile(pdf.h) != -1) return 2;
+                const std::regex formBudget(
+                    "XFA render: scripts exceeded the form's 2000ms execution budget "
+                    "\\(([0-9]+) aborted, not evaluated\\)");
+                int formWarnings = 0;
+                int ownWarnings = 0;
+                for (const testsupport::Reported& r : reports) {
+                    std::smatch m;
+                    if (r.code != 1 || r.flags != 0) return 3;
+                    if (std::regex_match(r.message, m, formBudget) && std::stoi(m[1].str()) > 0)
+                        ++formWarnings;
+                    else if (r.message ==
+                             "XFA render: script exceeded the 250ms execution budget (aborted, "
+                             "not evaluated)")
+                        ++ownWarnings;
+                    else
+                        return 4;
+                }
+                if (formWarnings != 1 || ownWarnings != (c.ownBudgetToo ? 1 : 0)) return 5;
+                return 0;
+            },
+            [] { testsupport::LimitAddressSpaceAbove(rlim_t{256} << 20); });
+        ASSERT_EQ(child, 0);
+        // Every field is drawn, with its script's value or, stopped, its data.
+        std::istringstream words(RunTool({"pdftotext", "-layout", path, "-"}).output);
+        std::vector<std::string> shown;
+        for (std::string w; words >> w;) shown.push_back(w);
+        ASSERT_EQ(shown.size(), static_cast<size_t>(kFields));
+        if (*c.computed) {
+            EXPECT_EQ(shown.front(), c.computed);
+        }
+        EXPECT_EQ(shown.back(), "d" + std::to_string(kFields - 1));
+        for (int k = 0; k < kFields; ++k) {
+            if (shown[static_cast<size_t>(k)] != c.computed) {
+                EXPECT_EQ(shown[static_cast<size_t>(k)], "d" + std::to_string(k));
+            }
+        }
+    }
 }
 
 }  // namespace
