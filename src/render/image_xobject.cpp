@@ -1011,12 +1011,18 @@ namespace {
 // as plain values: a deferred image rebuilds its dictionary from them on
 // each decode, so nothing it holds is shared with the document or between
 // threads.
+struct PlainEntry;
 struct PlainObj {
     PdfObjKind kind = PdfObjKind::Null;
-    double number = 0;     // Real
-    int64_t integer = 0;   // Int, Bool
-    std::string text;      // String, Name
-    std::vector<std::pair<std::string, PlainObj>> items;  // Array (keys empty), Dict
+    double number = 0;              // Real
+    int64_t integer = 0;            // Int, Bool
+    std::string text;               // String, Name
+    std::vector<PlainEntry> items;  // Array (keys empty), Dict
+};
+// A key and its value (a pair could not hold the type it is part of).
+struct PlainEntry {
+    std::string first;
+    PlainObj second;
 };
 
 // Nesting and size far beyond any image dictionary's; what exceeds them is
@@ -1061,7 +1067,7 @@ bool CopyPlain(const PdfImpRes& ctx, const IPtr<IPdfObj>& stored, int depth, siz
             IPtr<IPdfDict> d = DynamicIPtrCast<IPdfDict>(obj);
             if (!d) return false;
             for (int32_t i = 0; i < d->Count(); ++i) {
-                out.items.emplace_back(d->KeyAt(i), PlainObj{});
+                out.items.push_back({d->KeyAt(i), PlainObj{}});
                 if (!CopyPlain(ctx, d->ValAt(i), depth + 1, nodes, out.items.back().second)) return false;
             }
             return true;
@@ -1110,7 +1116,7 @@ constexpr uint64_t kMinDeferredBytes = 64 * 1024;
 }  // namespace
 
 struct DeferredImage {
-    std::vector<std::pair<std::string, PlainObj>> entries;
+    std::vector<PlainEntry> entries;
     PdfStreamBody body;
 };
 
@@ -1139,7 +1145,7 @@ bool DeferImageStream(const PdfImpRes& ctx, const IPtr<IPdfStreamObj>& image, RI
     for (const char* key : kDecodeKeys) {
         IPtr<IPdfObj> v = image->Get(key);
         if (!v) continue;
-        deferred->entries.emplace_back(key, PlainObj{});
+        deferred->entries.push_back({key, PlainObj{}});
         if (!CopyPlain(ctx, v, 0, nodes, deferred->entries.back().second)) return false;
     }
     deferred->body = std::move(body);
