@@ -11,7 +11,8 @@ set(ZORVA_QJS_PATCHES
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/oom-backtrace.patch
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/fast-array-read.patch
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/builtin-interrupt.patch
-  ${PROJECT_SOURCE_DIR}/third_party/quickjs/unaligned-table-read.patch)
+  ${PROJECT_SOURCE_DIR}/third_party/quickjs/unaligned-table-read.patch
+  ${PROJECT_SOURCE_DIR}/third_party/quickjs/null-list-copy.patch)
 if(NOT EXISTS ${ZORVA_QJS_SOURCE}/quickjs.c)
   message(FATAL_ERROR "deps/quickjs is missing: run scripts/fetch-js-engine (it fetches the JavaScript engine's source with npm; scripts/setup runs it too)")
 endif()
