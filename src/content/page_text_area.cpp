@@ -715,28 +715,19 @@ double SourceAdvance(const SourceFont& f, const std::string& bytes) {
     return sum / 1000.0;
 }
 
+bool LookupResourceForm(const PdfImpRes& ctx, Tables& tables, const std::string& name,
+                        std::vector<PsrOp>& program, Matrix6& matrix);
+
+// Forms inside forms are not among the page's own; they are parsed on
+// first use, through the import file.
 bool LookupSourceForm(TRuzuvAduDoc& doc, Tables& tables, const std::string& name, std::vector<PsrOp>& program,
                       Matrix6& matrix) {
-    matrix = kIdentity;
-    if (auto it = tables.forms.find(name); it != tables.forms.end()) {
-        program = it->second.program;
-        matrix = it->second.matrix;
-        return true;
-    }
-    // Forms inside forms are not among the page's own; they are parsed on
-    // first use.
-    auto nested = tables.sourceForms.find(name);
     PdfSourceDoc* source = OpenImportSource(doc);
-    if (nested == tables.sourceForms.end() || !source) return false;
-    const PdfImpRes ctx(source, nullptr);
-    const std::string content = DecodedStream(ctx, nested->second);
-    FormEntry& stored = tables.forms[name];
-    stored.program = PsrContentParser(content).Parse();
-    ScopeFormFonts(tables, name, stored.program);
-    stored.matrix = MatrixOf(ctx, ctx.DRDict(nested->second));
-    program = stored.program;
-    matrix = stored.matrix;
-    return true;
+    if (!source && !tables.forms.count(name)) {
+        matrix = kIdentity;
+        return false;
+    }
+    return LookupResourceForm(PdfImpRes(source, nullptr), tables, name, program, matrix);
 }
 
 // ---- Shared ---------------------------------------------------------------
