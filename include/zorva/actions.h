@@ -1,5 +1,9 @@
 /* Zorva PDF engine: actions and the events that run them (pdf*).
  *
+ * Results: creators return the new action handle (from 1) and 0 on failure;
+ * the other exports return -1 for success (or yes) and 0 for failure (or
+ * no), and the kind getters -1 where there is no such binding or code.
+ *
  * An action is made by a pdfCreate*Action export (go to a page, another
  * file or an embedded file, open a web address, run a script, submit,
  * reset or import form data, show or hide fields, ...) and bound to an

@@ -1,5 +1,10 @@
 /* Zorva PDF engine: annotations and their appearances (pdf*).
  *
+ * Results: creators return the new annotation handle and 0 on failure (-1
+ * where the comment says so); setters and yes/no queries return -1 for
+ * success and 0 for failure, record getters -1 or 0, and text getters null
+ * on failure.
+ *
  * Annotations are made on the open page by one export per kind
  * (pdfTextAnnot, pdfFreeTextAnnot, pdfStampAnnot, pdfHighlightAnnot,
  * pdfLineAnnot, pdfInkAnnot, pdfFileAttachAnnot, 3D and rich media, ...),

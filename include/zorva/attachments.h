@@ -1,5 +1,9 @@
 /* Zorva PDF engine: attachments, portfolios, threads and document parts (pdf*).
  *
+ * Results: creators return the new handle and 0 on failure; the other
+ * exports return -1 for success and 0 for failure, and lookups by name a
+ * 0-based position or -1 when none matches.
+ *
  * Files ride along in the document as attachments (pdfAttachFile,
  * pdfAttachFileEx, read back by pdfGetEmbeddedFile), optionally shown as a
  * portfolio (pdfCreateCollection). Also here: file comments and named file

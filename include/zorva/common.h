@@ -1,4 +1,5 @@
-/* Shared definitions of the Zorva export families. */
+/* Shared definitions of the Zorva export families. Each family states its
+   success and failure values at the top of its header. */
 #ifndef ZORVA_COMMON_H
 #define ZORVA_COMMON_H
 

@@ -1,5 +1,10 @@
 /* Zorva PDF engine: conformance targets, PDF versions, metadata and colour management (pdf*).
  *
+ * Results: -1 for success and 0 for failure, except pdfCheckConformance (the
+ * number of violations, -1 when refused), pdfGetPDFVersion (the version
+ * index), pdfConvertFile* (0 when written, a negative code otherwise), and
+ * pdfConvertEMFSpool* and pdfReplaceICCProfile* (1 or 0).
+ *
  * pdfSetPDFVersion chooses the version or a conformance target (PDF/A,
  * PDF/X, PDF/UA, PDF/VT, e-invoices) that the written file claims, and
  * pdfCheckConformance checks an import file against one; pdfConvertFile

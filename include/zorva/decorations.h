@@ -1,5 +1,8 @@
 /* Zorva PDF engine: watermarks, headers and footers (pdf*).
  *
+ * Results: -1 for success and 0 for failure; counts are 0 or more, -1 on
+ * failure where the comment says so.
+ *
  * Decorations are drawn at save time on the pages they name: a watermark
  * is set with pdfSetWatermark*Property (pdfResetWatermark starts over),
  * headers and footers with pdfSetPageHeader, pdfSetPageFooter or, from a

@@ -1,5 +1,10 @@
 /* Zorva PDF engine: documents: lifecycle, page list, output, errors, settings (pdf*).
  *
+ * Results: pdfNewPDF returns a document handle or null; the other exports
+ * return -1 for success (or yes) and 0 for failure (or no), counts and
+ * numbers 0 on failure, and texts and buffers null on failure, unless a
+ * comment says otherwise.
+ *
  * A document handle comes from pdfNewPDF and lives until pdfDeletePDF.
  * pdfCreateNewPDF opens a new document (in memory with an empty path),
  * pdfAppend adds a page and opens it for drawing, pdfEndPage closes it,

@@ -1,5 +1,8 @@
 /* Zorva PDF engine: text extraction, content walk, text replacement and content queries (pdf*).
  *
+ * Results: -1 for success (or yes) and 0 for failure (or no); counts,
+ * lengths and handles are 0 on failure, texts null.
+ *
  * What a page says: pdfExtractText gives the text of a page,
  * pdfGetPageText walks its text runs, pdfParseContent calls the host for
  * every operator of the content (ZorvaParseInterface), and

@@ -1,5 +1,9 @@
 /* Zorva PDF engine: font record queries (fnt*).
  *
+ * Results: fntGetFont, fntGetFontInfo and fntGlyfOutline return -1 for
+ * success and 0 for failure; widths, counts and glyph ids are 0 on failure;
+ * fntBuildFamilyNameAndStyle always returns 0.
+ *
  * Hosts receive the fonts of a document (pdfEnumDocFonts) as pointers to a
  * ZorvaFntPub record. The exports below answer questions about such a
  * record; they only read it and never take ownership. A record is valid
@@ -23,8 +27,13 @@ extern "C" {
 /* The value of ZorvaFntPub.magic: the bytes "FNTP". */
 #define ZORVA_FNTPUB_MAGIC 0x50544E46u
 
+/* Style bits of ZorvaFntPub.style. They differ from the ZORVA_FS_... bits
+   that the font exports take (there 1 is italic). */
+#define ZORVA_FNTPUB_BOLD   1
+#define ZORVA_FNTPUB_ITALIC 2
+
 /* Public font record (1,336 bytes, host byte order). Widths are in
-   unitsPerEm units; style bit 0 bold, bit 1 italic. */
+   unitsPerEm units; style holds ZORVA_FNTPUB_BOLD and ZORVA_FNTPUB_ITALIC. */
 typedef struct ZorvaFntPub {
     uint32_t magic;           /* offset 0: ZORVA_FNTPUB_MAGIC */
     char fontName[128];       /* offset 4: NUL-terminated, at most 127 bytes */
@@ -36,7 +45,7 @@ typedef struct ZorvaFntPub {
     int32_t ascent;           /* offset 268 */
     int32_t descent;          /* offset 272 */
     int32_t capHeight;        /* offset 276 */
-    uint32_t style;           /* offset 280 */
+    uint32_t style;           /* offset 280: ZORVA_FNTPUB_... */
     /* offset 284: advance of each 8-bit code: standard metrics, Type 1
        /Widths, program advances through Windows-1252; 500 per byte for CID
        fonts */
@@ -67,15 +76,17 @@ typedef struct ZorvaFntFontRecord {
     uint8_t reserved2[8];
     const char* fontName2;  /* offset 56: same as fontName */
     int32_t fontType;       /* offset 64: ZORVA_FNT_* */
-    float italicAngle;      /* offset 68: -12 for italic styles, else 0 */
+    float italicAngle;      /* offset 68: -12 with ZORVA_FNTPUB_ITALIC, else 0 */
     int32_t value;          /* offset 72: 255 */
     float spaceWidth;       /* offset 76: widths[32] in font units */
     uint8_t reserved3[48];
 } ZorvaFntFontRecord;
 
 /* Copies fontName (at most 127 bytes and a NUL) into familyName (128 bytes,
-   may be null) and writes the style word (italic ? 1 : 0) + 0x500 + weight
-   (700 bold, else 400) << 20 into style (may be null). Always 0. */
+   may be null) and writes the style word in the form the font exports take
+   into style (may be null): ZORVA_FS_ITALIC when the record is italic,
+   plus 0x500, plus ZORVA_FS_WEIGHT(700) when it is bold, else
+   ZORVA_FS_WEIGHT(400). Always 0. */
 ZORVA_API int32_t fntBuildFamilyNameAndStyle(const ZorvaFntPub* font, char* familyName, int32_t* style);
 /* Fills the font record: -1, or 0 for an invalid record or unitsPerEm <= 0
    (nothing written). */

@@ -1,5 +1,10 @@
 /* Zorva PDF engine: interactive form fields, form data and document scripts (pdf*).
  *
+ * Results: creators return the new field handle, -1 for a widget less than 4
+ * units wide or high and 0 when refused; the other exports return -1 for
+ * success and 0 for failure, counts 0, and texts null on failure, unless a
+ * comment says otherwise.
+ *
  * Fields are made on the open page by pdfCreateTextField, pdfCreateCheckBox,
  * pdfCreateComboBox, pdfCreateButton and their kin, or come with imported
  * pages; pdfFindField finds one by name, pdfSetTextFieldValue and

@@ -1,5 +1,9 @@
 /* Zorva PDF engine: polygon clipping (gpc*).
  *
+ * Results: gpcAddVertex and gpcClipPoly return 0 for success and -1 for
+ * failure, gpcNewGPC a handle or null; the clipper keeps no document and
+ * raises no message.
+ *
  * Difference, intersection, exclusive-or and union of polygons, each a list
  * of contours. Every contour of the subject is clipped against every
  * contour of the clip polygon on its own, and the pieces of each pair are
@@ -17,9 +21,6 @@
  * crossing pieces of such a pair may carry points moved that much; pairs
  * that only touch or coincide come out as given (identical contours give
  * the contour for union and intersection, nothing for a difference).
- *
- * Results: gpcAddVertex and gpcClipPoly return 0 for success and -1 for
- * failure. The clipper keeps no document and raises no message.
  *
  * Handles: gpcNewGPC hands out a token of the engine's handle table that
  * is never handed out again, so deleting a handle twice, or deleting one

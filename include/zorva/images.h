@@ -1,5 +1,9 @@
 /* Zorva PDF engine: images and rendering pages to images (pdf*).
  *
+ * Results: image creators return the image handle (from 1) and 0 on failure;
+ * the other exports return -1 for success and 0 for failure, sizes and
+ * counts 0 on failure.
+ *
  * pdfInsertImage and pdfInsertImageEx place an image file on the current
  * surface (pdfInsertImageFromBuffer for bytes in memory, pdfInsertRawImage
  * for raw samples); the returned handle places it again with

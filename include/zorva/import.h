@@ -1,5 +1,9 @@
 /* Zorva PDF engine: import files: opening existing PDF files, importing pages, file analysis (pdf*).
  *
+ * Results: -1 for success and 0 for failure, except pdfOpenImportFile* and
+ * pdfOpenImportBuffer, which answer 0 when the file is open and -1 on
+ * failure; import exports return page numbers or counts, 0 on failure.
+ *
  * pdfOpenImportFile (or pdfOpenImportBuffer) opens an existing PDF file;
  * pdfImportPDFFile imports all of it, pdfImportPage and pdfImportPageEx
  * single pages, and the pdfImport* exports its outline, information,

@@ -1,5 +1,10 @@
 /* Zorva PDF engine: outlines, destinations, page labels, structure, viewports, layers (pdf*).
  *
+ * Results: outline creators return the new entry's handle and -1 on failure,
+ * link creators the new annotation handle and 0 on failure; the other
+ * exports return -1 for success and 0 for failure, and lookups -1 or 0 when
+ * nothing matches, as each comment says.
+ *
  * How a reader finds its way through the document: the outline
  * (pdfAddBookmark, pdfSetBookmarkDest), named destinations
  * (pdfCreateNamedDest), links to pages and web addresses (pdfPageLink,

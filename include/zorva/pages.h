@@ -1,5 +1,8 @@
 /* Zorva PDF engine: pages: formats, boxes, orientation and content streams (pdf*).
  *
+ * Results: -1 for success and 0 for failure; lengths, sizes and page numbers
+ * are 0 on failure.
+ *
  * The page list itself (pdfAppend, pdfEndPage, pdfEditPage, pdfDeletePage,
  * pdfMovePage, pdfSetPageWidth) is in document.h. Here: standard formats
  * for the next pages (pdfSetPageFormat), boxes of the open page

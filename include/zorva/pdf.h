@@ -1,5 +1,11 @@
 /* Zorva PDF engine: document exports (pdf*).
  *
+ * Results of the pdf* family: -1 (or 1 where a comment says so) for success
+ * and 0 for failure, created handles and counts with 0 (or -1 where a
+ * comment says so) on failure, pointers null and floating-point results 0.0
+ * on failure; each domain header states its own, and the three barcode
+ * insertion exports below return 0 for success and -1 for failure.
+ *
  * Conventions shared by every export of every family:
  *
  * - Handles are opaque pointers (void*). Each export looks the handle up in
@@ -107,8 +113,8 @@
  * 0 for success and -1 for failure; pdfInitBarcode2 and pdfGetBarcodeDict
  * return -1 for success and 0 for failure.
  *
- * Type codes (data as raw bytes up to the zero byte; each symbology takes
- * what it can encode and refuses the rest):
+ * Type codes (ZORVA_BARCODE_..., below; data as raw bytes up to the zero
+ * byte; each symbology takes what it can encode and refuses the rest):
  *   1 Code 11; 2, 4, 6, 7 bar-only 2 of 5 (four start/stop forms);
  *   3 Interleaved 2 of 5; 8, 9, 73 Code 39; 50 Code 39 with check character;
  *   13 EAN by length (up to 2 digits EAN-2, up to 5 EAN-5, up to 7 EAN-8,
@@ -159,12 +165,125 @@
  * encoded as <symbology>"; "the data does not fit QR Code version N".
  * ------------------------------------------------------------------------ */
 
+/* Type codes of ZorvaBarcodeParams.barcodeType and pdfInsertBarcodeStr*
+   (what each draws and takes is listed above). Codes that draw the same
+   symbology count on from _2. */
+#define ZORVA_BARCODE_CODE11              1
+#define ZORVA_BARCODE_2OF5_A              2   /* bar-only 2 of 5, first start/stop form */
+#define ZORVA_BARCODE_ITF                 3   /* Interleaved 2 of 5 */
+#define ZORVA_BARCODE_2OF5_B              4
+#define ZORVA_BARCODE_2OF5_C              6
+#define ZORVA_BARCODE_2OF5_D              7
+#define ZORVA_BARCODE_CODE39              8
+#define ZORVA_BARCODE_CODE39_2            9
+#define ZORVA_BARCODE_EAN                 13  /* EAN-2, -5, -8 or -13 by length, check computed */
+#define ZORVA_BARCODE_EAN_CHECK_GIVEN     14
+#define ZORVA_BARCODE_CODE128_FNC1        16  /* "[" marks an FNC1 */
+#define ZORVA_BARCODE_CODABAR             18
+#define ZORVA_BARCODE_CODE128             20
+#define ZORVA_BARCODE_ITF_POSTAL_13       21  /* German postal code of 13 digits and check */
+#define ZORVA_BARCODE_ITF_POSTAL_11       22  /* German postal code of 11 digits and check */
+#define ZORVA_BARCODE_STACKED128_5        23  /* stacked Code 128, 5 characters a row */
+#define ZORVA_BARCODE_STACKED128_4        24
+#define ZORVA_BARCODE_CODE93              25
+#define ZORVA_BARCODE_FLATTERMARKEN       28
+#define ZORVA_BARCODE_DATABAR             29
+#define ZORVA_BARCODE_DATABAR_2           30
+#define ZORVA_BARCODE_GS1_128             31  /* "[AI]" marks, shown with parentheses */
+#define ZORVA_BARCODE_TELEPEN_PATTERN     32
+#define ZORVA_BARCODE_UPCA                34
+#define ZORVA_BARCODE_UPCA_CHECK_GIVEN    35
+#define ZORVA_BARCODE_UPCE                37
+#define ZORVA_BARCODE_UPCE_CHECK_GIVEN    38
+#define ZORVA_BARCODE_POSTNET             40
+#define ZORVA_BARCODE_FIM                 49
+#define ZORVA_BARCODE_CODE39_CHECK        50
+#define ZORVA_BARCODE_PHARMACODE          51
+#define ZORVA_BARCODE_PZN                 52
+#define ZORVA_BARCODE_PHARMACODE_2TRACK   53
+#define ZORVA_BARCODE_PDF417              55
+#define ZORVA_BARCODE_PDF417_2            56
+#define ZORVA_BARCODE_MAXICODE_LIKE       57  /* placeholder */
+#define ZORVA_BARCODE_QR                  58
+#define ZORVA_BARCODE_CODE128_B           60  /* set B only */
+#define ZORVA_BARCODE_AUSPOST_11          63
+#define ZORVA_BARCODE_AUSPOST_45          66
+#define ZORVA_BARCODE_AUSPOST_87          67
+#define ZORVA_BARCODE_AUSPOST_92          68
+#define ZORVA_BARCODE_ISBN                69
+#define ZORVA_BARCODE_RM4SCC              70
+#define ZORVA_BARCODE_DATAMATRIX          71
+#define ZORVA_BARCODE_EAN14               72
+#define ZORVA_BARCODE_CODE39_3            73
+#define ZORVA_BARCODE_STACKED128_8        74
+#define ZORVA_BARCODE_SSCC18              75
+#define ZORVA_BARCODE_JAPAN_POST          76
+#define ZORVA_BARCODE_KOREA_POST          77
+#define ZORVA_BARCODE_DATABAR_STACKED     79
+#define ZORVA_BARCODE_DATABAR_STACKED_TALL 80
+#define ZORVA_BARCODE_CODE128_2ROWS       81
+#define ZORVA_BARCODE_PLANET              82
+#define ZORVA_BARCODE_PDF417_3            84
+#define ZORVA_BARCODE_FOUR_STATE_65       85
+#define ZORVA_BARCODE_PLESSEY             86
+#define ZORVA_BARCODE_TELEPEN_PATTERN_2   87
+#define ZORVA_BARCODE_ITF14               89
+#define ZORVA_BARCODE_KIX                 90
+#define ZORVA_BARCODE_AZTEC               92
+#define ZORVA_BARCODE_DAFT                93
+#define ZORVA_BARCODE_CODE128_2           96
+#define ZORVA_BARCODE_QR_LEVEL_Q          97  /* options ignored */
+#define ZORVA_BARCODE_HIBC_128            98
+#define ZORVA_BARCODE_HIBC_39             99
+#define ZORVA_BARCODE_DATAMATRIX_2        102
+#define ZORVA_BARCODE_QR_2                104
+#define ZORVA_BARCODE_PDF417_4            106
+#define ZORVA_BARCODE_PDF417_5            108
+#define ZORVA_BARCODE_HIBC_STACKED128     110
+#define ZORVA_BARCODE_AZTEC_2             112
+#define ZORVA_BARCODE_DOTCODE_LIKE        115 /* placeholder */
+#define ZORVA_BARCODE_FOUR_STATE_66       121
+#define ZORVA_BARCODE_AZTEC_RUNE          128
+#define ZORVA_BARCODE_CODE32              129
+/* The linear part of a composite symbol, taken from text2. */
+#define ZORVA_BARCODE_COMPOSITE_EAN       130
+#define ZORVA_BARCODE_COMPOSITE_128       131
+#define ZORVA_BARCODE_COMPOSITE_DATABAR   132
+#define ZORVA_BARCODE_COMPOSITE_DATABAR_2 133
+#define ZORVA_BARCODE_COMPOSITE_GS1_128   134
+#define ZORVA_BARCODE_COMPOSITE_UPCA      135
+#define ZORVA_BARCODE_COMPOSITE_UPCE      136
+#define ZORVA_BARCODE_COMPOSITE_DATABAR_STACKED      137
+#define ZORVA_BARCODE_COMPOSITE_DATABAR_STACKED_TALL 138
+#define ZORVA_BARCODE_COMPOSITE_128_2ROWS 139
+#define ZORVA_BARCODE_CHANNEL_PATTERN     140
+#define ZORVA_BARCODE_CODE_ONE_LIKE       141 /* placeholder */
+#define ZORVA_BARCODE_QR_LEVEL_Q_2        143
+#define ZORVA_BARCODE_ULTRACODE_LIKE      144 /* placeholder */
+#define ZORVA_BARCODE_QR_LEVEL_Q_3        145
+
+/* Error correction levels of QR Code in option1 (types 58 and 104); any
+   other value is M. */
+#define ZORVA_QR_LEVEL_L 1
+#define ZORVA_QR_LEVEL_M 2
+#define ZORVA_QR_LEVEL_Q 3
+#define ZORVA_QR_LEVEL_H 4
+
+/* Placement of two-dimensional symbols in their box (hAlign, vAlign of the
+   insertion exports); any other hAlign is LEFT, any other vAlign BOTTOM. */
+#define ZORVA_BARCODE_HALIGN_LEFT   0 /* at x */
+#define ZORVA_BARCODE_HALIGN_RIGHT  1 /* at x + width */
+#define ZORVA_BARCODE_HALIGN_CENTER 2
+#define ZORVA_BARCODE_VALIGN_TOP    0 /* at y + height */
+#define ZORVA_BARCODE_VALIGN_BOTTOM 1 /* at y */
+#define ZORVA_BARCODE_VALIGN_CENTER 2
+
 /* The barcode record. Field names of the record: StructSize, BarcodeType,
    Reserved1, Data, Reserved2, Reserved3, Option1, Option2, Text2,
    Reserved4, Reserved5, Reserved6. */
 typedef struct ZorvaBarcodeParams {
     uint32_t structSize;      /* offset 0: must be 112 */
-    int32_t barcodeType;      /* offset 4: type code (above); default 0 */
+    int32_t barcodeType;      /* offset 4: ZORVA_BARCODE_...; default 0 */
     int32_t reserved1;        /* offset 8: not read; default -15 */
     uint32_t reserved12;      /* offset 12: 0 */
     const char* data;         /* offset 16: zero-terminated bytes; required */
@@ -172,7 +291,7 @@ typedef struct ZorvaBarcodeParams {
     float reserved2;          /* offset 28: not read; default 4.0 */
     uint8_t reserved32[8];    /* offset 32: not read */
     float reserved3;          /* offset 40: not read; default 0.7 */
-    int32_t option1;          /* offset 44: error correction of 2-D codes; default -1 */
+    int32_t option1;          /* offset 44: error correction of 2-D codes (ZORVA_QR_LEVEL_...); default -1 */
     int32_t option2;          /* offset 48: columns or version of 2-D codes; default 0 */
     uint8_t reserved52[12];   /* offset 52: not read */
     const char* text2;        /* offset 64: linear part of codes 130 to 139, or null */
@@ -197,13 +316,15 @@ typedef struct ZorvaBarcodeFieldInfo {
    the defaults that lie within those bytes; -1, or 0 for a null record or a
    size of 0 or above 112 (the record is then untouched). */
 ZORVA_API int32_t pdfInitBarcode2(ZorvaBarcodeParams* barcode);
-/* Draws the barcode of the record into the box; hAlign and vAlign place
+/* Draws the barcode of the record into the box; hAlign and vAlign
+   (ZORVA_BARCODE_HALIGN_..., ZORVA_BARCODE_VALIGN_...) place
    two-dimensional symbols and are ignored by linear ones and placeholders.
    The check digit the host gives to types 14, 35, 38 and 52 is drawn as
    given, unverified. 0 or -1. */
 ZORVA_API int32_t pdfInsertBarcode(void* pdf, int32_t hAlign, int32_t vAlign, const ZorvaBarcodeParams* barcode,
                                    double x, double y, double width, double height);
-/* As pdfInsertBarcode with a record of defaults, the type code, the data
+/* As pdfInsertBarcode with a record of defaults, the type code
+   (ZORVA_BARCODE_...), the data
    (null fails) and reserved5 stored in Reserved5. The W form encodes the
    data as UTF-8 first (a lone surrogate becomes U+FFFD). 0 or -1. */
 ZORVA_API int32_t pdfInsertBarcodeStrA(void* pdf, int32_t hAlign, int32_t vAlign, int32_t barcodeType,

@@ -1,5 +1,9 @@
 /* Zorva PDF engine: printing through CUPS (within pdf*).
  *
+ * Results: jobs return -1 when CUPS queued them and 0 with a message
+ * otherwise; the setup stores return 1 or 0, queries library-owned text
+ * (empty when CUPS knows nothing, null for a bad handle).
+ *
  * Printer queries, the printer setup stores and printing of a document, or
  * of one page of it, on the CUPS default destination. Printing works on a
  * snapshot: the document is written in its present state (an open page is

@@ -1,5 +1,9 @@
 /* Zorva PDF engine: content parsing and editing (psr*).
  *
+ * Results: -1 for success and 0 for failure, except psrCreateParserContext,
+ * which returns a context or null, and the alternative-font setters, which
+ * return the number of fonts. Page numbers are 1-based.
+ *
  * A parser context takes one page of a document apart: psrParsePage lists
  * the page's operators as records, and the same context then finds and
  * selects text, extracts it, deletes operators or wraps them in a matrix.
@@ -17,9 +21,6 @@
  * psrDeleteText, psrReplaceSelText) tell why they fail in that document's
  * error channel as "<export>: <reason>"; the others, which take only a
  * context, fail silently.
- *
- * Results: -1 for success and 0 for failure, except the alternative-font
- * setters, which return the number of fonts. Page numbers are 1-based.
  *
  * Memory: every record, array and text reachable from a ZorvaContent, and
  * every text these exports return, belongs to the context. Records stay

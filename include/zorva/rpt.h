@@ -1,5 +1,10 @@
 /* Zorva PDF engine: banded reports (rpt*).
  *
+ * Results: -1 (all bits set) means success and 0 failure, except that
+ * rptCreateEngine* and rptOpenReport* return a handle or null and
+ * rptGetPageCount a count or -1 for a handle that is not a live report (0
+ * being a valid count); no exception leaves an export.
+ *
  * A host creates a report engine, opens report definitions with it (report
  * definition XML, ".zrpt", or a compiled report file, ".zrpc", whose bytes
  * begin with "ZRPC"), sets parameters on the opened reports and closes them.
@@ -23,11 +28,6 @@
  * report remembers its engine's handle; once that engine is deleted the
  * report can still be closed (and counted), but every other call on it
  * fails with error 9001 in the thread's boot error.
- *
- * Results: -1 (all bits set) means success and 0 failure, except where a
- * comment names a handle or a count. rptGetPageCount answers -1 for a
- * handle that is not a live report, as 0 is a valid count. No exception
- * leaves an export.
  *
  * Text: the A forms and the suffix-less forms take zero-terminated UTF-8
  * (paths, names, values); the W forms take zero-terminated UTF-16 as
@@ -335,7 +335,8 @@ ZORVA_API int32_t rptRegisterFunction(void* engine, const char* name, int32_t mi
                                       ZorvaRptFunction callback, void* user);
 /* Registers an exporter for export target id, replacing the callback of
    that id. -1; 0 without storing an error for a handle that is not a live
-   engine, a null callback or an id below 100. An exporter returning
+   engine, a null callback or an id below 100 (ZORVA_RPT_EXPORT_CUSTOM). An
+   exporter returning
    non-zero n fails the export with 7001 ("Plugin exporter failed with code
    n"). */
 ZORVA_API int32_t rptRegisterExporter(void* engine, int32_t id, ZorvaRptExporter callback, void* user);

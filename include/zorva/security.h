@@ -1,5 +1,8 @@
 /* Zorva PDF engine: encryption, passwords, signature fields and signing (pdf*).
  *
+ * Results: -1 for success (or yes) and 0 for failure (or no); creators
+ * return the new handle and 0 on failure.
+ *
  * pdfCloseFileEx and pdfEncryptPDF write an encrypted file,
  * pdfDecryptPDF and pdfReEncryptPDF rewrite an encrypted import file,
  * pdfTestPassword tests a password. Signing: a signature field

@@ -1,5 +1,10 @@
 /* Zorva PDF engine: tables (tbl*).
  *
+ * Results: tblCreateTable returns a table handle or null; setters return -1
+ * for success and 0 for failure, tblAddRow, tblAddRows and tblAddColumn an
+ * index or count (0 on failure), tblDrawTable the height drawn (0 on
+ * failure).
+ *
  * A table is a grid of columns and rows whose cells carry text, colours,
  * fonts, borders, images, templates, nested tables and links. tblDrawTable
  * draws it onto the open page of its document, from a top-left corner
@@ -22,10 +27,10 @@
  * times columns). tblAddRow, tblAddRows and tblAddColumn refuse to pass
  * them at once, adding nothing; the table and its document stay usable.
  *
- * Rows and columns count from 0. The setters marked "range" take -1 as
- * column for every column, and -1 as row for every row and the column
- * defaults that rows added later copy. Lengths are in points; colours are
- * packed RGB, red in the low byte. Text: A forms read Windows-1252, W forms
+ * Rows and columns count from 0. The setters marked "range" take -1
+ * (ZORVA_TBL_ALL) as column for every column, and as row for every row and
+ * the column defaults that rows added later copy. Lengths are in points;
+ * colours are packed RGB, red in the low byte. Text: A forms read Windows-1252, W forms
  * UTF-16 (kept whole: cell text is drawn as UTF-16); font names narrow as
  * pdfSetFontW does; file paths of W forms are opened by their UTF-8 name.
  *
@@ -39,10 +44,61 @@
 #define ZORVA_TBL_H
 
 #include "common.h"
+#include "text.h" /* ZORVA_FS_... font styles of tblSetFont */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Alignment of a cell's text (tblSetCellText*). */
+#define ZORVA_TBL_HALIGN_LEFT   0
+#define ZORVA_TBL_HALIGN_CENTER 1
+#define ZORVA_TBL_HALIGN_RIGHT  2
+#define ZORVA_TBL_VALIGN_TOP    0
+#define ZORVA_TBL_VALIGN_BOTTOM 1
+#define ZORVA_TBL_VALIGN_CENTER 2
+
+/* Placement of a cell's image, template or nested table
+   (tblSetCellImage*, tblSetCellTemplate, tblSetCellTable); note that 1 is
+   the far side here, and any value but 0 and 1 centres. */
+#define ZORVA_TBL_PLACE_LEFT    0
+#define ZORVA_TBL_PLACE_RIGHT   1
+#define ZORVA_TBL_PLACE_HCENTER 2
+#define ZORVA_TBL_PLACE_TOP     0
+#define ZORVA_TBL_PLACE_BOTTOM  1
+#define ZORVA_TBL_PLACE_VCENTER 2
+
+/* Colour kinds of tblSetColorEx; any other kind changes nothing. */
+#define ZORVA_TBL_COLOR_BACKGROUND 0
+#define ZORVA_TBL_COLOR_TEXT       5
+
+/* Cell flags of tblSetFlags and tblGetFlags. */
+#define ZORVA_TBL_FLAG_NO_WRAP    4 /* the column widens to the text, which does not wrap */
+#define ZORVA_TBL_FLAG_KEEP_ASPECT 8 /* image and template fit the cell, keeping their aspect */
+
+/* Orientation of a cell's text (tblSetCellOrientation); any other value
+   draws it upright. */
+#define ZORVA_TBL_TEXT_UPRIGHT 0
+#define ZORVA_TBL_TEXT_ROTATED 90 /* turned 90 degrees counter-clockwise */
+
+/* Border sides of tblSetCellDashPattern. */
+#define ZORVA_TBL_SIDE_LEFT   0
+#define ZORVA_TBL_SIDE_BOTTOM 1
+#define ZORVA_TBL_SIDE_RIGHT  2
+#define ZORVA_TBL_SIDE_TOP    3
+
+/* The code of tblSetBoxProperty that sets the four border widths. */
+#define ZORVA_TBL_BOX_BORDER_WIDTHS 0
+
+/* Highlight modes of a cell link (tblSetCellAction); any other value
+   inverts. */
+#define ZORVA_TBL_HIGHLIGHT_NONE    0
+#define ZORVA_TBL_HIGHLIGHT_INVERT  1
+#define ZORVA_TBL_HIGHLIGHT_OUTLINE 2
+#define ZORVA_TBL_HIGHLIGHT_PUSH    3
+
+/* Range argument of the setters marked "range": every row or column. */
+#define ZORVA_TBL_ALL -1
 
 /* A new table of numCols columns (below 1: one) sharing width equally,
    rows of defRowHeight unless given; allocRows is unused. pdf may be a
@@ -93,15 +149,16 @@ ZORVA_API int32_t tblSetGridWidth(void* table, float horizontal, float vertical)
 /* Text size of every cell; <= 0 uses the document's current size. -1, 0
    for a bad handle. */
 ZORVA_API int32_t tblSetFontSize(void* table, float size);
-/* Range: the cells' font (null: Helvetica). style bit 2 or a weight of 600
-   and up in bits 20.. gives bold, bit 1 italic. -1; 0 for a bad handle or
+/* Range: the cells' font (null: Helvetica). style ZORVA_FS_BOLD or a
+   weight of 600 and up (ZORVA_FS_WEIGHT(600)) gives bold, ZORVA_FS_ITALIC
+   italic. -1; 0 for a bad handle or
    cells that do not exist. */
 ZORVA_API int32_t tblSetFontA(void* table, int32_t row, int32_t col, const char* fontName, uint32_t style);
 ZORVA_API int32_t tblSetFontW(void* table, int32_t row, int32_t col, const uint16_t* fontName, uint32_t style);
 /* Range: stores a font selection mode. -1 for valid indexes, else 0. */
 ZORVA_API int32_t tblSetFontSelMode(void* table, int32_t row, int32_t col, int32_t mode);
-/* Text and alignment of one cell (hAlign 0 left, 1 centre, 2 right;
-   vAlign 0 top, 1 bottom, 2 centre); CR, LF and CR LF break lines. A: a
+/* Text and alignment of one cell (hAlign ZORVA_TBL_HALIGN_LEFT, _CENTER,
+   _RIGHT; vAlign ZORVA_TBL_VALIGN_TOP, _BOTTOM, _CENTER); CR, LF and CR LF break lines. A: a
    length of 0 or 0xFFFFFFFF reads to the zero byte; W: a length <= 0
    reads to the zero unit. -1; 0 for a bad handle or a cell that does not
    exist (-1 included). */
@@ -113,34 +170,37 @@ ZORVA_API int32_t tblSetCellTextW(void* table, int32_t row, int32_t col, int32_t
    a cell that does not exist. */
 ZORVA_API int32_t tblSetColor(void* table, int32_t row, int32_t col, int32_t unused1, int32_t unused2,
                               uint32_t color);
-/* Range: kind 0 background, 5 text colour, from count components 0..1
+/* Range: kind ZORVA_TBL_COLOR_BACKGROUND or ZORVA_TBL_COLOR_TEXT, from count components 0..1
    (1 or 2: grey). -1; 0 for a bad handle, cells that do not exist, no
    components or count 0. */
 ZORVA_API int32_t tblSetColorEx(void* table, int32_t row, int32_t col, int32_t kind, const float* components,
                                 uint32_t count);
-/* Range: cell flags (4 widens the column to the text, which then does not
-   wrap; 8 fits image and template to the cell keeping their aspect).
+/* Range: cell flags (ZORVA_TBL_FLAG_NO_WRAP widens the column to the
+   text, which then does not wrap; ZORVA_TBL_FLAG_KEEP_ASPECT fits image
+   and template to the cell keeping their aspect).
    -1; 0 for a bad handle or cells that do not exist. */
 ZORVA_API int32_t tblSetFlags(void* table, int32_t row, int32_t col, int32_t flags);
 /* The flags of one cell; 0 for a bad handle or index. */
 ZORVA_API int32_t tblGetFlags(void* table, int32_t row, int32_t col);
-/* Range: 90 draws the text rotated. -1; 0 for a bad handle or cells that
+/* Range: ZORVA_TBL_TEXT_ROTATED (90) draws the text rotated. -1; 0 for a bad handle or cells that
    do not exist. */
 ZORVA_API int32_t tblSetCellOrientation(void* table, int32_t row, int32_t col, int32_t orientation);
 /* Column span (isColumn non-zero) or row span of one cell. -1; 0 for a
    bad handle or a cell that does not exist. */
 ZORVA_API int32_t tblSetColOrRowSpan(void* table, int32_t row, int32_t col, int32_t span, int32_t isColumn);
-/* Range: code 0 sets the left, right, top and bottom border widths; any
+/* Range: code ZORVA_TBL_BOX_BORDER_WIDTHS sets the left, right, top and
+   bottom border widths; any
    other code is stored and borders fall back to the grid widths. -1 for
    valid indexes, else 0. */
 ZORVA_API int32_t tblSetBoxProperty(void* table, int32_t row, int32_t col, int32_t code, float left, float right,
                                     float top, float bottom);
-/* Range: dashes one border side (0 left, 1 bottom, 2 right, 3 top) with
+/* Range: dashes one border side (ZORVA_TBL_SIDE_LEFT, _BOTTOM, _RIGHT,
+   _TOP) with
    count lengths; none draws it solid. -1 for valid indexes, else 0. */
 ZORVA_API int32_t tblSetCellDashPattern(void* table, int32_t row, int32_t col, int32_t side, int32_t kind,
                                         const float* pattern, uint32_t count, float phase);
-/* An image of one cell from a file (hAlign 0 left, 1 right, else centre;
-   vAlign 0 top, 1 bottom, else centre; width, height <= 0: derived). -1
+/* An image of one cell from a file (hAlign ZORVA_TBL_PLACE_LEFT, _RIGHT,
+   else centre; vAlign ZORVA_TBL_PLACE_TOP, _BOTTOM, else centre; width, height <= 0: derived). -1
    for a valid cell, else 0. */
 ZORVA_API int32_t tblSetCellImageA(void* table, int32_t row, int32_t col, int32_t flag, int32_t hAlign,
                                    int32_t vAlign, const char* file, int32_t number, float width, float height);
@@ -159,7 +219,7 @@ ZORVA_API int32_t tblSetCellTable(void* table, int32_t row, int32_t col, int32_t
 ZORVA_API int32_t tblSetCellTemplate(void* table, int32_t row, int32_t col, int32_t flag, int32_t hAlign,
                                      int32_t vAlign, int32_t tmpl, float width, float height);
 /* Makes one cell a link that runs an action of the document (highlight
-   0 none, 1 invert, 2 outline, 3 push). -1 for a valid cell, else 0. */
+   ZORVA_TBL_HIGHLIGHT_NONE, _INVERT, _OUTLINE, _PUSH). -1 for a valid cell, else 0. */
 ZORVA_API int32_t tblSetCellAction(void* table, int32_t row, int32_t col, int32_t action, int32_t highlight);
 /* Counts and sums; 0 on failure. */
 ZORVA_API int32_t tblGetNumCols(void* table);

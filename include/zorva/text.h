@@ -1,5 +1,9 @@
 /* Zorva PDF engine: text output and fonts (pdf*).
  *
+ * Results: -1 for success and 0 for failure; pdfSetFont* returns the font
+ * handle (1 or more) and -1 when the font is not found, the font loaders a
+ * font handle or 0, widths and counts 0 on failure, texts null.
+ *
  * pdfSetFont selects a font (standard 14, host TrueType and OpenType
  * fonts, Type 1 and CJK fonts) and its size; pdfWriteText, pdfWriteAngleText
  * and pdfWriteTextMatrix place a line of text, pdfWriteFText flows text

@@ -1,5 +1,9 @@
 /* Zorva PDF engine: RFC 3161 time stamps (tsa*).
  *
+ * Results: tsaBuildRequest and tsaParseResponse return -1 for success and 0
+ * for failure; tsaRequestTimeStamp returns 0 when a response came, -1 for
+ * bad arguments and -2 when none came.
+ *
  * Building time-stamp requests, asking a time-stamp authority for one, and
  * reading its answers. These exports take no handle and keep no state; they
  * raise no message and tell failures by their results. Every request asks

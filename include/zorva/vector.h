@@ -1,5 +1,10 @@
 /* Zorva PDF engine: SVG drawings, EMF and WMF metafiles (pdf*).
  *
+ * Results: drawing exports return -1 for success and 0 for failure;
+ * pdfLoadSVG* returns an SVG handle (from 1), -1 for a bad handle or a
+ * drawing it cannot load and 0 for other failures, and the queries of a
+ * loaded drawing -1 on failure where the comment says so.
+ *
  * pdfInsertSVG and pdfInsertMetafile draw a drawing file (or bytes in
  * memory, their FromBuffer and Ex forms) as vector content on the current
  * surface; pdfLoadSVG keeps an SVG document to ask its size and symbols

@@ -1,5 +1,8 @@
 /* Zorva PDF engine: the preview window (vwr*).
  *
+ * Results: vwrShowFileW returns -1 once the window was shown and closed, and
+ * 0 when it was refused or the file could not be shown.
+ *
  * vwrShowFileW shows one PDF file in a modal preview window (toolbar,
  * outline and thumbnail panels, find field, layers menu, zoom, rotation and
  * scroll bars) and returns when the user closes it. The window's toolkit is

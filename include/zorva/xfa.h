@@ -1,5 +1,10 @@
 /* Zorva PDF engine: XFA forms (pdf*).
  *
+ * Results: packet exports answer an index or -1 (creators) and -1 or 0
+ * (getters, setters), field setters 1 or 0, field getters an empty text for
+ * no such field, and pdfRenderXFAForm the page count or a negative code
+ * (ZORVA_XFA_ERR_...).
+ *
  * A document keeps named XFA packets (the form's "template", its
  * "datasets", ...) in the order the host adds them. A save writes each as a
  * stream, unchanged and unfiltered, and lists them as name and reference
@@ -127,18 +132,37 @@ ZORVA_API int32_t pdfSetXFAFormFieldBorderWidth(void* pdf, const char* name, dou
 
 /* ---- Static forms to pages -------------------------------------------- */
 
+/* Render modes of pdfSetXFARenderMode. */
+#define ZORVA_XFA_RENDER_CONTENT 0 /* the form drawn as page content */
+#define ZORVA_XFA_RENDER_FIELDS  1 /* and AcroForm fields over the drawn fields */
+/* Expand modes of pdfSetXFAExpandMode. */
+#define ZORVA_XFA_EXPAND_OFF  0
+#define ZORVA_XFA_EXPAND_GROW 1 /* fields and draws grow to their content */
+
+/* Failure codes of pdfRenderXFAForm and pdfXFAFormPageCount. */
+#define ZORVA_XFA_ERR_NO_TEMPLATE      (-2)
+#define ZORVA_XFA_ERR_TEMPLATE         (-3) /* not XML, or beyond what layout takes */
+#define ZORVA_XFA_ERR_NO_ROOT_SUBFORM  (-4)
+#define ZORVA_XFA_ERR_APPEND_PAGE      (-5)
+#define ZORVA_XFA_ERR_NO_FLOWING_CHILD (-6)
+#define ZORVA_XFA_ERR_NO_PAGE_AREA     (-7)
+
 /* Renders the form of the "template" packet, filled from the "datasets"
    packet, into pages appended to the document: one page for a form without
    a page set that repeats, else as many as its flowing content needs over
-   its page areas. Render mode 1 adds AcroForm fields over the drawn fields.
+   its page areas. Render mode ZORVA_XFA_RENDER_FIELDS adds AcroForm fields
+   over the drawn fields.
    Answers the number of pages appended, or a negative code whose text
    ("XFA render: ...") becomes the XFA last error and is reported through
    the error channel with code 1 and flags 0:
-     -2 no template packet, -3 a template that is not XML (or nested or
-     repeated beyond what layout takes), -4 no root subform, -5 a page could
-     not be appended (the pages before it stay), -6 a form spanning pages
-     with no flowing (tb, lr-tb, rl-tb) child of the root subform, -7 a page
-     set without page areas.
+     -2 (ZORVA_XFA_ERR_NO_TEMPLATE) no template packet, -3
+     (ZORVA_XFA_ERR_TEMPLATE) a template that is not XML (or nested or
+     repeated beyond what layout takes), -4 (ZORVA_XFA_ERR_NO_ROOT_SUBFORM)
+     no root subform, -5 (ZORVA_XFA_ERR_APPEND_PAGE) a page could not be
+     appended (the pages before it stay), -6
+     (ZORVA_XFA_ERR_NO_FLOWING_CHILD) a form spanning pages with no flowing
+     (tb, lr-tb, rl-tb) child of the root subform, -7
+     (ZORVA_XFA_ERR_NO_PAGE_AREA) a page set without page areas.
    0 for a run that failed otherwise (out of memory, a calculate script's
    FormCalc error, say), with its reason as the last error; -1 for a bad
    handle. With scripts on (pdfSetXFAScriptEnabled), initialize scripts run
@@ -159,9 +183,12 @@ ZORVA_API int32_t pdfRenderXFAForm(void* pdf);
    is appended. */
 ZORVA_API int32_t pdfXFAFormPageCount(void* pdf);
 /* Each answers the previous value; -1 for a bad handle; -3 with nothing
-   changed (and "Invalid value!") for a mode above 1. Render mode 0 draws the
-   form as page content, 1 also adds fields. Expand mode 1 grows fields and
-   draws to their content and does not cut their texts. */
+   changed (and "Invalid value!") for a mode above 1. Render mode
+   ZORVA_XFA_RENDER_CONTENT draws the form as page content,
+   ZORVA_XFA_RENDER_FIELDS also adds fields. Expand mode
+   ZORVA_XFA_EXPAND_GROW grows fields and draws to their content and does
+   not cut their texts; ZORVA_XFA_EXPAND_OFF, the default, does neither. Render
+   mode ZORVA_XFA_RENDER_CONTENT is the default. */
 ZORVA_API int32_t pdfSetXFARenderMode(void* pdf, uint32_t mode);
 ZORVA_API int32_t pdfSetXFAExpandMode(void* pdf, uint32_t mode);
 /* Whether scripts run (default on): the previous switch, 1 or 0. */
