@@ -8,6 +8,9 @@
  * A host creates a report engine, opens report definitions with it (report
  * definition XML, ".zrpt", or a compiled report file, ".zrpc", whose bytes
  * begin with "ZRPC"), sets parameters on the opened reports and closes them.
+ * docs/REPORTS.md describes the report definition format: its elements and
+ * attributes, bands, expressions, {{ }} tags, data sources and export
+ * targets, with a complete example.
  * Opening reads and checks the whole definition: names, sizes, references,
  * the syntax of every expression and of every {{ }} tag in texts.
  * rptRender lays a report out over its data ("csv", "json" and "xml"

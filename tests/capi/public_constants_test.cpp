@@ -512,4 +512,48 @@ TEST(PublicConstants, OtherCodesHaveTheirNumbers) {
     for (const auto& [code, number] : codes) EXPECT_EQ(code, number);
 }
 
+int32_t CollectFonts(void* data, const ZorvaFntPub* font, int32_t, const char*, const char*, int32_t, int32_t,
+                     int32_t) {
+    static_cast<std::vector<const ZorvaFntPub*>*>(data)->push_back(font);
+    return 0;
+}
+
+// The style bits of a font record name the face the standard font names
+// spell out; the records then answer the italic angle and the style word of
+// the font exports by those bits.
+TEST(PublicConstants, FontRecordStyleBitsNameTheFace) {
+    struct Case {
+        int32_t style;  // as pdfSetFont takes it
+        const char* baseFont;
+        uint32_t bits;  // ZORVA_FNTPUB_...
+    };
+    const Case cases[] = {
+        {0, "Helvetica", 0},
+        {ZORVA_FS_BOLD, "Helvetica-Bold", ZORVA_FNTPUB_BOLD},
+        {ZORVA_FS_ITALIC, "Helvetica-Oblique", ZORVA_FNTPUB_ITALIC},
+        {ZORVA_FS_BOLD | ZORVA_FS_ITALIC, "Helvetica-BoldOblique", ZORVA_FNTPUB_BOLD | ZORVA_FNTPUB_ITALIC},
+    };
+    PdfHandle doc;
+    ASSERT_EQ(pdfAppend(doc.h), -1);
+    for (const Case& c : cases) ASSERT_GT(pdfSetFontA(doc.h, "Helvetica", c.style, 0, 12), 0) << c.baseFont;
+    std::vector<const ZorvaFntPub*> records;
+    ASSERT_EQ(pdfEnumDocFonts(doc.h, &records, CollectFonts), 4);
+    for (const Case& c : cases) {
+        const ZorvaFntPub* record = nullptr;
+        for (const ZorvaFntPub* r : records)
+            if (std::string(r->fontName) == c.baseFont) record = r;
+        ASSERT_NE(record, nullptr) << c.baseFont;
+        EXPECT_EQ(record->style & (ZORVA_FNTPUB_BOLD | ZORVA_FNTPUB_ITALIC), c.bits) << c.baseFont;
+        ZorvaFntFontRecord info{};
+        ASSERT_EQ(fntGetFont(record, &info), -1);
+        EXPECT_EQ(info.italicAngle, (c.bits & ZORVA_FNTPUB_ITALIC) ? -12.0f : 0.0f) << c.baseFont;
+        int32_t word = 0;
+        fntBuildFamilyNameAndStyle(record, nullptr, &word);
+        EXPECT_EQ(word & ZORVA_FS_ITALIC, (c.bits & ZORVA_FNTPUB_ITALIC) ? ZORVA_FS_ITALIC : 0) << c.baseFont;
+        EXPECT_EQ(word & ZORVA_FS_WEIGHT(0xFFF),
+                  (c.bits & ZORVA_FNTPUB_BOLD) ? ZORVA_FS_WEIGHT(700) : ZORVA_FS_WEIGHT(400))
+            << c.baseFont;
+    }
+}
+
 }  // namespace
