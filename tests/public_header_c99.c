@@ -39,19 +39,19 @@ typedef char kBarcodeTypes[ZORVA_BARCODE_QR == 58 && ZORVA_BARCODE_CODE128 == 20
                                    ZORVA_QR_LEVEL_H == 4
                                ? 1
                                : -1];
-typedef char kTableCodes[ZORVA_TBL_HALIGN_RIGHT == 2 && ZORVA_TBL_VALIGN_CENTER == 2 && ZORVA_TBL_PLACE_RIGHT == 1 &&
-                                 ZORVA_TBL_COLOR_TEXT == 5 && ZORVA_TBL_FLAG_KEEP_ASPECT == 8 &&
-                                 ZORVA_TBL_TEXT_ROTATED == 90 && ZORVA_TBL_SIDE_TOP == 3 && ZORVA_TBL_ALL == -1
+typedef char kTableCodes[ZORVA_TBL_HALIGN_RIGHT == 2 && ZORVA_TBL_VALIGN_CENTER == 2 &&
+                                 ZORVA_TBL_PLACE_RIGHT == 1 && ZORVA_TBL_COLOR_TEXT == 5 &&
+                                 ZORVA_TBL_FLAG_KEEP_ASPECT == 8 && ZORVA_TBL_TEXT_ROTATED == 90 &&
+                                 ZORVA_TBL_SIDE_TOP == 3 && ZORVA_TBL_ALL == -1
                              ? 1
                              : -1];
 typedef char kFontRecordStyles[ZORVA_FNTPUB_BOLD == 1 && ZORVA_FNTPUB_ITALIC == 2 ? 1 : -1];
-typedef char kXfaCodes[ZORVA_XFA_RENDER_FIELDS == 1 && ZORVA_XFA_EXPAND_GROW == 1 && ZORVA_XFA_ERR_NO_TEMPLATE == -2 &&
-                               ZORVA_XFA_ERR_NO_PAGE_AREA == -7
+typedef char kXfaCodes[ZORVA_XFA_RENDER_FIELDS == 1 && ZORVA_XFA_EXPAND_GROW == 1 &&
+                               ZORVA_XFA_ERR_NO_TEMPLATE == -2 && ZORVA_XFA_ERR_NO_PAGE_AREA == -7
                            ? 1
                            : -1];
-typedef char kReportTargets[ZORVA_RPT_EXPORT_PDF == 0 && ZORVA_RPT_EXPORT_XLS == 10 && ZORVA_RPT_EXPORT_CUSTOM == 100
-                                ? 1
-                                : -1];
+typedef char kReportTargets
+    [ZORVA_RPT_EXPORT_PDF == 0 && ZORVA_RPT_EXPORT_XLS == 10 && ZORVA_RPT_EXPORT_CUSTOM == 100 ? 1 : -1];
 
 /* The annotation records keep the layout hosts compile against. */
 typedef char kAnnotSize[sizeof(ZorvaAnnot) == 136 ? 1 : -1];

@@ -1,8 +1,10 @@
 /* Zorva PDF engine: font record queries (fnt*).
  *
  * Results: fntGetFont, fntGetFontInfo and fntGlyfOutline return -1 for
- * success and 0 for failure; widths, counts and glyph ids are 0 on failure;
- * fntBuildFamilyNameAndStyle always returns 0.
+ * success and 0 for failure; widths, counts and glyph ids are 0 on failure,
+ * except fntTranslateRawCode, which answers the bytes it consumed (1 on
+ * failure, 0 for an empty text); fntBuildFamilyNameAndStyle always returns
+ * 0.
  *
  * Hosts receive the fonts of a document (pdfEnumDocFonts) as pointers to a
  * ZorvaFntPub record. The exports below answer questions about such a

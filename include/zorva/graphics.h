@@ -1,8 +1,9 @@
 /* Zorva PDF engine: vector drawing, colour spaces, shadings, patterns, templates (pdf*).
  *
  * Results: -1 for success and 0 for failure; creators return the new handle,
- * with -1 on failure for colour spaces and shadings and 0 for patterns,
- * templates and graphics states, as each comment says.
+ * on failure -1 for colour spaces and shadings, 0 for patterns and
+ * templates, and for graphics states -1 (bad handle or record) or 0 (other
+ * failures), as each comment says.
  *
  * Everything drawn goes to the current surface: the open page, or the
  * innermost open template. Paths are built with pdfMoveTo, pdfLineTo and

@@ -1,8 +1,10 @@
 /* Zorva PDF engine: printing through CUPS (within pdf*).
  *
  * Results: jobs return -1 when CUPS queued them and 0 with a message
- * otherwise; the setup stores return 1 or 0, queries library-owned text
- * (empty when CUPS knows nothing, null for a bad handle).
+ * otherwise; the setup stores return 1 or 0, pdfRequestPrinterStatus 0 (-1
+ * for a bad handle) and pdfNewInternalPrinterObject always 0; queries return
+ * library-owned text, empty when CUPS knows nothing and null for a bad
+ * handle.
  *
  * Printer queries, the printer setup stores and printing of a document, or
  * of one page of it, on the CUPS default destination. Printing works on a

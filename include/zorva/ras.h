@@ -1,9 +1,9 @@
 /* Zorva PDF engine: the rasterizer object (ras*).
  *
  * Results: creators return a handle or null; the other exports return -1 for
- * success and 0 for failure, page and size queries 0 on failure, and the
- * mouse exports ZORVA_RAS_OBJECT_HIT, ZORVA_RAS_DONE or ZORVA_RAS_BAD_CACHE
- * (0 when the call failed inside).
+ * success and 0 for failure, page and size queries 0 on failure, rasPaint 3
+ * when it painted, and the mouse exports ZORVA_RAS_OBJECT_HIT,
+ * ZORVA_RAS_DONE or ZORVA_RAS_BAD_CACHE (0 when the call failed inside).
  *
  * A rasterizer binds one bitmap, the host's memory or a buffer of its own,
  * to a document and renders the document's current page into it whenever

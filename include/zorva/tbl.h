@@ -3,7 +3,8 @@
  * Results: tblCreateTable returns a table handle or null; setters return -1
  * for success and 0 for failure, tblAddRow, tblAddRows and tblAddColumn an
  * index or count (0 on failure), tblDrawTable the height drawn (0 on
- * failure).
+ * failure), and the row cursor (tblGetFirstRow, tblGetNextRow) a row index
+ * or -1 past the end or on failure.
  *
  * A table is a grid of columns and rows whose cells carry text, colours,
  * fonts, borders, images, templates, nested tables and links. tblDrawTable

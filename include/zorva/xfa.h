@@ -1,9 +1,11 @@
 /* Zorva PDF engine: XFA forms (pdf*).
  *
- * Results: packet exports answer an index or -1 (creators) and -1 or 0
- * (getters, setters), field setters 1 or 0, field getters an empty text for
- * no such field, and pdfRenderXFAForm the page count or a negative code
- * (ZORVA_XFA_ERR_...).
+ * Results: pdfCreateXFAStream* answers the new packet's index or -1, the
+ * other packet exports -1 or 0, field setters 1 or 0, field getters an empty
+ * text for no such field, the mode setters the previous mode (-3 when
+ * refused, -1 for a bad handle), and pdfRenderXFAForm the page count, a
+ * negative code (ZORVA_XFA_ERR_..., -1 for a bad handle) or 0 for another
+ * failure.
  *
  * A document keeps named XFA packets (the form's "template", its
  * "datasets", ...) in the order the host adds them. A save writes each as a

@@ -55,10 +55,24 @@ TEST(ReportFormatDoc, TheDocumentedReportRunsAndShowsWhatTheTextSays) {
     // The lines the document promises, in page order; sums worked out by
     // hand from the five rows (12.5 + 7.25 and 3 + 4.75 + 1).
     const std::string text = testsupport::RunTool({"pdftotext", "-layout", pdf, "-"}).output;
-    const std::vector<std::string> expected = {
-        "Fruit sales", "Region North", "Apples", "large", "12.50", "Pears", "7.25", "Total North: 19.75",
-        "Region South", "Plums", "3.00", "Figs", "4.75", "Kiwis", "1.00", "Total South: 8.75",
-        "5 sales, 28.50 in all", "Page 1 of 1"};
+    const std::vector<std::string> expected = {"Fruit sales",
+                                               "Region North",
+                                               "Apples",
+                                               "large",
+                                               "12.50",
+                                               "Pears",
+                                               "7.25",
+                                               "Total North: 19.75",
+                                               "Region South",
+                                               "Plums",
+                                               "3.00",
+                                               "Figs",
+                                               "4.75",
+                                               "Kiwis",
+                                               "1.00",
+                                               "Total South: 8.75",
+                                               "5 sales, 28.50 in all",
+                                               "Page 1 of 1"};
     size_t at = 0;
     for (const std::string& piece : expected) {
         const size_t found = text.find(piece, at);

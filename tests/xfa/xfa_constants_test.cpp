@@ -22,8 +22,8 @@ using testsupport::RunTool;
 using testsupport::Start;
 
 // Renders the packets with the given modes into a saved file; its page count.
-int32_t RenderTo(const std::string& path, const std::string& templ, const std::string& data, uint32_t renderMode,
-                 uint32_t expandMode) {
+int32_t RenderTo(const std::string& path, const std::string& templ, const std::string& data,
+                 uint32_t renderMode, uint32_t expandMode) {
     PdfHandle pdf(Start::kDocument, path);
     xfatest::AddPacket(pdf.h, "template", templ);
     if (!data.empty()) xfatest::AddPacket(pdf.h, "datasets", data);
@@ -45,8 +45,8 @@ TEST(XfaConstants, RenderAndExpandModesDoWhatTheyName) {
     const Case renderCases[] = {{ZORVA_XFA_RENDER_CONTENT, false}, {ZORVA_XFA_RENDER_FIELDS, true}};
     for (const Case& c : renderCases) {
         const std::string path = dir.Path("render" + std::to_string(c.mode) + ".pdf");
-        ASSERT_EQ(RenderTo(path, xfatest::Fixture("widgets.template.xml"), xfatest::Fixture("widgets.datasets.xml"),
-                           c.mode, ZORVA_XFA_EXPAND_OFF),
+        ASSERT_EQ(RenderTo(path, xfatest::Fixture("widgets.template.xml"),
+                           xfatest::Fixture("widgets.datasets.xml"), c.mode, ZORVA_XFA_EXPAND_OFF),
                   1);
         const std::string names = RunPython(
             "import sys, pikepdf\n"
@@ -60,8 +60,10 @@ TEST(XfaConstants, RenderAndExpandModesDoWhatTheyName) {
     }
 
     const std::string templ =
-        "<template><subform name=\"f\" w=\"8.5in\" h=\"11in\" layout=\"tb\"><field name=\"a\"/></subform></template>";
-    const std::string data = "<datasets><data><f><a>A value far wider than the default field box</a></f></data></datasets>";
+        "<template><subform name=\"f\" w=\"8.5in\" h=\"11in\" layout=\"tb\"><field "
+        "name=\"a\"/></subform></template>";
+    const std::string data =
+        "<datasets><data><f><a>A value far wider than the default field box</a></f></data></datasets>";
     const Case expandCases[] = {{ZORVA_XFA_EXPAND_OFF, false}, {ZORVA_XFA_EXPAND_GROW, true}};
     for (const Case& c : expandCases) {
         const std::string path = dir.Path("expand" + std::to_string(c.mode) + ".pdf");
