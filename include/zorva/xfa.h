@@ -143,7 +143,7 @@ ZORVA_API int32_t pdfSetXFAFormFieldBorderWidth(void* pdf, const char* name, dou
 
 /* Failure codes of pdfRenderXFAForm and pdfXFAFormPageCount. */
 #define ZORVA_XFA_ERR_NO_TEMPLATE      (-2)
-#define ZORVA_XFA_ERR_TEMPLATE         (-3) /* not XML, or beyond what layout takes */
+#define ZORVA_XFA_ERR_TEMPLATE         (-3) /* not XML, no "template" root, or beyond what layout takes */
 #define ZORVA_XFA_ERR_NO_ROOT_SUBFORM  (-4)
 #define ZORVA_XFA_ERR_APPEND_PAGE      (-5)
 #define ZORVA_XFA_ERR_NO_FLOWING_CHILD (-6)
@@ -158,8 +158,9 @@ ZORVA_API int32_t pdfSetXFAFormFieldBorderWidth(void* pdf, const char* name, dou
    ("XFA render: ...") becomes the XFA last error and is reported through
    the error channel with code 1 and flags 0:
      -2 (ZORVA_XFA_ERR_NO_TEMPLATE) no template packet, -3
-     (ZORVA_XFA_ERR_TEMPLATE) a template that is not XML (or nested or
-     repeated beyond what layout takes), -4 (ZORVA_XFA_ERR_NO_ROOT_SUBFORM)
+     (ZORVA_XFA_ERR_TEMPLATE) a template that is not XML, whose root element
+     is not "template" (the text says so), or nested or repeated beyond what
+     layout takes, -4 (ZORVA_XFA_ERR_NO_ROOT_SUBFORM)
      no root subform, -5 (ZORVA_XFA_ERR_APPEND_PAGE) a page could not be
      appended (the pages before it stay), -6
      (ZORVA_XFA_ERR_NO_FLOWING_CHILD) a form spanning pages with no flowing

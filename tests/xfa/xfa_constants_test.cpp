@@ -82,6 +82,7 @@ TEST(XfaConstants, FailureCodesNameTheirFaults) {
     const std::vector<Case> cases = {
         {"", ZORVA_XFA_ERR_NO_TEMPLATE},
         {"this is no XML", ZORVA_XFA_ERR_TEMPLATE},
+        {"<subform name=\"a\"><field name=\"f\"/></subform>", ZORVA_XFA_ERR_TEMPLATE},
         {ns + "<pageSet/></template>", ZORVA_XFA_ERR_NO_ROOT_SUBFORM},
         {ns + "<subform name=\"a\"><pageSet><pageArea/><pageArea/></pageSet>"
               "<field name=\"f\" x=\"1in\" y=\"1in\"/></subform></template>",
