@@ -86,10 +86,12 @@
 //   other        none of these (empty, damaged or unreadable content)
 // The protocol is the one above (fresh pinned children, the three tools in
 // turn, one warm-up, median of ZORVA_BENCH_REPEATS, default 5, peaks from
-// rusage), plus the blank A4 page. As the set takes minutes on one core,
+// rusage), plus the blank A4 page, measured first and alone on the first
+// core of the list. As the set takes minutes on one core,
 // ZORVA_BENCH_CPUS (a list such as "2-14" or "2,4,6") measures that many
 // files at once, each file's runs all on one core of the list; the
-// default is the one core of ZORVA_BENCH_CPU. Files running side by side
+// default is one core (ZORVA_BENCH_CPU, else the last this process may
+// use). Files running side by side
 // share the memory bus and the last cache level, alike for the three tools.
 // ZORVA_BENCH_REAL_ONLY (comma-separated words) keeps the files whose
 // class is one of them or whose path holds one. Printed: per class and
@@ -1634,16 +1636,16 @@ void BM_RenderRealFiles(benchmark::State& state) {
     if (files.empty())
         std::fprintf(stderr, "no one-page files chosen under %s and %s (set ZORVA_SWEEP and ZORVA_CORPUS)\n",
                      sweep.c_str(), corpus.c_str());
-    {
-        RealFile blank;
-        blank.path = dir + "/blankA4.pdf";
-        blank.name = "blankA4";
-        std::ofstream(blank.path, std::ios::binary) << OnePagePdf("", kA4W, kA4H);
-        files.push_back(blank);
-    }
+    RealFile blankFile;
+    blankFile.path = dir + "/blankA4.pdf";
+    blankFile.name = "blankA4";
+    std::ofstream(blankFile.path, std::ios::binary) << OnePagePdf("", kA4W, kA4H);
     std::vector<RealRow> rows(files.size());
+    RealRow blank;
     const long floorKiB = benchrun::BaselinePeakKiB();
     for (auto _ : state) {
+        // The floor alone, before the files keep the other cores busy.
+        blank = MeasureRealFile(blankFile, self, dir, cpus.front(), repeats);
         const auto start = std::chrono::steady_clock::now();
         std::atomic<size_t> next{0};
         std::vector<std::thread> workers;
@@ -1660,8 +1662,6 @@ void BM_RenderRealFiles(benchmark::State& state) {
     std::error_code ec;
     fs::remove_all(dir, ec);
 
-    const RealRow blank = rows.back();
-    rows.pop_back();
     std::vector<const RealRow*> ok, peerFailed, oursFailed;
     GeoMean byClass[kClassCount], all;
     size_t sweepCount = 0;
