@@ -38,7 +38,9 @@
 //     the default import flags, then saves; against `mutool merge -o out
 //     f1 ... f200`. Counters as below plus save_s (the host's save alone)
 //     and save_x_mutool (that over mutool's whole merge);
-//     ZORVA_BENCH_MERGE_LIST names a file for the chosen list.
+//     ZORVA_BENCH_MERGE_LIST names a file for the chosen list. Outputs go
+//     to /dev/shm (ZORVA_BENCH_IMPORT_OUT names another folder, e.g. /tmp
+//     to count the disk in).
 //   - Host/WholeFile:4000: the generated 4,000-page file, the same way.
 //   - Host/Startup: peaks of the host doing nothing, loading the library,
 //     and loading it and importing page 1 of a generated one-page file;
@@ -154,8 +156,8 @@ double OwnPeakMB() {
 // logs; removed at exit.
 class Scratch {
 public:
-    Scratch() {
-        std::string pattern = "/tmp/zorva_bench_import_XXXXXX";
+    explicit Scratch(const char* parent = "/tmp") {
+        std::string pattern = std::string(parent) + "/zorva_bench_import_XXXXXX";
         if (mkdtemp(pattern.data())) dir_ = pattern;
     }
     ~Scratch() {
@@ -174,6 +176,16 @@ private:
 Scratch& Dir() {
     static Scratch scratch;
     return scratch;
+}
+
+// Where the host rows write their outputs: ZORVA_BENCH_IMPORT_OUT, else
+// memory, so that the disk the machine shares (the engine's save syncs its
+// file, mutool's does not) stays out of the figures; /tmp when there is no
+// /dev/shm.
+Scratch& OutputDir() {
+    const char* env = std::getenv("ZORVA_BENCH_IMPORT_OUT");
+    static Scratch out(env && *env ? env : "/dev/shm");
+    return out.Made() ? out : Dir();
 }
 
 struct Outcome {
@@ -563,6 +575,7 @@ struct HostFigures {
     bool ok = false;
     int status = -1;
     double seconds = 0, peakMB = 0;
+    double fastest = 0, slowest = 0;  // of the counted runs
     std::map<std::string, double> printed;
 };
 
@@ -601,6 +614,8 @@ std::vector<HostFigures> MeasureHostTurns(const std::vector<std::vector<std::str
         out[k].ok = true;
         out[k].status = 0;
         out[k].seconds = benchrun::MedianOf(secs[k]);
+        out[k].fastest = *std::min_element(secs[k].begin(), secs[k].end());
+        out[k].slowest = *std::max_element(secs[k].begin(), secs[k].end());
         out[k].peakMB = benchrun::MedianOf(peaks[k]);
         for (const auto& [name, v] : printed[k]) out[k].printed[name] = benchrun::MedianOf(v);
     }
@@ -697,7 +712,8 @@ void MeasureHostMerge(benchmark::State& state, const char* what, const std::vect
         std::ofstream out(list);
         for (const std::string& f : files) out << f << '\n';
     }
-    const std::string oursOut = Dir().Path("host_merged.pdf"), muOut = Dir().Path("mutool_merged.pdf");
+    const std::string oursOut = OutputDir().Path("host_merged.pdf"),
+                      muOut = OutputDir().Path("mutool_merged.pdf");
     std::vector<std::string> mutool = {"mutool", "merge", "-o", muOut};
     mutool.insert(mutool.end(), files.begin(), files.end());
     const int cpu = benchrun::PinnedCpu();
@@ -718,12 +734,13 @@ void MeasureHostMerge(benchmark::State& state, const char* what, const std::vect
     const int check = CheckedClean(oursOut);
     std::printf(
         "\n%s, %zu files of %d pages, pinned to cpu %d (load %s at start, %s at end):\n"
-        "  engine %.3f s (save alone %.3f s) %.1f MB, %d pages, qpdf --check %s\n"
-        "  mutool %.3f s %.1f MB, %d pages\n"
+        "  engine %.3f s (runs %.3f to %.3f; save alone %.3f s) %.1f MB, %d pages, qpdf --check %s\n"
+        "  mutool %.3f s (runs %.3f to %.3f) %.1f MB, %d pages\n"
         "  engine over mutool: time %.2f, peak %.2f; the save alone over mutool's whole merge %.2f\n",
-        what, files.size(), sourcePages, cpu, loadStart.c_str(), loadEnd.c_str(), ours.seconds, save,
-        ours.peakMB, pages, check ? "clean" : "NOT clean", mu.seconds, mu.peakMB, muPages,
-        ours.seconds / mu.seconds, ours.peakMB / mu.peakMB, save / mu.seconds);
+        what, files.size(), sourcePages, cpu, loadStart.c_str(), loadEnd.c_str(), ours.seconds, ours.fastest,
+        ours.slowest, save, ours.peakMB, pages, check ? "clean" : "NOT clean", mu.seconds, mu.fastest,
+        mu.slowest, mu.peakMB, muPages, ours.seconds / mu.seconds, ours.peakMB / mu.peakMB,
+        save / mu.seconds);
     state.counters["s"] = ours.seconds;
     state.counters["save_s"] = save;
     state.counters["MB"] = ours.peakMB;
