@@ -23,6 +23,30 @@
 //   pages, in name order; when fewer exist the list is used again from its
 //   start ("distinct" says how many differ).
 //
+// - Host rows (run first, while this process is small), each run a fresh
+//   process pinned to one core (ZORVA_BENCH_CPU, default the last core this
+//   process may use), the engine's and mutool's runs in turn, one warm-up
+//   each, the median of ZORVA_BENCH_REPEATS (default 5). The engine's
+//   process is bench_import_host, a program that loads the shared library
+//   with dlopen as an application does:
+//   - Host/RealMerge:200: 200 real files, 100 of the sweep folder
+//     (ZORVA_SWEEP) and 100 of the corpus, each hundred the middles of
+//     equal stretches of its folder's candidates sorted by path (the other
+//     folder makes up for one with fewer). A candidate is not encrypted,
+//     passes qpdf --check without a warning, has pages and is merged alone
+//     by mutool without an error. The host imports each file whole with
+//     the default import flags, then saves; against `mutool merge -o out
+//     f1 ... f200`. Counters as below plus save_s (the host's save alone)
+//     and save_x_mutool (that over mutool's whole merge);
+//     ZORVA_BENCH_MERGE_LIST names a file for the chosen list. Outputs go
+//     to /dev/shm (ZORVA_BENCH_IMPORT_OUT names another folder, e.g. /tmp
+//     to count the disk in).
+//   - Host/WholeFile:4000: the generated 4,000-page file, the same way.
+//   - Host/Startup: peaks of the host doing nothing, loading the library,
+//     and loading it and importing page 1 of a generated one-page file;
+//     library_MB and library_page_MB are the last two over the first.
+//   Run them alone with --benchmark_filter=Host/ under taskset.
+//
 // Counters: s (median seconds), MB (median peak), pages (of the output,
 // read by qpdf; labelled "pages differ" when fewer or more than src_pages,
 // the sources' pages), check (1 when qpdf --check passes the output
@@ -34,12 +58,14 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -47,13 +73,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "../support/bench_inputs.h"
 #include "../support/bench_timing.h"
+#include "../support/child_figures.h"
+#include "../support/child_runner.h"
 #include "zorva.h"
 
 namespace {
@@ -126,8 +156,8 @@ double OwnPeakMB() {
 // logs; removed at exit.
 class Scratch {
 public:
-    Scratch() {
-        std::string pattern = "/tmp/zorva_bench_import_XXXXXX";
+    explicit Scratch(const char* parent = "/tmp") {
+        std::string pattern = std::string(parent) + "/zorva_bench_import_XXXXXX";
         if (mkdtemp(pattern.data())) dir_ = pattern;
     }
     ~Scratch() {
@@ -146,6 +176,16 @@ private:
 Scratch& Dir() {
     static Scratch scratch;
     return scratch;
+}
+
+// Where the host rows write their outputs: ZORVA_BENCH_IMPORT_OUT, else
+// memory, so that the disk the machine shares (the engine's save syncs its
+// file, mutool's does not) stays out of the figures; /tmp when there is no
+// /dev/shm.
+Scratch& OutputDir() {
+    const char* env = std::getenv("ZORVA_BENCH_IMPORT_OUT");
+    static Scratch out(env && *env ? env : "/dev/shm");
+    return out.Made() ? out : Dir();
 }
 
 struct Outcome {
@@ -519,7 +559,282 @@ void RegisterCorpus(int count) {
     }
 }
 
+// ---- Real files, the 4,000 pages and start-up, through the host ---------
+// Each run is a fresh process of the host program (bench/import/host/),
+// which loads the shared library as an application does, or mutool,
+// pinned to one core (ZORVA_BENCH_CPU, default the last core this process
+// may use), the two taking their runs in turn: one warm-up each, then the
+// median of ZORVA_BENCH_REPEATS (default 5). Peaks come from rusage (see
+// bench/support/child_runner.h for the floor under them).
+
+constexpr size_t kRealMergeFiles = 200;
+
+// One command's medians over the counted runs, and the medians of the
+// figures it printed (its "merge-times" line).
+struct HostFigures {
+    bool ok = false;
+    int status = -1;
+    double seconds = 0, peakMB = 0;
+    double fastest = 0, slowest = 0;  // of the counted runs
+    std::map<std::string, double> printed;
+};
+
+// The commands in turn, each its runs pinned to cpu.
+std::vector<HostFigures> MeasureHostTurns(const std::vector<std::vector<std::string>>& commands, int cpu) {
+    const int repeats = benchtiming::Repeats();
+    std::vector<HostFigures> out(commands.size());
+    std::vector<std::vector<double>> secs(commands.size()), peaks(commands.size());
+    std::vector<std::map<std::string, std::vector<double>>> printed(commands.size());
+    std::vector<bool> failed(commands.size(), false);
+    for (int round = -1; round < repeats; ++round) {  // round -1: the warm-up
+        for (size_t k = 0; k < commands.size(); ++k) {
+            if (failed[k]) continue;
+            benchrun::ChildOptions opt;
+            opt.cpu = cpu;
+            opt.limitSeconds = TimeLimit();
+            opt.stdoutPath = Dir().Path("host_stdout.txt");
+            opt.stderrPath = Dir().Path("host_stderr.txt");
+            const benchrun::ChildRun r = benchrun::RunChild(commands[k], opt);
+            if (!r.ok) {
+                failed[k] = true;
+                out[k].status = r.status;
+                std::fprintf(stderr, "%s failed (status %d): %s\n", commands[k][0].c_str(), r.status,
+                             benchtiming::ReadWhole(opt.stderrPath).substr(0, 300).c_str());
+                continue;
+            }
+            if (round < 0) continue;
+            secs[k].push_back(r.seconds);
+            peaks[k].push_back(static_cast<double>(r.peakKiB) / 1024.0);
+            for (const auto& [name, v] : benchtiming::ReadFigures(opt.stdoutPath, "merge-times"))
+                printed[k][name].push_back(v);
+        }
+    }
+    for (size_t k = 0; k < commands.size(); ++k) {
+        if (failed[k] || secs[k].empty()) continue;
+        out[k].ok = true;
+        out[k].status = 0;
+        out[k].seconds = benchrun::MedianOf(secs[k]);
+        out[k].fastest = *std::min_element(secs[k].begin(), secs[k].end());
+        out[k].slowest = *std::max_element(secs[k].begin(), secs[k].end());
+        out[k].peakMB = benchrun::MedianOf(peaks[k]);
+        for (const auto& [name, v] : printed[k]) out[k].printed[name] = benchrun::MedianOf(v);
+    }
+    return out;
+}
+
+std::string LoadAverage() {
+    const std::string s = benchtiming::ReadWhole("/proc/loadavg");
+    return s.substr(0, s.find(' ', s.find(' ', s.find(' ') + 1) + 1));
+}
+
+// The files of one folder the real merge may take: not encrypted, passed by
+// qpdf --check without a warning, with pages, and merged alone by mutool
+// without an error. Checked on as many threads as this process has cores.
+std::vector<CorpusFile> MergeCandidates(const fs::path& root) {
+    std::vector<CorpusFile> files;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root, ec))
+        if (e.is_regular_file() && e.path().extension() == ".pdf") files.push_back({e.path().string(), 0});
+    std::sort(files.begin(), files.end(),
+              [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const size_t threads =
+        sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : size_t(1);
+    std::atomic<size_t> next{0};
+    auto work = [&](size_t worker) {
+        const std::string out = Dir().Path("candidate" + std::to_string(worker) + ".pdf");
+        for (size_t i = next++; i < files.size(); i = next++) {
+            const std::string f = Quoted(files[i].path);
+            std::string report, pages, merged;
+            if (Shell("qpdf --is-encrypted " + f) != 2) continue;
+            if (Shell("qpdf --check " + f, &report) != 0 || report.find("WARNING") != std::string::npos)
+                continue;
+            if (Shell("qpdf --show-npages " + f, &pages) != 0 || std::atoi(pages.c_str()) <= 0) continue;
+            if (Shell("mutool merge -o " + Quoted(out) + " " + f, &merged) != 0 ||
+                merged.find("error") != std::string::npos)
+                continue;
+            files[i].pages = std::atoi(pages.c_str());
+        }
+        std::remove(out.c_str());
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    for (std::thread& t : pool) t.join();
+    std::vector<CorpusFile> kept;
+    for (const CorpusFile& f : files)
+        if (f.pages > 0) kept.push_back(f);
+    return kept;
+}
+
+// The middles of count equal stretches of the list (all of it when it is
+// shorter).
+std::vector<CorpusFile> Spread(const std::vector<CorpusFile>& list, size_t count) {
+    const size_t n = list.size(), k = std::min(count, n);
+    std::vector<CorpusFile> out;
+    for (size_t i = 0; i < k; ++i) out.push_back(list[(2 * i + 1) * n / (2 * k)]);
+    return out;
+}
+
+// kRealMergeFiles files, half of the sweep folder and half of the corpus
+// (the other folder makes up for one with too few), each half spread over
+// its folder's sorted candidates; sweep files first.
+struct RealMergeSet {
+    std::vector<CorpusFile> files;
+    size_t fromSweep = 0, sweepCandidates = 0, corpusCandidates = 0;
+};
+const RealMergeSet& RealMergeFiles() {
+    static const RealMergeSet set = [] {
+        RealMergeSet s;
+        if (!OnPath("qpdf") || !OnPath("mutool")) return s;
+        const char* sweepEnv = std::getenv("ZORVA_SWEEP");
+        const char* corpusEnv = std::getenv("ZORVA_CORPUS");
+        const std::vector<CorpusFile> sweep = MergeCandidates(sweepEnv ? sweepEnv : ZORVA_SWEEP_DEFAULT);
+        const std::vector<CorpusFile> corpus = MergeCandidates(corpusEnv ? corpusEnv : ZORVA_CORPUS_DEFAULT);
+        s.sweepCandidates = sweep.size();
+        s.corpusCandidates = corpus.size();
+        const size_t half = kRealMergeFiles / 2;
+        const size_t fromSweep = std::min(sweep.size(), kRealMergeFiles - std::min(corpus.size(), half));
+        s.files = Spread(sweep, fromSweep);
+        s.fromSweep = s.files.size();
+        for (const CorpusFile& f : Spread(corpus, kRealMergeFiles - s.fromSweep)) s.files.push_back(f);
+        return s;
+    }();
+    return set;
+}
+
+// The engine's merge of files by the host beside mutool merge of the same
+// files, in turn; counters and a printed summary.
+void MeasureHostMerge(benchmark::State& state, const char* what, const std::vector<std::string>& files,
+                      int sourcePages) {
+    const std::string list = Dir().Path("merge_list.txt");
+    {
+        std::ofstream out(list);
+        for (const std::string& f : files) out << f << '\n';
+    }
+    const std::string oursOut = OutputDir().Path("host_merged.pdf"),
+                      muOut = OutputDir().Path("mutool_merged.pdf");
+    std::vector<std::string> mutool = {"mutool", "merge", "-o", muOut};
+    mutool.insert(mutool.end(), files.begin(), files.end());
+    const int cpu = benchrun::PinnedCpu();
+    const std::string loadStart = LoadAverage();
+    std::vector<HostFigures> m;
+    for (auto _ : state) {
+        m = MeasureHostTurns({{ZORVA_IMPORT_HOST, "merge", list, oursOut}, mutool}, cpu);
+        state.SetIterationTime(m[0].ok ? m[0].seconds : 0);
+    }
+    const std::string loadEnd = LoadAverage();
+    if (!m[0].ok || !m[1].ok) {
+        state.SkipWithError(!m[0].ok ? "the host's merge failed" : "mutool merge failed");
+        return;
+    }
+    const HostFigures &ours = m[0], &mu = m[1];
+    const double save = ours.printed.count("save_s") ? ours.printed.at("save_s") : 0;
+    const int pages = PageCount(oursOut), muPages = PageCount(muOut);
+    const int check = CheckedClean(oursOut);
+    std::printf(
+        "\n%s, %zu files of %d pages, pinned to cpu %d (load %s at start, %s at end):\n"
+        "  engine %.3f s (runs %.3f to %.3f; save alone %.3f s) %.1f MB, %d pages, qpdf --check %s\n"
+        "  mutool %.3f s (runs %.3f to %.3f) %.1f MB, %d pages\n"
+        "  engine over mutool: time %.2f, peak %.2f; the save alone over mutool's whole merge %.2f\n",
+        what, files.size(), sourcePages, cpu, loadStart.c_str(), loadEnd.c_str(), ours.seconds, ours.fastest,
+        ours.slowest, save, ours.peakMB, pages, check ? "clean" : "NOT clean", mu.seconds, mu.fastest,
+        mu.slowest, mu.peakMB, muPages, ours.seconds / mu.seconds, ours.peakMB / mu.peakMB,
+        save / mu.seconds);
+    state.counters["s"] = ours.seconds;
+    state.counters["save_s"] = save;
+    state.counters["MB"] = ours.peakMB;
+    state.counters["mutool_s"] = mu.seconds;
+    state.counters["mutool_MB"] = mu.peakMB;
+    state.counters["x_mutool"] = ours.seconds / mu.seconds;
+    state.counters["MB_x_mutool"] = ours.peakMB / mu.peakMB;
+    state.counters["save_x_mutool"] = save / mu.seconds;
+    state.counters["pages"] = pages;
+    state.counters["mutool_pages"] = muPages;
+    state.counters["src_pages"] = sourcePages;
+    state.counters["check"] = check;
+    if (pages != sourcePages) state.SetLabel("pages differ");
+    std::remove(oursOut.c_str());
+    std::remove(muOut.c_str());
+}
+
+void BM_HostRealMerge(benchmark::State& state) {
+    const RealMergeSet& set = RealMergeFiles();
+    if (set.files.size() < kRealMergeFiles) {
+        state.SkipWithError(
+            "fewer than 200 mergeable files (set ZORVA_SWEEP and ZORVA_CORPUS; needs qpdf and mutool)");
+        return;
+    }
+    std::vector<std::string> files;
+    int pages = 0;
+    for (const CorpusFile& f : set.files) {
+        files.push_back(f.path);
+        pages += f.pages;
+    }
+    std::printf("\nreal merge: %zu of %zu sweep candidates, %zu of %zu corpus candidates\n", set.fromSweep,
+                set.sweepCandidates, files.size() - set.fromSweep, set.corpusCandidates);
+    if (const char* path = std::getenv("ZORVA_BENCH_MERGE_LIST")) {
+        std::ofstream out(path);
+        for (const CorpusFile& f : set.files) out << f.pages << ' ' << f.path << '\n';
+    }
+    MeasureHostMerge(state, "Real merge", files, pages);
+    state.counters["files"] = double(files.size());
+    state.counters["sweep_files"] = double(set.fromSweep);
+}
+
+void BM_HostWholeFile4000(benchmark::State& state) {
+    std::string why;
+    const std::string in = WholeFile(4000, false, &why);
+    if (in.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    MeasureHostMerge(state, "Generated 4,000 pages", {in}, 4000);
+}
+
+// The host doing nothing, loading the library, and loading it and
+// importing page 1 of a generated one-page file.
+void BM_HostStartup(benchmark::State& state) {
+    std::string why;
+    const std::string small = WholeFile(1, false, &why);
+    if (small.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const int cpu = benchrun::PinnedCpu();
+    std::vector<HostFigures> m;
+    for (auto _ : state) {
+        m = MeasureHostTurns(
+            {{ZORVA_IMPORT_HOST, "nothing"}, {ZORVA_IMPORT_HOST, "load"}, {ZORVA_IMPORT_HOST, "open", small}},
+            cpu);
+        state.SetIterationTime(m[2].ok ? m[2].seconds : 0);
+    }
+    if (!m[0].ok || !m[1].ok || !m[2].ok) {
+        state.SkipWithError("a host run failed");
+        return;
+    }
+    std::printf(
+        "\nStart-up, pinned to cpu %d: host doing nothing %.1f MB %.4f s; loading the library %.1f MB "
+        "%.4f s; loading it and importing one page %.1f MB %.4f s; the library's own %.1f MB, with the "
+        "page %.1f MB\n",
+        cpu, m[0].peakMB, m[0].seconds, m[1].peakMB, m[1].seconds, m[2].peakMB, m[2].seconds,
+        m[1].peakMB - m[0].peakMB, m[2].peakMB - m[0].peakMB);
+    state.counters["nothing_MB"] = m[0].peakMB;
+    state.counters["load_MB"] = m[1].peakMB;
+    state.counters["open_MB"] = m[2].peakMB;
+    state.counters["library_MB"] = m[1].peakMB - m[0].peakMB;
+    state.counters["library_page_MB"] = m[2].peakMB - m[0].peakMB;
+    state.counters["load_s"] = m[1].seconds;
+    state.counters["open_s"] = m[2].seconds;
+}
+
 const bool kRegistered = [] {
+    // First, while this process is small (see child_runner.h).
+    for (const auto& [name, fn] :
+         {std::pair<const char*, void (*)(benchmark::State&)>{"Host/RealMerge:200", BM_HostRealMerge},
+          {"Host/WholeFile:4000", BM_HostWholeFile4000},
+          {"Host/Startup", BM_HostStartup}})
+        benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     for (bool objectStreams : {false, true})
         for (int pages : {1000, 4000, 16000}) RegisterWholeFile(pages, objectStreams);
     RegisterGrowth(false);

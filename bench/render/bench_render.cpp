@@ -58,13 +58,63 @@
 // mutool, transparency pages at most 3 x). Generated pages are compared
 // with mutool's colour management off (-N), as the tests do for device
 // colours.
+//
+// BM_RenderRealFiles renders real files instead, one page each: every
+// one-page file of the sweep folder (ZORVA_SWEEP) and, of the one-page
+// files of the corpus (ZORVA_CORPUS), up to ZORVA_BENCH_REAL_PER_CLASS
+// (default 8) per class, the middles of equal stretches of their sorted
+// paths. Pages count as qpdf --show-npages reads them. Both folders
+// default to ../shared beside the project, which a worktree elsewhere has
+// to name. Each file gets the class of what its page draws, read with the
+// engine's parser through the content, the forms it draws (each once) and
+// their resources, and the page's annotations; the first that applies
+// wins, rarest and costliest first:
+//   jbig2        an image XObject drawn with a JBIG2Decode filter
+//   meshes       sh or a shading pattern of shading type 4 to 7
+//   patterns     a tiling pattern set with scn / SCN
+//   shadings     sh or a shading pattern of shading type 1 to 3
+//   softmasks    an ExtGState with an /SMask dictionary set with gs (an
+//                image's own /SMask is an image with alpha: images)
+//   cjk          text shown in a Type0 font with a predefined CMap other
+//                than Identity-H/V or a Japan1, GB1, CNS1 or Korea1
+//                collection
+//   images       an image XObject drawn with Do, or an inline image
+//   annotations  an annotation with a normal appearance
+//   vector       path-painting operators, at least as many as
+//                text-showing ones and at least 20 when there is text
+//   text         text-showing operators
+//   other        none of these (empty, damaged or unreadable content)
+// The protocol is the one above (fresh pinned children, the three tools in
+// turn, one warm-up, median of ZORVA_BENCH_REPEATS, default 5, peaks from
+// rusage), plus the blank A4 page, measured first and alone on the first
+// core of the list. As the set takes minutes on one core,
+// ZORVA_BENCH_CPUS (a list such as "2-14" or "2,4,6") measures that many
+// files at once, each file's runs all on one core of the list; the
+// default is one core (ZORVA_BENCH_CPU, else the last this process may
+// use). Files running side by side
+// share the memory bus and the last cache level, alike for the three tools.
+// ZORVA_BENCH_REAL_ONLY (comma-separated words) keeps the files whose
+// class is one of them or whose path holds one. Printed: per class and
+// over all files the count and the geometric means of the engine's time
+// over mutool's and pdftoppm's and of its peak over mutool's; the blank
+// page's ratios; the ten files worst in time and the ten worst in memory
+// against mutool; files a peer or the engine cannot render (left out of
+// the means); /proc/loadavg at start and end. ZORVA_BENCH_REAL_TABLE names
+// a file for the table of every file. Run it alone with
+// --benchmark_filter=RealFiles, e.g. (one command line)
+//   ZORVA_SWEEP=../shared/sweep ZORVA_CORPUS=../shared/corpus
+//   ZORVA_BENCH_CPUS=2-14 taskset -c 2-14 build/bench/bench_render
+//   --benchmark_filter=RealFiles
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -73,12 +123,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "../support/bench_inputs.h"
+#include "../support/child_figures.h"
 #include "../support/child_runner.h"
 #include "foundation/byte_stream.h"
 #include "reader/psr_content.h"
@@ -1204,6 +1257,488 @@ void BM_RenderPages150(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RenderPages150)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Real files -------------------------------------------------------------
+
+// What a page draws, the rarest and costliest first: a page belongs to the
+// first class whose feature it shows (see the header comment).
+enum PageClass : int {
+    kClassJbig2,
+    kClassMeshes,
+    kClassPatterns,
+    kClassShadings,
+    kClassSoftMasks,
+    kClassCjk,
+    kClassImages,
+    kClassAnnotations,
+    kClassVector,
+    kClassText,
+    kClassOther,
+    kClassCount
+};
+const char* const kClassNames[kClassCount] = {"jbig2",     "meshes", "patterns", "shadings",
+                                              "softmasks", "cjk",    "images",   "annotations",
+                                              "vector",    "text",   "other"};
+
+// Below this many path-painting operators a page that also shows text is
+// a text page: rules and boxes around text are not vector art.
+constexpr long kVectorMinPaths = 20;
+
+struct PageTraits {
+    bool jbig2 = false, mesh = false, tiling = false, shading = false, softMask = false, cjk = false,
+         image = false, annots = false;
+    long paths = 0, texts = 0;
+
+    PageClass Class() const {
+        if (jbig2) return kClassJbig2;
+        if (mesh) return kClassMeshes;
+        if (tiling) return kClassPatterns;
+        if (shading) return kClassShadings;
+        if (softMask) return kClassSoftMasks;
+        if (cjk) return kClassCjk;
+        if (image) return kClassImages;
+        if (annots) return kClassAnnotations;
+        if (paths > 0 && (texts == 0 || (paths >= texts && paths >= kVectorMinPaths))) return kClassVector;
+        if (texts > 0) return kClassText;
+        return kClassOther;
+    }
+};
+
+// The traits of one page: its content and every form it draws (each once,
+// nested at most kMaxDepth deep), looked up in their resources, and its
+// annotations.
+class TraitScan {
+public:
+    explicit TraitScan(zorva::PdfSourceDoc& doc) : doc_(doc) {}
+
+    PageTraits Page(int32_t page) {
+        traits_ = PageTraits{};
+        forms_.clear();
+        budget_ = kFormBudget;
+        std::string content;
+        if (doc_.GetPageContentDecoded(page, content)) Content(content, PageResources(doc_, page), 0);
+        const zorva::IPtr<zorva::IPdfDict> dict = doc_.GetPage(page);
+        const auto annots = zorva::DynamicIPtrCast<zorva::IPdfArray>(doc_.DerefKey(dict, "Annots"));
+        for (int32_t i = 0; annots && i < annots->Count() && !traits_.annots; ++i) {
+            const zorva::IPtr<zorva::IPdfDict> annot = doc_.DerefDict(annots->Items(i));
+            const zorva::IPtr<zorva::IPdfDict> ap =
+                annot ? doc_.DerefDict(doc_.DerefKey(annot, "AP")) : nullptr;
+            if (ap && doc_.DerefKey(ap, "N")) traits_.annots = true;
+        }
+        return traits_;
+    }
+
+private:
+    static constexpr int kMaxDepth = 12;
+    static constexpr int kFormBudget = 400;
+
+    zorva::IPtr<zorva::IPdfDict> Named(const zorva::IPtr<zorva::IPdfDict>& res, const char* category,
+                                       const std::string& name) {
+        if (!res || name.empty()) return nullptr;
+        const zorva::IPtr<zorva::IPdfDict> d = doc_.DerefDict(doc_.DerefKey(res, category));
+        return d ? doc_.DerefDict(doc_.DerefKey(d, name)) : nullptr;
+    }
+
+    void Shading(const zorva::IPtr<zorva::IPdfDict>& sh) {
+        const int64_t type = sh ? zorva::PdfGetInt(doc_.DerefKey(sh, "ShadingType"), 0) : 0;
+        if (type >= 4 && type <= 7)
+            traits_.mesh = true;
+        else if (type >= 1 && type <= 3)
+            traits_.shading = true;
+    }
+
+    void Pattern(const zorva::IPtr<zorva::IPdfDict>& pattern) {
+        if (!pattern) return;
+        const int64_t type = zorva::PdfGetInt(doc_.DerefKey(pattern, "PatternType"), 0);
+        if (type == 1)
+            traits_.tiling = true;
+        else if (type == 2)
+            Shading(doc_.DerefDict(doc_.DerefKey(pattern, "Shading")));
+    }
+
+    // A composite font whose glyphs are Chinese, Japanese or Korean by its
+    // character collection, or by a predefined CMap (every predefined CMap
+    // but the identity ones belongs to one of those collections).
+    bool CjkFont(const zorva::IPtr<zorva::IPdfDict>& font) {
+        if (!font || zorva::PdfGetName(doc_.DerefKey(font, "Subtype")) != "Type0") return false;
+        const std::string encoding = zorva::PdfGetName(doc_.DerefKey(font, "Encoding"));
+        if (!encoding.empty() && encoding != "Identity-H" && encoding != "Identity-V") return true;
+        const auto descendants =
+            zorva::DynamicIPtrCast<zorva::IPdfArray>(doc_.DerefKey(font, "DescendantFonts"));
+        const zorva::IPtr<zorva::IPdfDict> cid =
+            descendants && descendants->Count() > 0 ? doc_.DerefDict(descendants->Items(0)) : nullptr;
+        const zorva::IPtr<zorva::IPdfDict> info =
+            cid ? doc_.DerefDict(doc_.DerefKey(cid, "CIDSystemInfo")) : nullptr;
+        const std::string ordering = info ? zorva::PdfGetStr(doc_.DerefKey(info, "Ordering")) : std::string();
+        for (const char* k : {"Japan1", "Japan2", "GB1", "CNS1", "Korea1", "KR"})
+            if (ordering == k) return true;
+        return false;
+    }
+
+    void XObject(const zorva::IPtr<zorva::IPdfDict>& res, const std::string& name, int depth) {
+        const zorva::IPtr<zorva::IPdfDict> xobjects =
+            res ? doc_.DerefDict(doc_.DerefKey(res, "XObject")) : nullptr;
+        if (!xobjects || name.empty()) return;
+        const zorva::IPtr<zorva::IPdfObj> entry = xobjects->Get(name);
+        const zorva::IPtr<zorva::IPdfDict> x = doc_.DerefDict(entry);
+        if (!x) return;
+        const std::string subtype = zorva::PdfGetName(doc_.DerefKey(x, "Subtype"));
+        if (subtype == "Image") {
+            traits_.image = true;
+            if (NamesJbig2(doc_, doc_.DerefKey(x, "Filter"))) traits_.jbig2 = true;
+            return;
+        }
+        if (subtype != "Form" || depth >= kMaxDepth || budget_ <= 0) return;
+        // A form drawn many times shows the same traits each time.
+        const uint32_t num = zorva::PdfGetRefNum(entry);
+        if (num != 0 && !forms_.insert(num).second) return;
+        --budget_;
+        const zorva::IPtr<zorva::IPdfDict> own = doc_.DerefDict(doc_.DerefKey(x, "Resources"));
+        Content(doc_.DecodeContentStream(x), own ? own : res, depth + 1);
+    }
+
+    void Content(const std::string& bytes, const zorva::IPtr<zorva::IPdfDict>& res, int depth) {
+        zorva::PsrContentParser parser(bytes);
+        bool cjkFont = false;
+        for (const zorva::PsrOp& op : parser.Parse()) {
+            const std::string name = !op.operands.empty() && op.operands.back().kind == zorva::kPsrName
+                                         ? op.operands.back().str
+                                         : std::string();
+            if (op.inlineImage) {
+                traits_.image = true;
+            } else if (IsPathPaint(op.op)) {
+                ++traits_.paths;
+            } else if (IsTextShow(op.op)) {
+                ++traits_.texts;
+                if (cjkFont) traits_.cjk = true;
+            } else if (op.op == "Tf") {
+                cjkFont = !op.operands.empty() && op.operands[0].kind == zorva::kPsrName &&
+                          CjkFont(Named(res, "Font", op.operands[0].str));
+            } else if (op.op == "sh") {
+                Shading(Named(res, "Shading", name));
+            } else if (op.op == "scn" || op.op == "SCN") {
+                Pattern(Named(res, "Pattern", name));
+            } else if (op.op == "gs") {
+                const zorva::IPtr<zorva::IPdfDict> gs = Named(res, "ExtGState", name);
+                if (gs && doc_.DerefDict(doc_.DerefKey(gs, "SMask"))) traits_.softMask = true;
+            } else if (op.op == "Do") {
+                XObject(res, name, depth);
+            }
+        }
+    }
+
+    zorva::PdfSourceDoc& doc_;
+    PageTraits traits_;
+    std::set<uint32_t> forms_;
+    int budget_ = kFormBudget;
+};
+
+struct RealFile {
+    std::string path;
+    std::string name;  // the path under the shared folder, for the tables
+    PageClass cls = kClassOther;
+    bool sweep = false;
+};
+
+// The PDF files under root, sorted, each with its page count as qpdf reads
+// it (0 when it reads none). qpdf runs on several cores at once.
+std::vector<std::pair<std::string, int>> PageCounts(const std::string& root, size_t threads) {
+    std::vector<std::pair<std::string, int>> files;
+    for (const std::string& f : CorpusFiles(root)) files.push_back({f, 0});
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            std::string quoted = "'";
+            for (char c : files[i].first) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            quoted += "'";
+            std::FILE* p = ::popen(("qpdf --show-npages " + quoted + " 2>/dev/null").c_str(), "r");
+            if (!p) continue;
+            char buf[64] = {};
+            const size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+            ::pclose(p);
+            buf[n] = 0;
+            files[i].second = std::atoi(buf);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < std::max<size_t>(threads, 1); ++t) pool.emplace_back(work);
+    for (std::thread& t : pool) t.join();
+    return files;
+}
+
+// Every one-page file of the sweep folder and, per class, up to perClass
+// one-page files of the corpus spread evenly over their sorted paths. The
+// parsing runs in a child of its own (see RankPages), which writes the
+// classes to listPath.
+std::vector<RealFile> ChooseRealFiles(const std::string& sweep, const std::string& corpus, size_t perClass,
+                                      size_t threads, const std::string& listPath,
+                                      std::array<size_t, kClassCount>& corpusCounts) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::ofstream out(listPath);
+        for (const auto& [root, isSweep] : {std::pair<std::string, bool>{sweep, true}, {corpus, false}}) {
+            for (const auto& [file, pages] : PageCounts(root, threads)) {
+                if (pages != 1) continue;
+                PageClass cls = kClassOther;
+                try {
+                    zorva::PdfSourceDoc doc(zorva::NewFileStream(file, 0), "", false);
+                    if (doc.usable && doc.PageCount() >= 1) cls = TraitScan(doc).Page(0).Class();
+                } catch (...) {
+                }
+                out << int(cls) << ' ' << (isSweep ? 1 : 0) << ' ' << file << '\n';
+            }
+        }
+        out.close();
+        _exit(out ? 0 : 1);
+    }
+    int status = 0;
+    std::vector<RealFile> chosen;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return chosen;
+    std::ifstream in(listPath);
+    std::vector<RealFile> corpusByClass[kClassCount];
+    int cls = 0, isSweep = 0;
+    std::string path;
+    while (in >> cls >> isSweep) {
+        in.get();
+        std::getline(in, path);
+        if (cls < 0 || cls >= kClassCount) continue;
+        RealFile f;
+        f.path = path;
+        f.cls = PageClass(cls);
+        f.sweep = isSweep != 0;
+        const fs::path root = fs::path(f.sweep ? sweep : corpus);
+        f.name = std::string(f.sweep ? "sweep/" : "corpus/") + fs::relative(path, root).string();
+        if (f.sweep)
+            chosen.push_back(f);
+        else
+            corpusByClass[cls].push_back(f);
+    }
+    for (int c = 0; c < kClassCount; ++c) {
+        const std::vector<RealFile>& list = corpusByClass[c];
+        const size_t n = list.size(), k = std::min(perClass, n);
+        corpusCounts[size_t(c)] = n;
+        // The middles of k equal stretches of the list.
+        for (size_t i = 0; i < k; ++i) chosen.push_back(list[(2 * i + 1) * n / (2 * k)]);
+    }
+    return chosen;
+}
+
+// The files whose class or path holds one of the comma-separated words.
+std::vector<RealFile> KeepNamed(std::vector<RealFile> files, const char* words) {
+    if (!words || !*words) return files;
+    std::vector<std::string> list;
+    for (std::string w, all = words; !all.empty();) {
+        const size_t comma = std::min(all.find(','), all.size());
+        w = all.substr(0, comma);
+        all = comma < all.size() ? all.substr(comma + 1) : std::string();
+        if (!w.empty()) list.push_back(w);
+    }
+    std::vector<RealFile> kept;
+    for (const RealFile& f : files)
+        for (const std::string& w : list)
+            if (w == kClassNames[f.cls] || f.path.find(w) != std::string::npos) {
+                kept.push_back(f);
+                break;
+            }
+    return kept;
+}
+
+struct RealRow {
+    RealFile file;
+    benchrun::Measurement ours, mutool, poppler;
+    int cpu = -1;
+    bool PeersOk() const { return mutool.ok && poppler.ok; }
+    bool Ok() const { return ours.ok && PeersOk(); }
+    double XMu() const { return ours.seconds / std::max(mutool.seconds, 1e-9); }
+    double XPp() const { return ours.seconds / std::max(poppler.seconds, 1e-9); }
+    double MemXMu() const { return double(ours.peakKiB) / double(std::max(mutool.peakKiB, 1L)); }
+};
+
+// One file measured on one core: the three tools in turn, their pictures
+// removed afterwards so that /dev/shm stays small.
+RealRow MeasureRealFile(const RealFile& file, const std::string& self, const std::string& dir, int cpu,
+                        int repeats) {
+    RealRow row;
+    row.file = file;
+    row.cpu = cpu;
+    benchrun::ChildOptions opt;
+    opt.cpu = cpu;
+    opt.limitSeconds = 120;
+    const std::string stem = "c" + std::to_string(cpu) + "_";
+    const std::string base = dir + "/" + stem;
+    const std::vector<benchrun::Measurement> m =
+        benchrun::MeasureInTurn({{{self, "--render-child", file.path, base + ".bmp"}, opt},
+                                 {{"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb", "-F",
+                                   "pnm", "-o", base + "mu%d.pnm", file.path},
+                                  opt},
+                                 {{"pdftoppm", "-r", std::to_string(kDpi), file.path, base + "pp"}, opt}},
+                                repeats);
+    row.ours = m[0];
+    row.mutool = m[1];
+    row.poppler = m[2];
+    ClearOutputs(dir, stem);
+    return row;
+}
+
+struct GeoMean {
+    double logMu = 0, logPp = 0, logMem = 0;
+    int n = 0;
+    void Add(const RealRow& r) {
+        logMu += std::log(r.XMu());
+        logPp += std::log(r.XPp());
+        logMem += std::log(r.MemXMu());
+        ++n;
+    }
+    double Mu() const { return n ? std::exp(logMu / n) : 0; }
+    double Pp() const { return n ? std::exp(logPp / n) : 0; }
+    double Mem() const { return n ? std::exp(logMem / n) : 0; }
+};
+
+void PrintRealRow(std::FILE* out, const RealRow& r) {
+    std::fprintf(out, "%-11s %7.3f %7.3f %7.3f %6.2f %6.2f %7.1f %7.1f %7.1f %6.2f  %s\n",
+                 kClassNames[r.file.cls], r.ours.seconds, r.mutool.seconds, r.poppler.seconds, r.XMu(),
+                 r.XPp(), r.ours.peakKiB / 1024.0, r.mutool.peakKiB / 1024.0, r.poppler.peakKiB / 1024.0,
+                 r.MemXMu(), r.file.name.c_str());
+}
+
+const char* const kRealRowHeader = "%-11s %7s %7s %7s %6s %6s %7s %7s %7s %6s  %s\n";
+
+void PrintRealHeader(std::FILE* out) {
+    std::fprintf(out, kRealRowHeader, "class", "ours_s", "mu_s", "pp_s", "x_mu", "x_pp", "MB", "MB_mu",
+                 "MB_pp", "MBx_mu", "file");
+}
+
+void BM_RenderRealFiles(benchmark::State& state) {
+    char pattern[] = "/dev/shm/zorva_bench_real_XXXXXX";
+    const std::string self = benchrun::SelfPath();
+    if (!mkdtemp(pattern) || self.empty()) {
+        state.SkipWithError("no scratch folder in /dev/shm");
+        return;
+    }
+    const std::string dir = pattern;
+    // The shared folders sit beside the project: bench/render/ is two levels down.
+    const fs::path shared = fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared";
+    const char* sweepEnv = std::getenv("ZORVA_SWEEP");
+    const char* corpusEnv = std::getenv("ZORVA_CORPUS");
+    const std::string sweep = sweepEnv ? sweepEnv : (shared / "sweep").string();
+    const std::string corpus = corpusEnv ? corpusEnv : (shared / "corpus").string();
+    const char* perEnv = std::getenv("ZORVA_BENCH_REAL_PER_CLASS");
+    const size_t perClass = perEnv && std::atoi(perEnv) >= 0 ? size_t(std::atoi(perEnv)) : 8;
+    const std::vector<int> cpus = benchrun::PinnedCpus();
+    const int repeats = benchtiming::Repeats();
+    const std::string loadStart = benchtiming::ReadWhole("/proc/loadavg");
+
+    std::array<size_t, kClassCount> corpusCounts{};
+    std::vector<RealFile> files =
+        KeepNamed(ChooseRealFiles(sweep, corpus, perClass, cpus.size(), dir + "/classes.txt", corpusCounts),
+                  std::getenv("ZORVA_BENCH_REAL_ONLY"));
+    if (files.empty())
+        std::fprintf(stderr, "no one-page files chosen under %s and %s (set ZORVA_SWEEP and ZORVA_CORPUS)\n",
+                     sweep.c_str(), corpus.c_str());
+    RealFile blankFile;
+    blankFile.path = dir + "/blankA4.pdf";
+    blankFile.name = "blankA4";
+    std::ofstream(blankFile.path, std::ios::binary) << OnePagePdf("", kA4W, kA4H);
+    std::vector<RealRow> rows(files.size());
+    RealRow blank;
+    const long floorKiB = benchrun::BaselinePeakKiB();
+    for (auto _ : state) {
+        // The floor alone, before the files keep the other cores busy.
+        blank = MeasureRealFile(blankFile, self, dir, cpus.front(), repeats);
+        const auto start = std::chrono::steady_clock::now();
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> workers;
+        for (int cpu : cpus)
+            workers.emplace_back([&, cpu] {
+                for (size_t i = next++; i < files.size(); i = next++)
+                    rows[i] = MeasureRealFile(files[i], self, dir, cpu, repeats);
+            });
+        for (std::thread& t : workers) t.join();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const std::string loadEnd = benchtiming::ReadWhole("/proc/loadavg");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+
+    std::vector<const RealRow*> ok, peerFailed, oursFailed;
+    GeoMean byClass[kClassCount], all;
+    size_t sweepCount = 0;
+    for (const RealRow& r : rows) {
+        sweepCount += r.file.sweep ? 1 : 0;
+        if (!r.PeersOk()) {
+            peerFailed.push_back(&r);
+        } else if (!r.ours.ok) {
+            oursFailed.push_back(&r);
+        } else {
+            ok.push_back(&r);
+            byClass[r.file.cls].Add(r);
+            all.Add(r);
+        }
+    }
+    std::string cpuText;
+    for (int c : cpus) cpuText += (cpuText.empty() ? "" : ",") + std::to_string(c);
+    std::printf(
+        "\nReal one-page files at %d dpi: %zu files (%zu of the sweep, %zu of the corpus, up to %zu per "
+        "class), %zu at a time on cpus %s, median of %d, child floor %.1f MB\n",
+        kDpi, rows.size(), sweepCount, rows.size() - sweepCount, perClass, cpus.size(), cpuText.c_str(),
+        repeats, floorKiB / 1024.0);
+    std::printf("one-page corpus files by class:");
+    for (int c = 0; c < kClassCount; ++c) std::printf(" %s %zu", kClassNames[c], corpusCounts[size_t(c)]);
+    std::printf("\nload average at start: %s", loadStart.c_str());
+    std::printf("%-11s %5s %8s %10s %11s   (geometric means of the engine over the peer)\n", "class", "files",
+                "x_mutool", "x_pdftoppm", "MB_x_mutool");
+    for (int c = 0; c < kClassCount; ++c)
+        std::printf("%-11s %5d %8.2f %10.2f %11.2f\n", kClassNames[c], byClass[c].n, byClass[c].Mu(),
+                    byClass[c].Pp(), byClass[c].Mem());
+    std::printf("%-11s %5d %8.2f %10.2f %11.2f\n", "all", all.n, all.Mu(), all.Pp(), all.Mem());
+    if (blank.Ok())
+        std::printf(
+            "blank A4: ours %.3f s %.1f MB, mutool %.3f s %.1f MB, pdftoppm %.3f s %.1f MB: x_mutool %.2f, "
+            "x_pdftoppm %.2f, MB_x_mutool %.2f\n",
+            blank.ours.seconds, blank.ours.peakKiB / 1024.0, blank.mutool.seconds,
+            blank.mutool.peakKiB / 1024.0, blank.poppler.seconds, blank.poppler.peakKiB / 1024.0, blank.XMu(),
+            blank.XPp(), blank.MemXMu());
+    else
+        std::printf("blank A4: a run failed (status ours %d, mutool %d, pdftoppm %d)\n", blank.ours.status,
+                    blank.mutool.status, blank.poppler.status);
+    auto worst = [&](const char* what, double (RealRow::*ratio)() const) {
+        std::vector<const RealRow*> sorted = ok;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const RealRow* a, const RealRow* b) { return (a->*ratio)() > (b->*ratio)(); });
+        std::printf("worst ten by %s:\n", what);
+        PrintRealHeader(stdout);
+        for (size_t i = 0; i < sorted.size() && i < 10; ++i) PrintRealRow(stdout, *sorted[i]);
+    };
+    worst("time against mutool", &RealRow::XMu);
+    worst("peak memory against mutool", &RealRow::MemXMu);
+    auto failures = [](const char* what, const std::vector<const RealRow*>& list) {
+        std::printf("%s: %zu\n", what, list.size());
+        for (const RealRow* r : list)
+            std::printf("  %-11s status ours %d, mutool %d, pdftoppm %d  %s\n", kClassNames[r->file.cls],
+                        r->ours.status, r->mutool.status, r->poppler.status, r->file.name.c_str());
+    };
+    failures("files a peer cannot open (left out of the means)", peerFailed);
+    failures("files the engine failed on (left out of the means)", oursFailed);
+    std::printf("load average at end: %s", loadEnd.c_str());
+    if (const char* table = std::getenv("ZORVA_BENCH_REAL_TABLE")) {
+        if (std::FILE* out = std::fopen(table, "w")) {
+            PrintRealHeader(out);
+            for (const RealRow& r : rows)
+                if (r.Ok()) PrintRealRow(out, r);
+            std::fclose(out);
+        }
+    }
+    state.counters["files"] = double(all.n);
+    state.counters["gm_x_mutool"] = all.Mu();
+    state.counters["gm_x_pdftoppm"] = all.Pp();
+    state.counters["gm_MB_x_mutool"] = all.Mem();
+    state.counters["blank_x_mutool"] = blank.Ok() ? blank.XMu() : 0;
+    state.counters["blank_MB_x_mutool"] = blank.Ok() ? blank.MemXMu() : 0;
+}
+
+BENCHMARK(BM_RenderRealFiles)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

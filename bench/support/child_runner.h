@@ -240,4 +240,41 @@ inline int PinnedCpu() {
     return -1;
 }
 
+// The cores of a list such as "2-14" or "2,4,6-8"; empty when the text
+// names none. Duplicates are dropped, the order kept.
+inline std::vector<int> ParseCpuList(const std::string& text) {
+    std::vector<int> cpus;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(at, end - at);
+        at = end + 1;
+        const size_t dash = item.find('-');
+        char* stop = nullptr;
+        const long lo = std::strtol(item.c_str(), &stop, 10);
+        if (stop == item.c_str()) continue;
+        long hi = lo;
+        if (dash != std::string::npos) {
+            const char* from = item.c_str() + dash + 1;
+            hi = std::strtol(from, &stop, 10);
+            if (stop == from) continue;
+        }
+        for (long c = lo; c <= hi && c < CPU_SETSIZE; ++c)
+            if (c >= 0 && std::find(cpus.begin(), cpus.end(), int(c)) == cpus.end()) cpus.push_back(int(c));
+    }
+    return cpus;
+}
+
+// The cores a benchmark that runs several children at once pins them to,
+// one child per core: ZORVA_BENCH_CPUS when it names any, else the one
+// core of PinnedCpu().
+inline std::vector<int> PinnedCpus() {
+    if (const char* env = std::getenv("ZORVA_BENCH_CPUS")) {
+        std::vector<int> cpus = ParseCpuList(env);
+        if (!cpus.empty()) return cpus;
+    }
+    return {PinnedCpu()};
+}
+
 }  // namespace benchrun
