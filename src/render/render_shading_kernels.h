@@ -54,7 +54,7 @@ inline uint8_t Chan255(double v) {
 struct RadialCentre {
     double b, disc, root, perRoot, sHi;
     double slack;   // room for the rounding of each sample's own root
-    double lo, hi;  // the greater root's bounds over the pixel
+    double lo, hi;  // the greater root's bounds over the pixel, where greater is not 0
     int greater;    // RootBounds of the greater root
 };
 
@@ -266,7 +266,9 @@ inline uint32_t CellBytes(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 // Colour = c2 + w0 * (c0 - c2) + w1 * (c1 - c2), the weights the edge
-// values over the area: a flat triangle keeps its colour exactly.
+// values over the area: a flat triangle keeps its colour exactly. The
+// weights handed in are edge values, whole numbers far below 2^53, and the
+// colours finite: on these the lanes equal the references.
 struct Gouraud {
     const MeshVtx& c2;
     double kr0, kr1, kg0, kg1, kb0, kb1;
