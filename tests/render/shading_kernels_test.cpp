@@ -92,6 +92,10 @@ TEST(ShadingKernels, RadialCentresInPairsEqualTheirReference) {
         {"huge values overflow to infinity",
          Terms(1e200, 1e200, 1e199, -1e200, 1e200, 1e201, 1e100, 0, 0, true, true)},
         {"a near zero", Terms(0, 0, 10, 30, 40, 60, 0.7, 1, 1, true, true)},
+        // Pixels as wide as the rings: the bounds hold at some centres and
+        // fail at others, by every one of their tests.
+        {"wide pixels", Terms(40, 30, 5, 44, 33, 60, 3, 1.5, -2, true, true)},
+        {"wide pixels, a cone", Terms(10, 10, 2, 90, 70, 12, 4, 0.2, 3, false, true)},
         {"non-finite row term", Terms(10, 10, 2, 90, 70, 12, 0.5, kNaN, 3, true, true)},
         {"infinite row term", Terms(10, 10, 2, 90, 70, 12, 0.5, kInf, -kInf, true, true)},
     };
@@ -99,6 +103,7 @@ TEST(ShadingKernels, RadialCentresInPairsEqualTheirReference) {
     // discriminant that falls to zero and below over the row.
     std::vector<int64_t> columns;
     for (int64_t x = -300; x < 300; x += 7) columns.push_back(x);
+    for (int64_t x = -40; x < 40; ++x) columns.push_back(x * 3);
     for (int64_t x :
          {int64_t{0}, int64_t{1} << 40, -(int64_t{1} << 40), int64_t{INT32_MAX}, int64_t{INT32_MIN}})
         columns.push_back(x);
@@ -310,13 +315,14 @@ TEST(ShadingKernels, OpaqueCellsInQuadsEqualTheirReference) {
 #endif
 }
 
-// Patches of type 7 in page units (y upwards, three sub-pixels a cell),
-// each on its own (flag 0), coordinates of 16 bits over -600..1800.
-zorva::RShading TensorPatches(const std::vector<GridCase>& patches) {
+// Patches of type 7 in page units, each on its own (flag 0), coordinates
+// of 16 bits over lo..lo + span (a span of 65535 keeps whole numbers
+// exact).
+zorva::RShading TensorPatches(const std::vector<GridCase>& patches, double lo = -600, double span = 2400) {
     static constexpr int kBorder[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
                                            {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
     static constexpr int kInner[4][2] = {{1, 1}, {1, 2}, {2, 2}, {2, 1}};
-    constexpr double lo = -600, hi = 1800;
+    const double hi = lo + span;
     zorva::RShading s;
     s.Name = "Sh0";
     s.ShadingType = 7;
@@ -386,38 +392,55 @@ TEST(ShadingKernels, PatchCellRowsInPairsEqualTheirReference) {
     };
     const zorva::Mat6 identity{1, 0, 0, 1, 0, 0};
     const zorva::Mat6 turned{0.8, 0.55, -0.55, 0.8, 300, -100};
+    // Two page units a cell, y downwards from the top: patches of odd whole
+    // coordinates cut into whole cells put their vertices on centres, so
+    // that edges pass through centres and the rule for centres on an edge
+    // decides.
+    const zorva::Mat6 onCentres{1.5, 0, 0, 1.5, 0, 0};
     const std::vector<std::pair<const char*, zorva::ClipRegion>> clips = {
         {"whole", Rect(0, 0, kW, kH)}, {"window", Rect(37, 21, 301, 250)}, {"ring", Ring(200, 150, 130)}};
     const int64_t whole = int64_t{kW} * kH;
-    for (const auto& patches : meshes) {
-        const zorva::RShading s = TensorPatches(patches);
-        for (const zorva::Mat6* m : {&identity, &turned})
-            for (const auto& [clipName, clip] : clips)
-                // A budget that runs out part of the way through a row.
-                for (int64_t budget : {whole, whole / 1000, int64_t{3}}) {
-                    const std::string label = std::string(patches.front().what) + ", " + clipName + " clip" +
-                                              (m == &turned ? ", turned" : "") + ", budget " +
-                                              std::to_string(budget);
-                    const zorva::MeshProbe pairs =
-                        zorva::ProbeMesh(s, kW, kH, *m, clip, budget, zorva::MeshFill::kCellRows);
-                    const zorva::MeshProbe ref =
-                        zorva::ProbeMesh(s, kW, kH, *m, clip, budget, zorva::MeshFill::kCellRowsScalar);
-                    ASSERT_GT(ref.triangles, 0) << label;
-                    EXPECT_EQ(ref.triangles, pairs.triangles) << label;
-                    EXPECT_EQ(ref.work, pairs.work) << label;
-                    EXPECT_EQ(ref.minX, pairs.minX) << label;
-                    EXPECT_EQ(ref.maxX, pairs.maxX) << label;
-                    EXPECT_EQ(ref.minY, pairs.minY) << label;
-                    EXPECT_EQ(ref.maxY, pairs.maxY) << label;
-                    size_t differ = 0, first = 0;
-                    for (size_t i = ref.cells.size(); i-- > 0;)
-                        if (ref.cells[i] != pairs.cells[i]) {
-                            ++differ;
-                            first = i;
-                        }
-                    EXPECT_EQ(0u, differ)
-                        << label << ": first at cell " << first / 4 % kW << ", " << first / 4 / kW;
-                }
+    std::vector<std::pair<zorva::RShading, const zorva::Mat6*>> shadings;
+    for (const auto& patches : meshes)
+        for (const zorva::Mat6* m : {&identity, &turned}) shadings.push_back({TensorPatches(patches), m});
+    // Sides of 16 and 512 units: eight cuts of one cell, 64 of four.
+    for (double side : {16.0, 512.0})
+        for (double bend : {0.0, 3.0 * side / 16}) {
+            GridCase g = Square("on centres", 101, 99, side, side, 0, 0);
+            // A bend of whole units keeps the inner points whole; the
+            // border stays straight, so its vertices stay on centres.
+            for (int r = 1; r < 3; ++r)
+                for (int c = 1; c < 3; ++c) g.P[r][c].x += (r + c == 3 ? bend : -bend);
+            shadings.push_back({TensorPatches({g}, 0, 65535), &onCentres});
+        }
+    for (size_t k = 0; k < shadings.size(); ++k) {
+        const zorva::RShading& s = shadings[k].first;
+        const zorva::Mat6* m = shadings[k].second;
+        for (const auto& [clipName, clip] : clips)
+            // A budget that runs out part of the way through a row.
+            for (int64_t budget : {whole, whole / 1000, int64_t{3}}) {
+                const std::string label = "shading " + std::to_string(k) + ", " + clipName +
+                                          " clip, budget " + std::to_string(budget);
+                const zorva::MeshProbe pairs =
+                    zorva::ProbeMesh(s, kW, kH, *m, clip, budget, zorva::MeshFill::kCellRows);
+                const zorva::MeshProbe ref =
+                    zorva::ProbeMesh(s, kW, kH, *m, clip, budget, zorva::MeshFill::kCellRowsScalar);
+                ASSERT_GT(ref.triangles, 0) << label;
+                EXPECT_EQ(ref.triangles, pairs.triangles) << label;
+                EXPECT_EQ(ref.work, pairs.work) << label;
+                EXPECT_EQ(ref.minX, pairs.minX) << label;
+                EXPECT_EQ(ref.maxX, pairs.maxX) << label;
+                EXPECT_EQ(ref.minY, pairs.minY) << label;
+                EXPECT_EQ(ref.maxY, pairs.maxY) << label;
+                size_t differ = 0, first = 0;
+                for (size_t i = ref.cells.size(); i-- > 0;)
+                    if (ref.cells[i] != pairs.cells[i]) {
+                        ++differ;
+                        first = i;
+                    }
+                EXPECT_EQ(0u, differ)
+                    << label << ": first at cell " << first / 4 % kW << ", " << first / 4 / kW;
+            }
     }
 }
 
