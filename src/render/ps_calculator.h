@@ -92,6 +92,7 @@ bool ParsePSCalculator(std::string_view text, const PSBlock*& root,
 // Runs one calculator procedure on the two stacks, changing them in
 // place; a null block does nothing. False when the operand stack would
 // outgrow its bound: the evaluation stops there and has no value.
-bool EvalPSBlock(const PSBlock* block, std::vector<double>& operands, std::vector<const PSBlock*>& procedures);
+bool EvalPSBlock(const PSBlock* block, std::vector<double>& operands,
+                 std::vector<const PSBlock*>& procedures);
 
 }  // namespace zorva
