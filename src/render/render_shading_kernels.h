@@ -21,7 +21,7 @@
 #define ZORVA_SHADING_SSE2 1
 #endif
 
-#include "render/render_clip.h"
+#include "render/render_clip_region.h"
 #include "render/render_path.h"
 
 namespace zorva::shading {
