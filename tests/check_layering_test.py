@@ -33,6 +33,14 @@ def run(files, layers=LAYERS):
         return r.returncode, r.stdout
 
 
+ACYCLIC = LAYERS + "```acyclic\nrender\n```\n"
+# The pass's header includes the paint's; the paint's source the pass's.
+CIRCLE = {
+    "render/pass.h": '#include "render/paint.h"\n',
+    "render/paint.h": "",
+    "render/paint.cpp": '#include "render/paint.h"\n#include "render/pass.h"\n',
+}
+
 CLEAN = {
     "foundation/bytes.h": "#pragma once\n#include <vector>\n",
     "document/doc.h": '#include "foundation/bytes.h"\n#include "doc_state.h"\n',
@@ -74,6 +82,19 @@ CASES = [
      {"render/r.cpp": '#include "render/cache_keys.h"\n'}, 0, "every include stays within"),
     ("parent listing its nested room", {}, 1, "render: may not reach render/cache, a room inside it",
      LAYERS.replace("render: foundation, document", "render: foundation, document, render/cache")),
+    # The acyclic block: a header with its source file is one file.
+    ("circle through a source file", CIRCLE, 1, "src/render/: includes go round paint -> pass -> paint", ACYCLIC),
+    ("circle of three headers", {"render/a.h": '#include "render/b.h"\n', "render/b.h": '#include "c.h"\n',
+                                 "render/c.h": '#include "render/a.h"\n'}, 1,
+     "src/render/: includes go round a -> b -> c -> a", ACYCLIC),
+    ("a source file including its own header", {"render/a.cpp": '#include "render/a.h"\n', "render/a.h": ""}, 0,
+     "no circle within", ACYCLIC),
+    ("circle below the acyclic folder", {"render/cache/a.h": '#include "render/cache/b.h"\n',
+                                         "render/cache/b.cpp": '#include "render/cache/a.h"\n',
+                                         "render/cache/b.h": ""}, 0, "no circle within", ACYCLIC),
+    ("circle in a folder not listed", CIRCLE, 0, "every include stays within"),
+    ("listed folder missing", {}, 1, "src/vector/: named in the acyclic block",
+     ACYCLIC.replace("```acyclic\nrender\n", "```acyclic\nrender\nvector\n")),
 ]
 
 

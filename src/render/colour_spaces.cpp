@@ -9,7 +9,7 @@
 
 #include "foundation/number_text.h"
 #include "render/pdf_function.h"
-#include "render/render_colour.h"
+#include "render/render_gstate.h"
 
 namespace zorva {
 

@@ -19,6 +19,13 @@
 
 namespace zorva {
 
+struct Rgb8;
+// The colour of count components in a colour-space record; false when the
+// record cannot give one (an unknown kind, too few components). Defined
+// with the renderer's colours (render_colour.cpp); a record space
+// (ImageColourSpace::kRecord) converts through it.
+bool ColourFromRecord(const RColorSpace& rec, const double* comps, size_t count, Rgb8& out);
+
 // Components of a colour space: 1, 3 and 4 for the device names, the /N of
 // an ICCBased stream (3 when 0 or missing), otherwise def. cs is already
 // dereferenced.

@@ -36,13 +36,6 @@ struct RenderPageFrame {
     int32_t fullHeight = 0;  // height of the whole page in device pixels
 };
 
-// Stroke widths of one render. They travel beside the bundle, not in it,
-// so a bundle shared by several renders stays constant.
-struct RenderLineSettings {
-    double minLineWidth = 0;  // output pixels; 0 or less: no minimum
-    bool thinLines = false;   // every stroke one output pixel wide
-};
-
 // Everything past the output size; the defaults are a plain page render.
 struct RenderOptions {
     // The view in page space; used only when viewW > 0 and viewH > 0,

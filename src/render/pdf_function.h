@@ -52,12 +52,6 @@ public:
     // one out keeps repeated evaluations free of allocation.
     void EvalInto(const double* inputs, size_t count, std::vector<double>& out) const;
 
-    // Runs one calculator procedure on the two stacks, changing them in
-    // place; a null block does nothing. False when the operand stack would
-    // outgrow its bound: the evaluation stops there and has no value.
-    static bool EvalPSBlock(const PSBlock* block, std::vector<double>& operands,
-                            std::vector<const PSBlock*>& procedures);
-
     int32_t Type = 0;
     std::vector<double> Domain;
     std::vector<double> Range;

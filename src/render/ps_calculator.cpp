@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "foundation/number_text.h"
-#include "render/pdf_function.h"
 
 namespace zorva {
 
@@ -361,8 +360,8 @@ bool ParsePSCalculator(std::string_view text, const PSBlock*& root,
     return root != nullptr;
 }
 
-bool PdfFunction::EvalPSBlock(const PSBlock* block, std::vector<double>& operands,
-                              std::vector<const PSBlock*>& procedures) {
+bool EvalPSBlock(const PSBlock* block, std::vector<double>& operands,
+                 std::vector<const PSBlock*>& procedures) {
     if (!block) return true;
     // Procedures run by "if" and "ifelse" become frames of this loop rather
     // than nested calls, so deep nesting in a program does not grow the stack.

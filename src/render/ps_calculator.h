@@ -2,7 +2,7 @@
 
 // The calculator language of type 4 functions: numbers, the operators of
 // that language and procedures in braces, which only "if" and "ifelse" run.
-// A program is parsed once into blocks; evaluation (PdfFunction::EvalPSBlock)
+// A program is parsed once into blocks; evaluation (EvalPSBlock)
 // never fails: a missing operand counts as 0 and operations that would be
 // errors give a fixed value.
 
@@ -88,5 +88,11 @@ int32_t PSOpFromName(std::string_view lowered);
 // Nesting costs heap, not stack.
 bool ParsePSCalculator(std::string_view text, const PSBlock*& root,
                        std::vector<std::unique_ptr<PSBlock>>& blocks);
+
+// Runs one calculator procedure on the two stacks, changing them in
+// place; a null block does nothing. False when the operand stack would
+// outgrow its bound: the evaluation stops there and has no value.
+bool EvalPSBlock(const PSBlock* block, std::vector<double>& operands,
+                 std::vector<const PSBlock*>& procedures);
 
 }  // namespace zorva

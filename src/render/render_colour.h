@@ -14,9 +14,4 @@ namespace zorva {
 uint8_t ColourByte(double v);
 Rgb8 FromCmyk(double c, double m, double y, double k);
 
-struct RColorSpace;
-// The colour of count components in a colour-space record; false when the
-// record cannot give one (an unknown kind, too few components).
-bool ColourFromRecord(const RColorSpace& rec, const double* comps, size_t count, Rgb8& out);
-
 }  // namespace zorva

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/number_text.h"
-#include "render/render_clip.h"
+#include "render/render_clip_region.h"
 #include "render/render_path.h"
 #include "render/render_scratch.h"
 #include "render/render_surface.h"

@@ -13,9 +13,10 @@
 namespace zorva {
 
 enum class MeshFill {
-    kCellRows,       // patch grids a row of cells at a time
-    kGridTriangles,  // patch grids one triangle at a time, corners snapped once
-    kTriangles,      // every triangle on its own, as a free-form mesh's
+    kCellRows,        // patch grids a row of cells at a time
+    kCellRowsScalar,  // the same by the scalar reference of its two-lane kernels
+    kGridTriangles,   // patch grids one triangle at a time, corners snapped once
+    kTriangles,       // every triangle on its own, as a free-form mesh's
 };
 
 struct MeshProbe {

@@ -200,4 +200,11 @@ public:
     uint64_t ImportedContentLen = 0;
 };
 
+// Stroke widths of one render. They travel beside the bundle, not in it,
+// so a bundle shared by several renders stays constant.
+struct RenderLineSettings {
+    double minLineWidth = 0;  // output pixels; 0 or less: no minimum
+    bool thinLines = false;   // every stroke one output pixel wide
+};
+
 }  // namespace zorva

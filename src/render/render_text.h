@@ -11,12 +11,6 @@
 
 namespace zorva {
 
-// One code of a shown string.
-struct TextCode {
-    uint32_t code = 0;
-    bool space = false;  // the one-byte code 32: word spacing follows it
-};
-
 // The Unicode value of each byte through code page 1252; each byte itself
 // when the conversion fails.
 void DecodeCp1252Codes(std::string_view s, std::vector<uint32_t>& out);

@@ -17,7 +17,6 @@
 #include "document/work_report.h"
 #include "reader/psr_content.h"
 #include "render/glyph_rasterizer.h"
-#include "render/page_renderer.h"
 #include "render/render_clip.h"
 #include "render/render_compose.h"
 #include "render/render_gstate.h"
@@ -25,7 +24,6 @@
 #include "render/render_resources.h"
 #include "render/render_stroke.h"
 #include "render/render_surface.h"
-#include "render/render_text.h"
 
 namespace zorva {
 
@@ -49,6 +47,15 @@ inline constexpr size_t kSpillPoints = size_t{1} << 16;
 
 // The rendered cell of a tiling pattern (render_tiling.cpp).
 struct TileCell;
+// The tile geometry and the memo of a render (page_renderer.h).
+struct RenderPageFrame;
+class RenderMemo;
+
+// One code of a shown string.
+struct TextCode {
+    uint32_t code = 0;
+    bool space = false;  // the one-byte code 32: word spacing follows it
+};
 
 struct Suspended {
     std::shared_ptr<const Program> program;
