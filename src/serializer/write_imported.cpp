@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -25,16 +27,10 @@ constexpr int kSigMaxDepth = 8;
 // Streams shorter than this are never compared: duplicates worth the work
 // are images, font programs and form contents.
 constexpr size_t kMergeMinBytes = 512;
-constexpr uint64_t kFnvStart = 0x14650FB0739D0383ULL;
-constexpr uint64_t kFnvPrime = 0x100000001B3ULL;
-
-uint64_t Fnv1a(const uint8_t* bytes, size_t size) {
-    uint64_t h = kFnvStart;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= bytes[i];
-        h *= kFnvPrime;
-    }
-    return h;
+// Equal bytes are confirmed by comparing them, so the hash only has to be
+// fast over megabytes of streams.
+uint64_t BytesHash(const uint8_t* bytes, size_t size) {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 // Names and keys may hold any byte; the ones that delimit signature parts are
@@ -254,7 +250,7 @@ void DocSerializer::NumberImportedObjects() {
         const IPdfStreamObj* stream = AsStream(importedPool_[i]);
         if (!stream || stream->DataSize() < kMergeMinBytes) continue;
         const uint64_t size = stream->DataSize();
-        const auto key = std::make_pair(Fnv1a(stream->DataPtr(), stream->DataSize()), size);
+        const auto key = std::make_pair(BytesHash(stream->DataPtr(), stream->DataSize()), size);
         const auto [at, inserted] = seen.emplace(key, i);
         if (inserted) continue;
         const size_t j = at->second;
