@@ -295,7 +295,8 @@ IPtr<IPdfStreamObj> TPdfObjectImporter::OneSoundContentStream(const IPtr<IPdfDic
         if (chain->Count() != 1) return nullptr;
         filter = source_->Deref(chain->Items(0));
     }
-    if (!filter) return stream->DataSize() <= budget ? stream : nullptr;
+    // Plain content is compressed on the way, as before.
+    if (!filter) return nullptr;
     const std::string name = PdfGetName(filter);
     if (name != "FlateDecode" && name != "Fl") return nullptr;
     // Damaged data is decoded and written anew, as the other contents are.
