@@ -5,6 +5,8 @@
 // to the library once it is open; the export map keeps these names inside
 // the engine.
 
+#include "security/crypto_library_calls.h"
+
 #include <dlfcn.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -37,6 +39,12 @@ Fn Find(const char* name) {
 }
 
 }  // namespace
+
+namespace zorva {
+
+bool CryptoLibraryAvailable() { return CryptoLibrary() != nullptr; }
+
+}  // namespace zorva
 
 #define ZORVA_CRYPTO_CALL(ret, name, params, args, failure)                        \
     extern "C" ret name params {                                                    \
