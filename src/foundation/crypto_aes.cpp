@@ -239,16 +239,20 @@ void CbcEncryptCpu(const AesKey&, const uint8_t*, uint8_t*, size_t, const uint8_
 void CbcDecryptCpu(const AesKey&, const uint8_t*, uint8_t*, size_t, const uint8_t*) {}
 #endif
 
-const bool kCpuHasAes = CpuHasAes();
+// Asked on the first cipher call, not while the library loads.
+bool CpuHasAesOnce() {
+    static const bool has = CpuHasAes();
+    return has;
+}
 std::atomic<bool> gForcePortableAes{false};
 
-bool UseCpuAes() { return kCpuHasAes && !gForcePortableAes.load(std::memory_order_relaxed); }
+bool UseCpuAes() { return CpuHasAesOnce() && !gForcePortableAes.load(std::memory_order_relaxed); }
 
 }  // namespace
 
 namespace aes_detail {
 
-bool AesUsesCpuInstructions() { return kCpuHasAes; }
+bool AesUsesCpuInstructions() { return CpuHasAesOnce(); }
 
 void ForcePortableAes(bool force) { gForcePortableAes.store(force, std::memory_order_relaxed); }
 

@@ -16,7 +16,11 @@ namespace zorva {
 
 namespace {
 
-const std::string kZeroIV(16, '\0');
+// Sixteen zero bytes, made when a key is first wrapped.
+const std::string& ZeroIV() {
+    static const std::string iv(16, '\0');
+    return iv;
+}
 
 std::string KHash(int32_t revision, const std::string& pwd, const std::string& salt,
                   const std::string& udata) {
@@ -123,12 +127,12 @@ PasswordMatch OpenWith(PdfCryptState& state, const std::string& pwd) {
     const std::string& o = state.ownerEntry;
     std::string key;
     if (KHash(state.revision, pwd, u.substr(32, 8), {}) == u.substr(0, 32)) {
-        key = AesCbcDecrypt(state.userKeyEntry, KHash(state.revision, pwd, u.substr(40, 8), {}), kZeroIV);
+        key = AesCbcDecrypt(state.userKeyEntry, KHash(state.revision, pwd, u.substr(40, 8), {}), ZeroIV());
     } else {
         if (o.size() < 48) return PasswordMatch::kNone;
         const std::string u48 = u.substr(0, 48);
         if (KHash(state.revision, pwd, o.substr(32, 8), u48) != o.substr(0, 32)) return PasswordMatch::kNone;
-        key = AesCbcDecrypt(state.ownerKeyEntry, KHash(state.revision, pwd, o.substr(40, 8), u48), kZeroIV);
+        key = AesCbcDecrypt(state.ownerKeyEntry, KHash(state.revision, pwd, o.substr(40, 8), u48), ZeroIV());
     }
     if (key.size() != 32) return PasswordMatch::kUnusableKey;
     state.fileKey = key;
@@ -163,18 +167,18 @@ bool CryptInitAES256(PdfCryptState& state, const std::string& userPwd, const std
     const std::string user = PasswordBytes(userPwd);
     const std::string owner = PasswordBytes(ownerPwd.empty() ? userPwd : ownerPwd);
     state.userEntry = KHash(state.revision, user, userValidationSalt, {}) + userValidationSalt + userKeySalt;
-    state.userKeyEntry = AesCbcEncrypt(fileKey, KHash(state.revision, user, userKeySalt, {}), kZeroIV);
+    state.userKeyEntry = AesCbcEncrypt(fileKey, KHash(state.revision, user, userKeySalt, {}), ZeroIV());
     state.ownerEntry = KHash(state.revision, owner, ownerValidationSalt, state.userEntry) +
                        ownerValidationSalt + ownerKeySalt;
     state.ownerKeyEntry =
-        AesCbcEncrypt(fileKey, KHash(state.revision, owner, ownerKeySalt, state.userEntry), kZeroIV);
+        AesCbcEncrypt(fileKey, KHash(state.revision, owner, ownerKeySalt, state.userEntry), ZeroIV());
     std::string block;
     for (int i = 0; i < 4; ++i)
         block.push_back(static_cast<char>((static_cast<uint32_t>(permissions) >> (8 * i)) & 0xFF));
     block.append(4, '\xFF');
     block += "Tadb";
     block += RandomBytes(4);
-    state.permsEntry = AesCbcEncrypt(block, fileKey, kZeroIV);
+    state.permsEntry = AesCbcEncrypt(block, fileKey, ZeroIV());
     state.fileKey = fileKey;
     state.ready = state.userEntry.size() == 48 && state.ownerEntry.size() == 48 &&
                   state.userKeyEntry.size() == 32 && state.ownerKeyEntry.size() == 32;

@@ -17,7 +17,7 @@ namespace zorva {
 namespace {
 
 // zlib level of the object stream and the cross-reference stream.
-constexpr int kPackLevel = 6;
+constexpr int kPackLevel = 2;
 constexpr size_t kRoom = 16 * 1024;
 
 

@@ -227,11 +227,15 @@ void Sha256BlocksCpu(uint32_t* state, const uint8_t* data, size_t blocks) {
 bool CpuHasSha256() { return false; }
 #endif
 
-const bool kCpuHasSha256 = CpuHasSha256();
+// Asked on the first digest, not while the library loads.
+bool CpuHasSha256Once() {
+    static const bool has = CpuHasSha256();
+    return has;
+}
 std::atomic<bool> gForcePortableSha256{false};
 
 void Sha256Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
-    if (kCpuHasSha256 && !gForcePortableSha256.load(std::memory_order_relaxed)) {
+    if (CpuHasSha256Once() && !gForcePortableSha256.load(std::memory_order_relaxed)) {
         Sha256BlocksCpu(state, data, blocks);
     } else {
         Sha256BlocksPortable(state, data, blocks);
@@ -340,7 +344,7 @@ std::string SHA512Hex(const std::string& data) { return HashBytesToHex(SHA512Has
 
 namespace sha_detail {
 
-bool Sha256UsesCpuInstructions() { return kCpuHasSha256 && !gForcePortableSha256.load(); }
+bool Sha256UsesCpuInstructions() { return CpuHasSha256Once() && !gForcePortableSha256.load(); }
 
 void ForcePortableSha256(bool force) { gForcePortableSha256.store(force); }
 

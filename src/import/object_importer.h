@@ -138,6 +138,9 @@ private:
     // Gives to the stored bytes of stored (shared, not copied) with its
     // filters and their parameters, without /Crypt steps.
     void ShareStoredData(const IPtr<IPdfStreamObj>& stored, IPdfStreamObj& to);
+    // The page's content when it is one Flate stream without parameters
+    // that decodes cleanly within budget; else null.
+    IPtr<IPdfStreamObj> OneSoundContentStream(const IPtr<IPdfDict>& page, size_t budget);
     // A pooled copy of one content stream as stored, without /Crypt steps;
     // one per source stream.
     uint32_t StoredContentCopy(const IPtr<IPdfObj>& part);

@@ -84,8 +84,10 @@ namespace {
 
 // The bytes Flate data inflates to, counted through a small window and
 // never held; capped when more than budget would follow. Damaged data
-// counts what inflates before the damage, as decoding keeps it.
-size_t InflatedSize(const uint8_t* data, size_t size, size_t budget, bool& capped) {
+// counts what inflates before the damage, as decoding keeps it; *ended
+// tells whether the data reached its end mark.
+size_t InflatedSize(const uint8_t* data, size_t size, size_t budget, bool& capped, bool* ended = nullptr) {
+    if (ended) *ended = false;
     z_stream zs{};
     if (!data || size == 0 || inflateInit(&zs) != Z_OK) return 0;
     unsigned char window[1 << 16];
@@ -105,6 +107,7 @@ size_t InflatedSize(const uint8_t* data, size_t size, size_t budget, bool& cappe
             capped = true;
             break;
         }
+        if (status == Z_STREAM_END && ended) *ended = true;
         if (status != Z_OK || (zs.avail_in == 0 && fed >= size && zs.avail_out != 0)) break;
     }
     inflateEnd(&zs);
@@ -275,6 +278,33 @@ std::string TPdfObjectImporter::StoredContentForms(const IPtr<IPdfDict>& page,
     return drawing;
 }
 
+IPtr<IPdfStreamObj> TPdfObjectImporter::OneSoundContentStream(const IPtr<IPdfDict>& page, size_t budget) {
+    IPtr<IPdfObj> contents = source_->DerefKey(page, "Contents");
+    if (IPtr<IPdfArray> parts = DynamicIPtrCast<IPdfArray>(contents)) {
+        if (parts->Count() != 1) return nullptr;
+        if (const uint32_t number = PdfGetRefNum(parts->Items(0)); number != 0 && overCap_.count(number))
+            return nullptr;
+        contents = source_->Deref(parts->Items(0));
+    } else if (const uint32_t number = PdfGetRefNum(page->Get("Contents")); number != 0 && overCap_.count(number)) {
+        return nullptr;
+    }
+    IPtr<IPdfStreamObj> stream = DynamicIPtrCast<IPdfStreamObj>(contents);
+    if (!stream || source_->DerefKey(stream, "DecodeParms") || source_->DerefKey(stream, "DP")) return nullptr;
+    IPtr<IPdfObj> filter = source_->DerefKey(stream, "Filter");
+    if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
+        if (chain->Count() != 1) return nullptr;
+        filter = source_->Deref(chain->Items(0));
+    }
+    // Plain content is compressed on the way, as before.
+    if (!filter) return nullptr;
+    const std::string name = PdfGetName(filter);
+    if (name != "FlateDecode" && name != "Fl") return nullptr;
+    // Damaged data is decoded and written anew, as the other contents are.
+    bool capped = false, ended = false;
+    const size_t size = InflatedSize(stream->DataPtr(), stream->DataSize(), budget, capped, &ended);
+    return ended && !capped && size <= budget ? stream : nullptr;
+}
+
 uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 4>& box, bool* keptAsStored) {
     if (keptAsStored) *keptAsStored = false;
     box = {0, 0, 612, 792};
@@ -289,6 +319,15 @@ uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 
     form->Put("BBox", BoxArray(box));
     IPtr<IPdfObj> resources = page->Get("Resources");
     IPtr<IPdfObj> copied = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
+    // One stream the form can hold as stored: its bytes are shared, not
+    // inflated and deflated again.
+    if (IPtr<IPdfStreamObj> stored = OneSoundContentStream(page, ImportedContentDecodeCap())) {
+        form->Put("Resources", copied);
+        ShareStoredData(stored, *form);
+        const uint32_t number = sink_->AllocObjNum();
+        sink_->StoreObject(number, form);
+        return number;
+    }
     std::string content;
     if (ContentWithin(page, ImportedContentDecodeCap(), content)) {
         form->Put("Resources", copied);

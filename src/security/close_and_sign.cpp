@@ -52,6 +52,7 @@ bool LoadIdentity(TRuzuvAduDoc& doc, std::string_view op, const std::string& pat
         case PfxStatus::Ok: return true;
         case PfxStatus::WrongPassword: return Fail(doc, op, "wrong PKCS#12 password");
         case PfxStatus::NoIdentity: return Fail(doc, op, "no signing identity in the PKCS#12 file");
+        case PfxStatus::NoLibrary: return Fail(doc, op, "the crypto library (libcrypto.so.3) cannot be loaded");
         case PfxStatus::Unreadable: break;
     }
     return Refuse(doc, kErrCannotOpenFile, kErrClassFile, op, path + " is not a PKCS#12 file");

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "foundation/unicode_text.h"
+#include "security/crypto_library_calls.h"
 #include "foundation/utf8_files.h"
 
 namespace zorva {
@@ -71,6 +72,7 @@ bool SecuPfxIdentity::HasIdentity() const { return impl_->key && impl_->cert; }
 PfxStatus SecuPfxIdentity::Load(const std::string& pfx, const std::string& password) {
     impl_->Clear();
     if (pfx.empty() || pfx.size() > static_cast<size_t>(INT_MAX)) return PfxStatus::Unreadable;
+    if (!CryptoLibraryAvailable()) return PfxStatus::NoLibrary;
     ThreadLibCtx scope;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(pfx.data());
     PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(pfx.size()));

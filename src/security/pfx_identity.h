@@ -16,6 +16,7 @@ enum class PfxStatus {
     Unreadable,     // no file, or an empty one, or not PKCS#12 at all
     WrongPassword,  // neither form of the password opens it
     NoIdentity,     // it opens, but holds no private key with its certificate
+    NoLibrary,      // the crypto library cannot be loaded
 };
 
 class SecuPfxIdentity {

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -15,6 +17,7 @@
 #include "document/imported_objects.h"
 #include "document/page.h"
 #include "forms/form_fields.h"
+#include "foundation/pdf_write.h"
 #include "serializer/doc_serializer.h"
 
 namespace zorva {
@@ -25,16 +28,10 @@ constexpr int kSigMaxDepth = 8;
 // Streams shorter than this are never compared: duplicates worth the work
 // are images, font programs and form contents.
 constexpr size_t kMergeMinBytes = 512;
-constexpr uint64_t kFnvStart = 0x14650FB0739D0383ULL;
-constexpr uint64_t kFnvPrime = 0x100000001B3ULL;
-
-uint64_t Fnv1a(const uint8_t* bytes, size_t size) {
-    uint64_t h = kFnvStart;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= bytes[i];
-        h *= kFnvPrime;
-    }
-    return h;
+// Equal bytes are confirmed by comparing them, so the hash only has to be
+// fast over megabytes of streams.
+uint64_t BytesHash(const uint8_t* bytes, size_t size) {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 // Names and keys may hold any byte; the ones that delimit signature parts are
@@ -196,6 +193,66 @@ IPtr<IPdfObj> RemapImportedRefs(const IPtr<IPdfObj>& obj, const std::vector<uint
     }
 }
 
+namespace {
+
+// A pooled object written with its references renumbered as the copy
+// RemapImportedRefs makes would be, without making the copy: the pool of a
+// merge is written object by object, and building and dropping a second
+// tree of each one costs more than writing it.
+class RenumberedWrite final : public IPdfObj {
+public:
+    RenumberedWrite(IPtr<IPdfObj> obj, const std::vector<uint32_t>& nums) : obj_(std::move(obj)), nums_(nums) {}
+    PdfObjKind Kind() const override { return obj_->Kind(); }
+    void WritePdf(const IPtr<IPdfStream>& out) override { Write(out, obj_); }
+
+private:
+    void Write(const IPtr<IPdfStream>& out, const IPtr<IPdfObj>& obj) {
+        switch (obj ? obj->Kind() : PdfObjKind::Null) {
+            case PdfObjKind::Array: {
+                const auto* array = dynamic_cast<const IPdfArray*>(obj.get());
+                WritePdfText(out, "[");
+                for (int32_t i = 0; i < array->Count(); ++i) {
+                    if (i > 0) WritePdfText(out, " ");
+                    Write(out, array->Items(i));
+                }
+                WritePdfText(out, "]");
+                return;
+            }
+            case PdfObjKind::Dict: {
+                const IPdfDict* dict = AsDict(obj);
+                WritePdfText(out, "<< ");
+                for (int32_t i = 0; i < dict->Count(); ++i) {
+                    WriteNameStr(out, dict->KeyAt(i));
+                    WritePdfText(out, " ");
+                    Write(out, dict->ValAt(i));
+                    WritePdfText(out, "\n");
+                }
+                WritePdfText(out, ">>");
+                return;
+            }
+            case PdfObjKind::Ref: {
+                const uint32_t n = dynamic_cast<const IPdfRefNums*>(obj.get())->RefObjNum();
+                if (n < 1 || n > nums_.size()) {
+                    WritePdfText(out, "null");
+                    return;
+                }
+                WritePdfIntText(out, nums_[n - 1]);
+                WritePdfText(out, " 0 R");
+                return;
+            }
+            default:
+                // Streams and scalars as the copy holds them.
+                RemapImportedRefs(obj, nums_)->WritePdf(out);
+                return;
+        }
+    }
+
+    IPtr<IPdfObj> obj_;
+    const std::vector<uint32_t>& nums_;
+};
+
+}  // namespace
+
 void MarkImportedObjReachable(uint32_t n, std::vector<uint8_t>& reached, std::vector<uint32_t>& work) {
     if (n == 0 || n > reached.size() || reached[n - 1]) return;
     reached[n - 1] = 1;
@@ -254,7 +311,7 @@ void DocSerializer::NumberImportedObjects() {
         const IPdfStreamObj* stream = AsStream(importedPool_[i]);
         if (!stream || stream->DataSize() < kMergeMinBytes) continue;
         const uint64_t size = stream->DataSize();
-        const auto key = std::make_pair(Fnv1a(stream->DataPtr(), stream->DataSize()), size);
+        const auto key = std::make_pair(BytesHash(stream->DataPtr(), stream->DataSize()), size);
         const auto [at, inserted] = seen.emplace(key, i);
         if (inserted) continue;
         const size_t j = at->second;
@@ -366,7 +423,14 @@ void DocSerializer::WriteImportedObjects() {
         // Numbers that merged or empty entries leave behind hold a null
         // object, as do entries nothing reaches: every number stays valid.
         const bool own = importedMergedInto_[i] == 0 && importedPool_[i];
-        if (own && reached[i]) {
+        const PdfObjKind kind = own ? importedPool_[i]->Kind() : PdfObjKind::Null;
+        const bool plain = kind == PdfObjKind::Array ||
+                           (kind == PdfObjKind::Dict && !fieldEntries_.count(importedPool_[i].get()) &&
+                            !ReceivesSignatureValue(importedPool_[i]) &&
+                            !patches.count(static_cast<uint32_t>(i + 1)));
+        if (own && reached[i] && plain) {
+            WriteObj(importedOwnNums_[i], IPtr<IPdfObj>(new RenumberedWrite(importedPool_[i], importedNums_)));
+        } else if (own && reached[i]) {
             const IPtr<IPdfObj> copy = RemapImportedRefs(importedPool_[i], importedNums_);
             if (copy->Kind() == PdfObjKind::Dict) {
                 AddFieldEntries(importedPool_[i], *dynamic_cast<IPdfDict*>(copy.get()), true);

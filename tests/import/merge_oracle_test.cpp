@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,85 @@ TEST(MergeOracle, MergedFileIsThePageByPageSumOfItsSources) {
             EXPECT_TRUE(importtest::PagePixels(out, n) == importtest::PagePixels(source->path, p))
                 << "rendered pixels differ";
         }
+    }
+}
+
+// One page of Helvetica text over the content stream body given whole:
+// the page's /Contents is entries (a reference or an array of them) and
+// the streams follow from object 5 on.
+std::string TextPageFile(const std::string& contents, const std::vector<std::string>& streams) {
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + contents +
+            " /Resources << /Font << /F1 4 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    };
+    bodies.insert(bodies.end(), streams.begin(), streams.end());
+    return BuildPdf(bodies);
+}
+
+// Lines of text drawn down the page, over and over: a content stream of
+// about the given size that draws a page readers can compare.
+std::string ManyLines(size_t size) {
+    std::string text = "BT /F1 9 Tf 40 760 Td 11 TL\n";
+    for (int i = 0; text.size() < size; ++i) {
+        if (i % 60 == 0) text += "0 660 Td\n";
+        text += "(Line " + std::to_string(i) + " of the content) '\n";
+    }
+    return text + "ET\n";
+}
+
+TEST(MergeOracle, TemplateMergeKeepsEveryFormOfPageContent) {
+    TempDir dir;
+    const std::string small = "BT /F1 24 Tf 72 700 Td (Stored as it is) Tj ET 0 0 1 rg 72 600 200 50 re f\n";
+    const std::string big = ManyLines(400 * 1024);
+    const std::string packed = importtest::Deflated(big);
+    // A stream cut short: readers decode what comes before the cut, and a
+    // merged file must not carry the damage on.
+    const std::string cut = packed.substr(0, packed.size() / 2);
+    struct Case {
+        const char* name;
+        std::string file;
+        bool compareText;
+    };
+    const Case cases[] = {
+        {"large compressed stream", TextPageFile("5 0 R", {StreamObj("/Filter /FlateDecode", packed)}), true},
+        {"unfiltered stream", TextPageFile("5 0 R", {StreamObj("", small)}), true},
+        {"filter and contents as one-item arrays",
+         TextPageFile("[5 0 R]", {StreamObj("/Filter [/FlateDecode]", importtest::Deflated(small))}), true},
+        {"two streams", TextPageFile("[5 0 R 6 0 R]", {StreamObj("/Filter /FlateDecode", importtest::Deflated(small)),
+                                                       StreamObj("", "0 1 0 rg 300 300 40 40 re f\n")}),
+         true},
+        {"damaged compressed stream", TextPageFile("5 0 R", {StreamObj("/Filter /FlateDecode", cut)}), false},
+    };
+    const std::string out = dir.Path("merged.pdf");
+    void* pdf = pdfNewPDF();
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_EQ(pdfCreateNewPDFA(pdf, out.c_str()), -1);
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        paths.push_back(dir.Path("source" + std::to_string(&c - cases) + ".pdf"));
+        testsupport::WriteFile(paths.back(), c.file);
+        ASSERT_EQ(pdfOpenImportFileA(pdf, paths.back().c_str(), 0, nullptr), 0) << c.name;
+        EXPECT_EQ(pdfImportPDFFile(pdf), 1) << c.name;
+        pdfCloseImportFile(pdf);
+    }
+    ASSERT_EQ(pdfCloseFile(pdf), -1) << pdfGetErrorMessage(pdf);
+    pdfDeletePDF(pdf);
+
+    std::string report;
+    EXPECT_TRUE(testsupport::QpdfCheckClean(out, &report)) << report;
+    ASSERT_EQ(importtest::NPages(out), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int n = static_cast<int>(i) + 1;
+        if (!cases[i].compareText) continue;
+        const std::string text = importtest::PageText(out, n);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text, importtest::PageText(paths[i], 1));
+        EXPECT_TRUE(importtest::PagePixels(out, n) == importtest::PagePixels(paths[i], 1))
+            << "rendered pixels differ";
     }
 }
 
