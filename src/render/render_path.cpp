@@ -384,7 +384,8 @@ void ScanView(const View& v, FillRule rule, int32_t rowLo, int32_t rowHi, int32_
     constexpr int64_t kTileRows = 32, kTileCols = 16;
     const int64_t tilesAcross = (cols + 1 + kTileCols - 1) / kTileCols;
     const int64_t bandRows =
-        std::max<int64_t>(1, static_cast<int64_t>(kBandCells) / (tilesAcross * kTileCols * kTileRows)) * kTileRows;
+        std::max<int64_t>(1, static_cast<int64_t>(kBandCells) / (tilesAcross * kTileCols * kTileRows)) *
+        kTileRows;
     const auto cell = [&](int64_t r, int64_t c) {
         return static_cast<size_t>(((r / kTileRows) * tilesAcross + c / kTileCols) * (kTileRows * kTileCols) +
                                    (r % kTileRows) * kTileCols + c % kTileCols);
