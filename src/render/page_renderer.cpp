@@ -499,6 +499,7 @@ void Renderer::Added(size_t from) {
     }
     pathCrossings_ += static_cast<uint64_t>(crossed) + 1;
     const size_t points = (compact_ ? huge_.Points() : pathPoints_) + pts.size();
+    if (pathCrossings_ > kMaxStrokeCrossings && strokeFrom_ == SIZE_MAX) strokeFrom_ = points;
     if (points <= kMaxPathPoints && pathCrossings_ <= kMaxPathCrossings) return;
     pathFull_ = true;
     WorkReport::Cut("a path of more than " + std::to_string(kMaxPathPoints) + " points or " +
@@ -556,6 +557,11 @@ void Renderer::Stroke() {
     if (compact_ && gs.strokePat < 0) {
         // A long path is stroked from its compact points, band by band.
         if (gs.strokePatMissing) return;
+        if (huge_.Points() > strokeFrom_) {
+            huge_.KeepFirst(strokeFrom_);
+            WorkReport::Cut("a stroke of a path of more than " + std::to_string(kMaxStrokeCrossings) +
+                            " crossings of sample rows is cut there; the rest of it is not drawn");
+        }
         StrokeStyle style;
         PenSpace pen;
         const bool inPen = StrokePen(style, pen);

@@ -83,7 +83,7 @@ namespace {
 // scanned band by band, each band building only the edges that cross it.
 constexpr size_t kBandEdges = size_t{1} << 18;
 // Winding counts one band of a long path's rows holds at once.
-constexpr size_t kBandCells = size_t{1} << 22;
+constexpr size_t kBandCells = size_t{1} << 21;
 // Points per piece of a subpath whose row extent lets a band skip it.
 constexpr size_t kPiecePoints = 4096;
 
@@ -504,6 +504,19 @@ void CompactPath::Extend(const Pt* pts, size_t n) {
 void CompactPath::Finish(bool closed) {
     if (!open_) return;
     subs_.back().closed = closed;
+    open_ = false;
+}
+
+void CompactPath::KeepFirst(size_t n) {
+    if (n >= points_) return;
+    while (!subs_.empty() && subs_.back().first >= n) subs_.pop_back();
+    if (!subs_.empty() && subs_.back().first + subs_.back().count > n) {
+        // A subpath cut short no longer ends where it began.
+        subs_.back().count = n - subs_.back().first;
+        subs_.back().closed = false;
+    }
+    points_ = n;
+    heads_.resize(std::min(heads_.size(), (n + kBlock - 1) / kBlock * 2));
     open_ = false;
 }
 

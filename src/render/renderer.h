@@ -53,6 +53,10 @@ inline constexpr size_t kSpillPoints = size_t{1} << 16;
 // points.
 inline constexpr size_t kMaxPathPoints = size_t{1} << 23;
 inline constexpr uint64_t kMaxPathCrossings = uint64_t{1} << 27;
+// Stroking a long path costs several times its filling (each band strokes
+// the pieces that reach it): past this many crossings a stroke keeps the
+// path's first points only.
+inline constexpr uint64_t kMaxStrokeCrossings = uint64_t{1} << 24;
 
 // The rendered cell of a tiling pattern (render_tiling.cpp).
 struct TileCell;
@@ -183,6 +187,7 @@ private:
     void ClearPath() {
         pathCrossings_ = 0;
         pathFull_ = false;
+        strokeFrom_ = SIZE_MAX;
         path_.clear();
         huge_.Clear();
         compact_ = false;
@@ -320,6 +325,9 @@ private:
     // takes no more points.
     uint64_t pathCrossings_ = 0;
     bool pathFull_ = false;
+    // The path's points when its crossings first passed
+    // kMaxStrokeCrossings; SIZE_MAX: not yet.
+    size_t strokeFrom_ = SIZE_MAX;
     double startX_ = 0, startY_ = 0;
     bool pendingClip_ = false;
     FillRule clipRule_ = FillRule::kNonZero;
