@@ -202,8 +202,13 @@ private:
     }
     void EndPath() {
         if (pendingClip_) {
-            const DevPath& path = WholePath();
-            if (!path.empty()) gs.clip = IntersectClip(gs.clip, path, clipRule_);
+            if (compact_) {
+                // A long path clips from its compact points.
+                if (!huge_.Empty()) gs.clip = IntersectClip(gs.clip, huge_, clipRule_);
+            } else {
+                const DevPath& path = WholePath();
+                if (!path.empty()) gs.clip = IntersectClip(gs.clip, path, clipRule_);
+            }
             pendingClip_ = false;
         }
         ClearPath();

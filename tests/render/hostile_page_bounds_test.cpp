@@ -56,11 +56,11 @@ std::string Repeat(const std::string& s, size_t n) {
     return out;
 }
 
-// 200,000 curves between points spread over the page, one path filled by
-// the nonzero rule: their edges cross the page's sample rows billions of
-// times, far past what a page may cost.
-std::string CurvesAcrossThePage() {
-    std::string c = "0 0 1 rg 306 396 m\n";
+// 200,000 curves between points spread over the page in one path, then
+// paint (a fill, a stroke, a clip): their edges cross the page's sample
+// rows billions of times, far past what a page may cost.
+std::string CurvesAcrossThePage(const char* paint) {
+    std::string c = "0 0 1 rg 0 0 1 RG 306 396 m\n";
     uint32_t seed = 1;
     const auto next = [&](int range) {
         seed = seed * 1664525u + 1013904223u;
@@ -72,7 +72,7 @@ std::string CurvesAcrossThePage() {
                       next(613), next(793));
         c += line;
     }
-    return c + "f\n";
+    return c + paint;
 }
 
 // A dash of a million entries: ten units each but a long one at entry 32,
@@ -93,7 +93,9 @@ struct Hostile {
 std::vector<Hostile> Pages() {
     const size_t kMillion = 1000000;
     return {
-        {"one path of 200,000 curves across the page", CurvesAcrossThePage(), "is cut there", false},
+        {"one path of 200,000 curves across the page, filled", CurvesAcrossThePage("f\n"), "is cut there", false},
+        {"the same path stroked", CurvesAcrossThePage("S\n"), "a stroke of a path of more than", false},
+        {"the same path as clip", CurvesAcrossThePage("W n 1 0 0 rg 0 0 612 792 re f\n"), "is cut there", false},
         // The innermost level sets red and restores at once: the square is
         // black, as every level's state is.
         {"a million nested saves",
