@@ -92,8 +92,6 @@ PsrContentParser::~PsrContentParser() = default;
 void PsrContentParser::PushOperand(const PsrOperand& operand) { PushOperand(PsrOperand(operand)); }
 
 void PsrContentParser::PushOperand(PsrOperand&& operand) {
-    // Operands past the bound, before any operator, are left out.
-    if (static_cast<size_t>(pending_) >= kPsrMaxItems) return;
     if (static_cast<size_t>(pending_) == stack_.size()) stack_.resize(stack_.size() * 2);
     stack_[static_cast<size_t>(pending_)] = std::move(operand);
     ++pending_;

@@ -121,10 +121,10 @@ private:
 
 // Deepest nesting of arrays and dictionaries a content program may hold.
 constexpr int32_t kPsrMaxArrayDepth = 1000;
-// Items the arrays and dictionaries among one operator's operands keep, and
-// operands one operator keeps: an item takes about 80 bytes, so a hostile
-// array of millions would take hundreds of megabytes. Content's longest
-// honest arrays (text with kerning, dash patterns) hold hundreds.
+// Items the arrays and dictionaries among one operator's operands keep: an
+// item takes about 80 bytes, so a hostile array of millions would take
+// hundreds of megabytes. Content's longest honest arrays (text with kerning,
+// dash patterns) hold hundreds.
 constexpr size_t kPsrMaxItems = size_t{1} << 16;
 
 // Operand i of op when it is a number, else def.

@@ -498,7 +498,9 @@ void Renderer::Added(size_t from) {
         prev = y;
     }
     pathCrossings_ += static_cast<uint64_t>(crossed) + 1;
-    const size_t points = (compact_ ? huge_.Points() : pathPoints_) + pts.size();
+    // A subpath takes about as much as a dozen compact points.
+    const size_t subs = compact_ ? huge_.Subs().size() : path_.size();
+    const size_t points = (compact_ ? huge_.Points() : pathPoints_) + pts.size() + 12 * subs;
     if (pathCrossings_ > kMaxStrokeCrossings && strokeFrom_ == SIZE_MAX) strokeFrom_ = points;
     if (points <= kMaxPathPoints && pathCrossings_ <= kMaxPathCrossings) return;
     pathFull_ = true;
@@ -1021,6 +1023,9 @@ void Renderer::Execute(const PsrOp& op) {
             break;
         case Op::km:
             if (pathFull_) break;
+            // A subpath of its first point alone paints nothing: the next m
+            // takes its place.
+            if (sub_.pts.size() == 1 && !sub_.closed) sub_.pts.clear();
             Flush();
             startX_ = num(0);
             startY_ = num(1);
