@@ -501,11 +501,14 @@ void Renderer::Added(size_t from) {
     // A subpath takes about as much as a dozen compact points.
     const size_t subs = compact_ ? huge_.Subs().size() : path_.size();
     const size_t points = (compact_ ? huge_.Points() : pathPoints_) + pts.size() + 12 * subs;
-    if (pathCrossings_ > kMaxStrokeCrossings && strokeFrom_ == SIZE_MAX) strokeFrom_ = points;
-    if (points <= kMaxPathPoints && pathCrossings_ <= kMaxPathCrossings) return;
+    const double scale = std::max(1.0, (hi - lo) / kCrossingBoundRows);
+    const auto pathBound = static_cast<uint64_t>(static_cast<double>(kMaxPathCrossings) * scale);
+    strokeBound_ = static_cast<uint64_t>(static_cast<double>(kMaxStrokeCrossings) * scale);
+    if (pathCrossings_ > strokeBound_ && strokeFrom_ == SIZE_MAX) strokeFrom_ = points;
+    if (points <= kMaxPathPoints && pathCrossings_ <= pathBound) return;
     pathFull_ = true;
     WorkReport::Cut("a path of more than " + std::to_string(kMaxPathPoints) + " points or " +
-                    std::to_string(kMaxPathCrossings) +
+                    std::to_string(pathBound) +
                     " crossings of sample rows is cut there; the rest of it is not drawn");
 }
 
@@ -561,7 +564,7 @@ void Renderer::Stroke() {
         if (gs.strokePatMissing) return;
         if (huge_.Points() > strokeFrom_) {
             huge_.KeepFirst(strokeFrom_);
-            WorkReport::Cut("a stroke of a path of more than " + std::to_string(kMaxStrokeCrossings) +
+            WorkReport::Cut("a stroke of a path of more than " + std::to_string(strokeBound_) +
                             " crossings of sample rows is cut there; the rest of it is not drawn");
         }
         StrokeStyle style;

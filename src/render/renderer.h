@@ -57,6 +57,10 @@ inline constexpr uint64_t kMaxPathCrossings = uint64_t{1} << 27;
 // the pieces that reach it): past this many crossings a stroke keeps the
 // path's first points only.
 inline constexpr uint64_t kMaxStrokeCrossings = uint64_t{1} << 24;
+// Both bounds hold for a clip as tall as an A4 page at 150 dpi in sample
+// rows and grow with taller clips, so that a finer resolution does not cut
+// a path that a coarser one draws whole.
+inline constexpr double kCrossingBoundRows = 1754.0 * 3;
 
 // The rendered cell of a tiling pattern (render_tiling.cpp).
 struct TileCell;
@@ -329,6 +333,7 @@ private:
     // The path's sample-row crossings so far; full: it reached a bound and
     // takes no more points.
     uint64_t pathCrossings_ = 0;
+    uint64_t strokeBound_ = kMaxStrokeCrossings;  // of the clip the path was built in
     bool pathFull_ = false;
     // The path's points when its crossings first passed
     // kMaxStrokeCrossings; SIZE_MAX: not yet.
