@@ -99,6 +99,7 @@ void PsrContentParser::PushOperand(PsrOperand&& operand) {
 
 void PsrContentParser::ResetPending() {
     pending_ = 0;
+    held_ = 0;
     pendingMcid_ = -1;
 }
 
@@ -254,7 +255,13 @@ PsrOperand PsrContentParser::ParseArray(bool keepLiterals) {
         }
         PsrOperand item;
         // Keywords and unreadable tokens add no item.
-        if (ReadValue(t, item, keepLiterals) && !stopped_) array.items.push_back(std::move(item));
+        if (!ReadValue(t, item, keepLiterals) || stopped_) continue;
+        if (held_ < kPsrMaxItems) {
+            ++held_;
+            array.items.push_back(std::move(item));
+        } else {
+            array.cut = true;
+        }
     }
     --depth_;
     return array;
@@ -287,6 +294,11 @@ PsrOperand PsrContentParser::ParseDict(bool recordMcid) {
             item.num >= std::numeric_limits<int32_t>::min() &&
             item.num <= std::numeric_limits<int32_t>::max())
             mcid = static_cast<int32_t>(item.num);
+        if (held_ >= kPsrMaxItems) {
+            dict.cut = true;
+            continue;
+        }
+        ++held_;
         dict.items.push_back(TextOperand(kPsrName, std::move(key.text)));
         dict.items.push_back(std::move(item));
     }

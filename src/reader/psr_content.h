@@ -30,6 +30,9 @@ struct PsrOperand {
     double num = 0;
     std::string str;  // string bytes (decoded), or a name without "/"
     bool boolValue = false;
+    // An array or dictionary read past kPsrMaxItems items (see there):
+    // those past the bound were read and left out.
+    bool cut = false;
     // The items of an array; of a dictionary its keys (names) and values
     // alternating, in the order written.
     std::vector<PsrOperand> items;
@@ -99,6 +102,8 @@ private:
     std::vector<PsrOperand> stack_;
     int32_t pending_ = 0;
     int32_t pendingMcid_ = -1;
+    // Items of the arrays and dictionaries among the pending operands.
+    size_t held_ = 0;
     // Arrays and dictionaries open around the current token; past
     // kPsrMaxArrayDepth the program ends there, so hostile nesting cannot
     // exhaust the stack.
@@ -116,6 +121,11 @@ private:
 
 // Deepest nesting of arrays and dictionaries a content program may hold.
 constexpr int32_t kPsrMaxArrayDepth = 1000;
+// Items the arrays and dictionaries among one operator's operands keep: an
+// item takes about 80 bytes, so a hostile array of millions would take
+// hundreds of megabytes. Content's longest honest arrays (text with kerning,
+// dash patterns) hold hundreds.
+constexpr size_t kPsrMaxItems = size_t{1} << 16;
 
 // Operand i of op when it is a number, else def.
 double PsrNum(const PsrOp& op, int i, double def);

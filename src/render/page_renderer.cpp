@@ -25,8 +25,8 @@ namespace zorva {
 
 namespace {
 
-// Saved states beyond this are counted, not kept, so a run of q's costs no
-// memory; their Q's are matched against the count first.
+// Different saved states beyond this are counted, not kept, so a run of q's
+// costs no memory; their Q's are matched against the count first.
 constexpr size_t kMaxSavedStates = 100000;
 constexpr int32_t kMaxGroupDepth = 3;
 // Operators parsed at a time when content is run as it is parsed.
@@ -419,8 +419,18 @@ bool Renderer::EnterChain(Drawn kind, int32_t index, const char* what, const std
 }
 
 void Renderer::SaveState() {
-    if (gsStack_.size() >= kMaxSavedStates) {
+    // Once saves are dropped, every deeper one is too, so restores still
+    // meet their saves in order.
+    if (droppedSaves_ > 0) {
         ++droppedSaves_;
+        return;
+    }
+    if (gsStack_.size() >= kMaxSavedStates && !SavesAgain()) {
+        // Readers keep every level, at hundreds of bytes each; past this
+        // many different states a save and its restore do nothing.
+        ++droppedSaves_;
+        WorkReport::Cut("graphics states saved more than " + std::to_string(kMaxSavedStates) +
+                        " levels deep with changes between them; the deeper saves are ignored");
         return;
     }
     PushState();
@@ -476,6 +486,32 @@ void Renderer::Paint(const DevPath& path, FillRule rule, Rgb8 colour, double alp
     FillThroughClip(path, rule, *gs.clip, sink);
 }
 
+void Renderer::Added(size_t from) {
+    const std::vector<Pt>& pts = sub_.pts;
+    const double lo = gs.clip->y0, hi = gs.clip->y1;
+    const auto row = [&](double y) { return std::isfinite(y) ? std::clamp(y, lo, hi) : lo; };
+    double crossed = 0;
+    double prev = row(pts[from - 1].y);
+    for (size_t k = from; k < pts.size(); ++k) {
+        const double y = row(pts[k].y);
+        crossed += std::fabs(y - prev);
+        prev = y;
+    }
+    pathCrossings_ += static_cast<uint64_t>(crossed) + 1;
+    // A subpath takes about as much as a dozen compact points.
+    const size_t subs = compact_ ? huge_.Subs().size() : path_.size();
+    const size_t points = (compact_ ? huge_.Points() : pathPoints_) + pts.size() + 12 * subs;
+    const double scale = std::max(1.0, (hi - lo) / kCrossingBoundRows);
+    const auto pathBound = static_cast<uint64_t>(static_cast<double>(kMaxPathCrossings) * scale);
+    strokeBound_ = static_cast<uint64_t>(static_cast<double>(kMaxStrokeCrossings) * scale);
+    if (pathCrossings_ > strokeBound_ && strokeFrom_ == SIZE_MAX) strokeFrom_ = points;
+    if (points <= kMaxPathPoints && pathCrossings_ <= pathBound) return;
+    pathFull_ = true;
+    WorkReport::Cut("a path of more than " + std::to_string(kMaxPathPoints) + " points or " +
+                    std::to_string(pathBound) +
+                    " crossings of sample rows is cut there; the rest of it is not drawn");
+}
+
 void Renderer::ToCompact() {
     if (compact_) return;
     for (const SubPath& sub : path_) huge_.Append(sub);
@@ -521,9 +557,16 @@ void Renderer::Fill(FillRule rule) {
 }
 
 void Renderer::Stroke() {
+    // A pattern of zero lengths has neither dashes nor gaps: nothing shows.
+    if (gs.dashBlank) return;
     if (compact_ && gs.strokePat < 0) {
         // A long path is stroked from its compact points, band by band.
         if (gs.strokePatMissing) return;
+        if (huge_.Points() > strokeFrom_) {
+            huge_.KeepFirst(strokeFrom_);
+            WorkReport::Cut("a stroke of a path of more than " + std::to_string(strokeBound_) +
+                            " crossings of sample rows is cut there; the rest of it is not drawn");
+        }
         StrokeStyle style;
         PenSpace pen;
         const bool inPen = StrokePen(style, pen);
@@ -695,6 +738,7 @@ void Renderer::ApplyGState(const std::string& name) {
 }
 
 void Renderer::SetDash(std::vector<double> dash, double phase) {
+    gs.dashBlank = !dash.empty() && std::all_of(dash.begin(), dash.end(), [](double v) { return v == 0; });
     if (dash.empty()) {
         gs.dash.reset();
     } else {
@@ -924,9 +968,13 @@ void Renderer::Execute(const PsrOp& op) {
             break;
         case Op::kd: {
             std::vector<double> dash;
-            if (!op.operands.empty() && op.operands[0].kind == kPsrArray)
+            if (!op.operands.empty() && op.operands[0].kind == kPsrArray) {
                 for (const PsrOperand& o : op.operands[0].items)
                     if (o.kind == kPsrNumber) dash.push_back(o.num);
+                if (op.operands[0].cut)
+                    WorkReport::Cut("a dash array longer than " + std::to_string(kPsrMaxItems) +
+                                    " entries is cut there");
+            }
             SetDash(std::move(dash), num(1));
             break;
         }
@@ -977,15 +1025,17 @@ void Renderer::Execute(const PsrOp& op) {
             SetColour(op, false);
             break;
         case Op::km:
+            if (pathFull_) break;
+            // A subpath of its first point alone paints nothing: the next m
+            // takes its place.
+            if (sub_.pts.size() == 1 && !sub_.closed) sub_.pts.clear();
             Flush();
             startX_ = num(0);
             startY_ = num(1);
             sub_.pts.assign(1, Map(startX_, startY_));
             break;
         case Op::kl:
-            ReopenAfterClose();
-            sub_.pts.push_back(Map(num(0), num(1)));
-            Grown();
+            AddLine(Map(num(0), num(1)));
             break;
         case Op::kc:
             AddCurve(Map(num(0), num(1)), Map(num(2), num(3)), Map(num(4), num(5)));
@@ -1003,12 +1053,13 @@ void Renderer::Execute(const PsrOp& op) {
             ClosePath();
             break;
         case Op::kre: {
+            if (pathFull_) break;
             Flush();
             const double x = num(0), y = num(1), w = num(2), h = num(3);
-            SubPath r;
-            r.pts = {Map(x, y), Map(x + w, y), Map(x + w, y + h), Map(x, y + h), Map(x, y)};
-            r.closed = true;
-            AddSubPath(std::move(r));
+            sub_.pts = {Map(x, y), Map(x + w, y), Map(x + w, y + h), Map(x, y + h), Map(x, y)};
+            sub_.closed = true;
+            Added(1);
+            Flush();
             // A later l continues from the rectangle's start, as after m.
             startX_ = x;
             startY_ = y;

@@ -129,6 +129,13 @@ ClipRef IntersectClip(const ClipRef& clip, const DevPath& path, FillRule rule) {
     return runs.Finish();
 }
 
+ClipRef IntersectClip(const ClipRef& clip, const CompactPath& path, FillRule rule) {
+    if (clip->Empty()) return clip;
+    RunCollector runs;
+    FillThroughClip(path, rule, *clip, runs);
+    return runs.Finish();
+}
+
 void ClippedSink::Span(int32_t y, int32_t x0, int32_t x1) {
     if (y < clip_.y0 || y >= clip_.y1) return;
     x0 = std::max(x0, clip_.x0);

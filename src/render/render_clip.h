@@ -24,6 +24,8 @@ ClipRef SurfaceClip(const Surface& surf);
 // The clip of `clip` and the path by the rule. A path of one axis-aligned
 // rectangle narrows the rectangle and keeps the runs inside it.
 ClipRef IntersectClip(const ClipRef& clip, const DevPath& path, FillRule rule);
+// The same for a long path, from its compact points.
+ClipRef IntersectClip(const ClipRef& clip, const CompactPath& path, FillRule rule);
 
 // Paints the path's spans through the clip: spans go to the painter only
 // where the clip shows them.

@@ -52,10 +52,29 @@ struct GState {
     double miterLimit = 10;
     std::shared_ptr<const std::vector<double>> dash;  // null: solid
     double dashPhase = 0;
+    // Every entry of the dash array is zero: strokes draw nothing, as
+    // readers do.
+    bool dashBlank = false;
     // Text spacing kept for text drawing.
     double charSpacing = 0;
     double wordSpacing = 0;
     double rise = 0;
 };
+
+// Whether two states are alike in every member, so that saving the second
+// over the first can be counted instead of copied.
+inline bool SameState(const GState& a, const GState& b) {
+    return a.ctm == b.ctm && a.lineWidth == b.lineWidth && a.fill.r == b.fill.r && a.fill.g == b.fill.g &&
+           a.fill.b == b.fill.b && a.stroke.r == b.stroke.r && a.stroke.g == b.stroke.g &&
+           a.stroke.b == b.stroke.b && a.fillAlpha == b.fillAlpha && a.strokeAlpha == b.strokeAlpha &&
+           a.textRender == b.textRender && a.hScale == b.hScale && a.blend == b.blend && a.clip == b.clip &&
+           a.softMask == b.softMask && a.fillCS == b.fillCS && a.strokeCS == b.strokeCS &&
+           a.fillPatMissing == b.fillPatMissing && a.strokePatMissing == b.strokePatMissing &&
+           a.fillPat == b.fillPat && a.strokePat == b.strokePat && a.knockout == b.knockout &&
+           a.backdrop == b.backdrop && a.lineCap == b.lineCap && a.lineJoin == b.lineJoin &&
+           a.miterLimit == b.miterLimit && a.dash == b.dash && a.dashPhase == b.dashPhase &&
+           a.dashBlank == b.dashBlank && a.charSpacing == b.charSpacing && a.wordSpacing == b.wordSpacing &&
+           a.rise == b.rise;
+}
 
 }  // namespace zorva

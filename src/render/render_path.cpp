@@ -82,6 +82,8 @@ namespace {
 // Edges held at once by one band of rows: a path of millions of segments is
 // scanned band by band, each band building only the edges that cross it.
 constexpr size_t kBandEdges = size_t{1} << 18;
+// Winding counts one band of a long path's rows holds at once.
+constexpr size_t kBandCells = size_t{1} << 21;
 // Points per piece of a subpath whose row extent lets a band skip it.
 constexpr size_t kPiecePoints = 4096;
 
@@ -192,6 +194,7 @@ struct ScanScratch {
     std::vector<std::pair<double, size_t>> order;  // a row sorted outright
     std::vector<Edge> sorted;                      // the edges by their first row
     std::vector<uint32_t> rowCount;
+    std::vector<int32_t> cells;  // a long path's winding counts of one band
     // A long path's buffers go back, so a thread keeps only what ordinary
     // paths need.
     void Trim() {
@@ -203,6 +206,7 @@ struct ScanScratch {
         if (order.capacity() > kKeep) std::vector<std::pair<double, size_t>>().swap(order);
         if (sorted.capacity() > kKeep) std::vector<Edge>().swap(sorted);
         if (rowCount.capacity() > kKeep) std::vector<uint32_t>().swap(rowCount);
+        if (cells.capacity() > kKeep) std::vector<int32_t>().swap(cells);
     }
 };
 
@@ -368,51 +372,67 @@ void ScanView(const View& v, FillRule rule, int32_t rowLo, int32_t rowHi, int32_
     }
     std::vector<Piece>& pieces = sc.pieces;
     PiecesOf(v, pieces);
-    size_t segments = 0;
-    for (const Piece& p : pieces) segments += p.to - p.from;
-    const auto scanBand = [&](int32_t lo, int32_t hi) {
-        edges.clear();
+    // A long path: its crossings of each band of rows go into a count per
+    // sub-pixel of the band (the change of winding there), so no band holds
+    // its edges; the winding of a sub-pixel is the sum of the counts up to
+    // it in its row, whatever order the crossings came in, so the spans are
+    // those the scan of all edges at once finds, by either rule. Bands are
+    // cut so the counts stay within kBandCells.
+    const int64_t cols = int64_t{colHi} - colLo;
+    // The counts lie in tiles of kTileRows x kTileCols, so the crossings of
+    // a steep edge on successive rows fall near each other in memory.
+    constexpr int64_t kTileRows = 32, kTileCols = 16;
+    const int64_t tilesAcross = (cols + 1 + kTileCols - 1) / kTileCols;
+    const int64_t bandRows =
+        std::max<int64_t>(1, static_cast<int64_t>(kBandCells) / (tilesAcross * kTileCols * kTileRows)) *
+        kTileRows;
+    const auto cell = [&](int64_t r, int64_t c) {
+        return static_cast<size_t>(((r / kTileRows) * tilesAcross + c / kTileCols) * (kTileRows * kTileCols) +
+                                   (r % kTileRows) * kTileCols + c % kTileCols);
+    };
+    std::vector<int32_t>& cells = sc.cells;
+    for (int64_t lo64 = rowLo; lo64 < rowHi; lo64 += bandRows) {
+        const int32_t lo = static_cast<int32_t>(lo64);
+        const int32_t hi = static_cast<int32_t>(std::min<int64_t>(rowHi, lo64 + bandRows));
+        bool any = false;
         for (const Piece& p : pieces) {
             // Rows j with centre j + 0.5 in [y0, y1): none of the band's.
             if (p.y1 < lo + 0.5 || p.y0 >= hi + 0.5) continue;
             v.Edges(p.sub, p.from, p.to, [&](const Pt& a, const Pt& b) {
                 Edge e;
-                if (MakeEdge(a, b, lo, hi, e)) edges.push_back(e);
+                if (!MakeEdge(a, b, lo, hi, e)) return;
+                if (!any) {
+                    cells.assign(static_cast<size_t>(bandRows * tilesAcross * kTileCols), 0);
+                    any = true;
+                }
+                const int32_t add = rule == FillRule::kNonZero ? e.dir : 1;
+                for (int32_t row = e.first; row <= e.last; ++row) {
+                    const double x = e.x0 + (row + 0.5 - e.y0) * e.slope;
+                    // The first column whose centre i + 0.5 is at or past x.
+                    const double c = std::ceil(x - 0.5);
+                    if (c >= colHi) continue;
+                    const int64_t at = c <= colLo ? 0 : static_cast<int64_t>(c) - colLo;
+                    cells[cell(row - lo, at)] += add;
+                }
             });
         }
-        ScanEdges(sc, rule, hi, colLo, colHi, sink);
-    };
-    if (segments <= kBandEdges) {
-        scanBand(rowLo, rowHi);
-        return;
-    }
-    // A long path: count the edges starting and ending on each row, then
-    // cut the rows into bands of about kBandEdges edges each, so memory
-    // follows the edges of a band, not the whole path.
-    const size_t rows = static_cast<size_t>(static_cast<int64_t>(rowHi) - rowLo);
-    std::vector<uint32_t> starts(rows, 0), ends(rows, 0);
-    for (const Piece& p : pieces)
-        v.Edges(p.sub, p.from, p.to, [&](const Pt& a, const Pt& b) {
-            Edge e;
-            if (!MakeEdge(a, b, rowLo, rowHi, e)) return;
-            ++starts[static_cast<size_t>(e.first - rowLo)];
-            ++ends[static_cast<size_t>(e.last - rowLo)];
-        });
-    size_t r = 0;
-    uint64_t live = 0;  // edges crossing row r that started above it
-    while (r < rows) {
-        uint64_t held = live;
-        size_t end = r;
-        // At least one row per band: a row crossed by more edges than a
-        // band holds is scanned alone.
-        do {
-            held += starts[end];
-            live += starts[end];
-            live -= ends[end];
-            ++end;
-        } while (end < rows && held + starts[end] <= kBandEdges);
-        if (held > 0) scanBand(rowLo + static_cast<int32_t>(r), rowLo + static_cast<int32_t>(end));
-        r = end;
+        if (!any) continue;
+        for (int32_t row = lo; row < hi; ++row) {
+            const int32_t* r = cells.data() + cell(row - lo, 0);
+            int32_t wind = 0;
+            int64_t start = -1;
+            for (int64_t k = 0; k < cols; ++k) {
+                wind += r[(k / kTileCols) * (kTileRows * kTileCols) + k % kTileCols];
+                const bool in = rule == FillRule::kNonZero ? wind != 0 : (wind & 1) != 0;
+                if (in && start < 0) {
+                    start = k;
+                } else if (!in && start >= 0) {
+                    sink.Span(row, static_cast<int32_t>(colLo + start), static_cast<int32_t>(colLo + k - 1));
+                    start = -1;
+                }
+            }
+            if (start >= 0) sink.Span(row, static_cast<int32_t>(colLo + start), colHi - 1);
+        }
     }
 }
 
@@ -484,6 +504,19 @@ void CompactPath::Extend(const Pt* pts, size_t n) {
 void CompactPath::Finish(bool closed) {
     if (!open_) return;
     subs_.back().closed = closed;
+    open_ = false;
+}
+
+void CompactPath::KeepFirst(size_t n) {
+    if (n >= points_) return;
+    while (!subs_.empty() && subs_.back().first >= n) subs_.pop_back();
+    if (!subs_.empty() && subs_.back().first + subs_.back().count > n) {
+        // A subpath cut short no longer ends where it began.
+        subs_.back().count = n - subs_.back().first;
+        subs_.back().closed = false;
+    }
+    points_ = n;
+    heads_.resize(std::min(heads_.size(), (n + kBlock - 1) / kBlock * 2));
     open_ = false;
 }
 

@@ -84,6 +84,9 @@ public:
         Finish(sub.closed);
     }
     void Clear();
+    // Keeps the first n points (and the subpaths they begin), dropping the
+    // rest.
+    void KeepFirst(size_t n);
     // Calls fn(point) for points from..to-1 of subpath s, in order.
     template <class Fn>
     void Walk(const Sub& s, size_t from, size_t to, Fn fn) const {

@@ -44,6 +44,21 @@ using Program = std::vector<PsrOp>;
 // kSpillPoints.
 inline constexpr size_t kCompactPathFrom = size_t{1} << 20;
 inline constexpr size_t kSpillPoints = size_t{1} << 16;
+// One path's points at most (8 million, 32 MB compact), and the crossings
+// of sample rows its segments make within the clip's rows at most, the
+// work of filling it: past either, the rest of the path is left out with a
+// warning. The longest paths of real files hold a few hundred thousand
+// points.
+inline constexpr size_t kMaxPathPoints = size_t{1} << 23;
+inline constexpr uint64_t kMaxPathCrossings = uint64_t{1} << 27;
+// Stroking a long path costs several times its filling (each band strokes
+// the pieces that reach it): past this many crossings a stroke keeps the
+// path's first points only.
+inline constexpr uint64_t kMaxStrokeCrossings = uint64_t{1} << 24;
+// Both bounds hold for a clip as tall as an A4 page at 150 dpi in sample
+// rows and grow with taller clips, so that a finer resolution does not cut
+// a path that a coarser one draws whole.
+inline constexpr double kCrossingBoundRows = 1754.0 * 3;
 
 // The rendered cell of a tiling pattern (render_tiling.cpp).
 struct TileCell;
@@ -181,6 +196,9 @@ private:
     // The path as points of doubles (a compact path is expanded for good).
     const DevPath& WholePath();
     void ClearPath() {
+        pathCrossings_ = 0;
+        pathFull_ = false;
+        strokeFrom_ = SIZE_MAX;
         path_.clear();
         huge_.Clear();
         compact_ = false;
@@ -195,8 +213,13 @@ private:
     }
     void EndPath() {
         if (pendingClip_) {
-            const DevPath& path = WholePath();
-            if (!path.empty()) gs.clip = IntersectClip(gs.clip, path, clipRule_);
+            if (compact_) {
+                // A long path clips from its compact points.
+                if (!huge_.Empty()) gs.clip = IntersectClip(gs.clip, huge_, clipRule_);
+            } else {
+                const DevPath& path = WholePath();
+                if (!path.empty()) gs.clip = IntersectClip(gs.clip, path, clipRule_);
+            }
             pendingClip_ = false;
         }
         ClearPath();
@@ -209,12 +232,26 @@ private:
         sub_.pts.assign(1, Map(startX_, startY_));
     }
     void AddCurve(const Pt& c1, const Pt& c2, const Pt& end) {
+        if (pathFull_) return;
         ReopenAfterClose();
         if (sub_.pts.empty()) return;
         const Pt start = sub_.pts.back();
+        const size_t from = sub_.pts.size();
         FlattenCubicRec(start, c1, c2, end, sub_.pts, 0);
+        Added(from);
         Grown();
     }
+    void AddLine(const Pt& to) {
+        if (pathFull_) return;
+        ReopenAfterClose();
+        const size_t from = sub_.pts.size();
+        sub_.pts.push_back(to);
+        if (from > 0) Added(from);
+        Grown();
+    }
+    // Counts the points of the open subpath from index from on (the one
+    // before it is in place) against the bounds of one path.
+    void Added(size_t from);
 
     void Fill(FillRule rule);
     void Stroke();
@@ -300,6 +337,14 @@ private:
     bool compact_ = false;
     CompactPath huge_;
     bool subSpilled_ = false;  // the open subpath's first points are in huge_
+    // The path's sample-row crossings so far; full: it reached a bound and
+    // takes no more points.
+    uint64_t pathCrossings_ = 0;
+    uint64_t strokeBound_ = kMaxStrokeCrossings;  // of the clip the path was built in
+    bool pathFull_ = false;
+    // The path's points when its crossings first passed
+    // kMaxStrokeCrossings; SIZE_MAX: not yet.
+    size_t strokeFrom_ = SIZE_MAX;
     double startX_ = 0, startY_ = 0;
     bool pendingClip_ = false;
     FillRule clipRule_ = FillRule::kNonZero;
@@ -343,18 +388,38 @@ private:
     };
     // One entry per entry of gsStack_.
     std::vector<SavedFont> fontStack_;
+    // Per entry of gsStack_, how many saves after the first found the state
+    // just as it was saved: a run of q without a change between them (a
+    // hostile page nests a million) takes one entry.
+    std::vector<size_t> savedAgain_;
+    bool SameFont(const SavedFont& f) const {
+        return f.font == font_ && f.size == fontSize_ && f.leading == leading_;
+    }
+    bool SavesAgain() const {
+        return !gsStack_.empty() && SameFont(fontStack_.back()) && SameState(gs, gsStack_.back());
+    }
     void PushState() {
+        if (SavesAgain()) {
+            ++savedAgain_.back();
+            return;
+        }
         gsStack_.push_back(gs);
         fontStack_.push_back({font_, fontSize_, leading_});
+        savedAgain_.push_back(0);
     }
     void PopState() {
-        gs = std::move(gsStack_.back());
-        gsStack_.pop_back();
-        if (fontStack_.empty()) return;
         font_ = fontStack_.back().font;
         fontSize_ = fontStack_.back().size;
         leading_ = fontStack_.back().leading;
+        if (savedAgain_.back() > 0) {
+            --savedAgain_.back();
+            gs = gsStack_.back();
+            return;
+        }
+        gs = std::move(gsStack_.back());
+        gsStack_.pop_back();
         fontStack_.pop_back();
+        savedAgain_.pop_back();
     }
 
     // Text drawing (render_text.cpp).

@@ -85,7 +85,8 @@ std::string DiamondAndSquare(bool longHand, const char* paint) {
 
 TEST(LongPathMemory, LongPathFillsLikeItsCorners) {
     TempDir dir;
-    for (const char* paint : {"f", "f*"}) {
+    // As clips, the path is scanned from its compact points as well.
+    for (const char* paint : {"f", "f*", "W n 0 0 612 792 re f", "W* n 0 0 612 792 re f"}) {
         SCOPED_TRACE(paint);
         std::vector<std::string> pages;
         for (bool longHand : {false, true}) {
