@@ -36,7 +36,8 @@ constexpr size_t kGlyphEntryOverhead = 160;
 constexpr size_t kMaxAdvanceEntries = size_t{1} << 16;
 
 struct FaceCacheEntry {
-    std::shared_ptr<const std::string> bytes;  // the face reads from these
+    std::shared_ptr<const std::string> bytes;  // owns what the face reads
+    std::string_view view;                     // what the face reads
     // The last other buffer found to hold the same bytes (a bundle rebuilt
     // for the next page reads its programs anew): asked again, it is known
     // by its owner without comparing the bytes once more. Weak, so that it
@@ -166,9 +167,9 @@ bool KnownSame(const FaceCacheEntry& entry, const std::shared_ptr<const std::str
 }
 
 bool SameProgram(FaceCacheEntry& entry, const FontProgram& program) {
-    if (entry.hash != program.Hash || entry.bytes->size() != program.Bytes->size()) return false;
+    if (entry.hash != program.Hash || entry.view.size() != program.View.size()) return false;
     if (entry.bytes == program.Bytes || KnownSame(entry, program.Bytes)) return true;
-    if (*entry.bytes != *program.Bytes) return false;
+    if (entry.view != program.View) return false;
     entry.sameBytes = program.Bytes;
     entry.sameBytesAt = program.Bytes.get();
     return true;
@@ -206,8 +207,9 @@ FT_Face GetFace(const FontProgram& program, CmapKey& charmap, uint64_t& serial) 
     ++glyphs.stats.faceMisses;
     FaceCacheEntry entry;
     entry.bytes = program.Bytes;
+    entry.view = program.View;
     entry.hash = program.Hash;
-    const std::string& bytes = *entry.bytes;
+    const std::string_view bytes = entry.view;
     // FreeType takes the length as FT_Long.
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<FT_Long>::max())) return nullptr;
     if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
@@ -426,7 +428,21 @@ FontProgram MakeFontProgram(std::shared_ptr<const std::string> bytes) {
     FontProgram program;
     if (!bytes) return program;
     program.Hash = std::hash<std::string_view>{}(std::string_view(*bytes));
+    program.View = *bytes;
     program.Bytes = std::move(bytes);
+    return program;
+}
+
+FontProgram MakeFontProgramOver(std::shared_ptr<const std::string> owner, std::string_view bytes) {
+    FontProgram program;
+    if (!owner) return program;
+    constexpr size_t kEnd = 65536;
+    const std::hash<std::string_view> hash;
+    uint64_t h = hash(bytes.substr(0, kEnd));
+    if (bytes.size() > kEnd) h = h * 31 + hash(bytes.substr(bytes.size() - kEnd));
+    program.Hash = h * 31 + bytes.size();
+    program.View = bytes;
+    program.Bytes = std::move(owner);
     return program;
 }
 
