@@ -49,6 +49,14 @@ public:
         end_ = clip.runs.data() + last;
         runs_ = true;
     }
+    // The end (exclusive) of the visible run holding x, or x when x does
+    // not show. Columns must come in ascending order.
+    int64_t VisibleEnd(int32_t x) {
+        if (none_) return x;
+        if (!runs_) return INT64_MAX;
+        while (cur_ != end_ && cur_[1] <= x) cur_ += 2;
+        return cur_ != end_ && cur_[0] <= x ? cur_[1] : x;
+    }
     // Columns must come in ascending order.
     bool Shows(int32_t x) {
         if (none_) return false;
@@ -1185,21 +1193,41 @@ void Renderer::DrawImage(int32_t index) {
         for (int64_t j = rowLo; j <= rowHi;) {
             const int64_t rowBase = rowBaseAt(j);
             int64_t next = j + 1;
-            if (rectClip)
-                while (next <= rowHi && FloorDivSub(next) == FloorDivSub(j) && rowBaseAt(next) == rowBase) ++next;
+            while (next <= rowHi && FloorDivSub(next) == FloorDivSub(j) && rowBaseAt(next) == rowBase) ++next;
             const uint32_t rowsAlike = static_cast<uint32_t>(next - j);
             if (rowBase >= 0) {
-                RowClip rowClip(clip, static_cast<int32_t>(j));
+                RowClip rowClips[kSub] = {RowClip(clip, static_cast<int32_t>(j)),
+                                          RowClip(clip, static_cast<int32_t>(std::min(j + 1, next - 1))),
+                                          RowClip(clip, static_cast<int32_t>(std::min(j + 2, next - 1)))};
+                // phase: the sub-column of i within its output column; a
+                // group stays within one output column and within the
+                // clip's visible runs on each of its sub-rows.
+                int32_t phase = static_cast<int32_t>(colLo - FloorDivSub(colLo) * kSub);
                 for (int64_t i = colLo; i <= colHi;) {
                     const int64_t col = cols[static_cast<size_t>(i - colLo)];
+                    int64_t visibleEnd = INT64_MAX;
+                    uint32_t shown = 0;  // bit r: sub-row j + r shows column i
+                    for (uint32_t r = 0; r < rowsAlike; ++r) {
+                        const int64_t e = rowClips[r].VisibleEnd(static_cast<int32_t>(i));
+                        if (e > i) shown |= 1u << r;
+                        visibleEnd = std::min(visibleEnd, e);
+                    }
+                    const bool all = shown == (1u << rowsAlike) - 1;
                     int64_t end = i + 1;
-                    if (rectClip)
-                        while (end <= colHi && cols[static_cast<size_t>(end - colLo)] == col &&
-                               FloorDivSub(end) == FloorDivSub(i))
-                            ++end;
-                    if (col >= 0 && rowClip.Shows(static_cast<int32_t>(i)))
+                    int32_t endPhase = phase + 1;
+                    while (all && end <= colHi && end < visibleEnd && endPhase < kSub &&
+                           cols[static_cast<size_t>(end - colLo)] == col) {
+                        ++end;
+                        ++endPhase;
+                    }
+                    if (col >= 0 && all) {
                         paint(i, j, static_cast<uint64_t>(rowBase + col), rowsAlike * static_cast<uint32_t>(end - i));
+                    } else if (col >= 0) {
+                        for (uint32_t r = 0; r < rowsAlike; ++r)
+                            if (shown >> r & 1u) paint(i, j + r, static_cast<uint64_t>(rowBase + col));
+                    }
                     i = end;
+                    phase = endPhase == kSub ? 0 : endPhase;
                 }
             }
             j = next;
