@@ -533,14 +533,20 @@ public:
             for (size_t i = 0; i < n; ++i) d[i] += w * src[i];
             rowWeights += w;
         }
+        const auto across = [&]<uint64_t B>(size_t k, uint64_t* h) {
+            for (size_t t = cols.first[k]; t < cols.first[k + 1]; ++t) {
+                const uint64_t wc = cols.taps[t].weight;
+                const uint32_t* col = d + (cols.taps[t].index - lo_) * B;
+                for (uint64_t c = 0; c < B; ++c) h[c] += wc * col[c];
+            }
+        };
         for (size_t k = 0; k < cols.subs.size(); ++k) {
             if (cols.subs[k] == 0) continue;
             uint64_t h[3] = {0, 0, 0};
-            for (size_t t = cols.first[k]; t < cols.first[k + 1]; ++t) {
-                const uint64_t wc = cols.taps[t].weight;
-                const uint32_t* col = d + (cols.taps[t].index - lo_) * bytes_;
-                for (uint64_t c = 0; c < bytes_; ++c) h[c] += wc * col[c];
-            }
+            if (bytes_ == 1)
+                across.template operator()<1>(k, h);
+            else
+                across.template operator()<3>(k, h);
             AreaSums& s = sums[k];
             if (stencil_) {
                 s.a = h[0];
@@ -576,8 +582,10 @@ struct AreaPlacement {
 // pixels along at least one axis: each output pixel takes the area average of the source pixels its
 // footprint covers, in integer weights, built row by row from the source
 // rows it meets; the covered sub-pixels of that pixel all take its colour.
+// surf, when given, takes pixels the image covers whole straight from
+// here, as Coverage would composite them (opaque Normal paint only).
 void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegion& clip, Coverage& paintTo,
-                      const PaintSource& src) {
+                      const PaintSource& src, Surface* surf) {
     const uint64_t width = static_cast<uint64_t>(img.Width), height = static_cast<uint64_t>(img.Height);
     const bool stencil = img.Stencil;
     const uint64_t comps = stencil ? 0 : img.Components == 1 ? 1 : 3;
@@ -690,16 +698,34 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
             const uint64_t total = rows.total[rk] * cols.total[ck];
             const auto weight = static_cast<uint32_t>(std::min<uint64_t>((s.a + total / 2) / total, 255));
             if (weight == 0) continue;
-            if (stencil) {
-                paintTo.Sample(static_cast<int32_t>(firstY), static_cast<int32_t>(firstX), src.r, src.g, src.b,
-                               weight * shown);
-                continue;
-            }
             const auto channel = [&](uint64_t v) {
                 return static_cast<uint8_t>(std::min<uint64_t>((v + s.a / 2) / s.a, 255));
             };
-            const uint8_t r = channel(s.r);
-            const uint8_t g = comps == 1 ? r : channel(s.g), b = comps == 1 ? r : channel(s.b);
+            uint8_t r = src.r, g = src.g, b = src.b;
+            if (!stencil) {
+                r = channel(s.r);
+                g = comps == 1 ? r : channel(s.g);
+                b = comps == 1 ? r : channel(s.b);
+            }
+            if (surf != nullptr && shown == kSub * kSub) {
+                // The pixel's one sample: its colour over weight * 9 of it.
+                const int64_t row = outRowLo + static_cast<int64_t>(rk) - surf->y0;
+                const int64_t col = outColLo + static_cast<int64_t>(ck) - surf->x0;
+                if (row >= 0 && row < surf->h && col >= 0 && col < surf->w) {
+                    uint8_t* p = surf->px.data() +
+                                 (static_cast<size_t>(row) * static_cast<size_t>(surf->w) + static_cast<size_t>(col)) * 4;
+                    const uint32_t all = weight * shown;
+                    if (all == kFullWeight) {
+                        p[0] = b;
+                        p[1] = g;
+                        p[2] = r;
+                        p[3] = 255;
+                    } else {
+                        CoverOpaque(p, r * all, g * all, b * all, all);
+                    }
+                }
+                continue;
+            }
             paintTo.Sample(static_cast<int32_t>(firstY), static_cast<int32_t>(firstX), r, g, b, weight * shown);
         }
     }
@@ -822,7 +848,7 @@ void Renderer::DrawImage(int32_t index) {
         DrawAreaAveraged(img,
                          AreaPlacement{turned, p00.x, p00.y, turned ? vx : ux, turned ? uy : vy, colLo, colHi,
                                        rowLo, rowHi},
-                         clip, paintTo, src);
+                         clip, paintTo, src, clip.IsRect() && paintTo.WholeIsColour() ? &surf : nullptr);
         return;
     }
     if (minU || minV) {
