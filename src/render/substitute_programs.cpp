@@ -96,7 +96,9 @@ FontProgram ReadHostProgram(const std::vector<std::string>& families) {
 enum HostSet { kHostSymbol, kHostDingbats, kHostCJKSans, kHostCJKSerif, kHostSetCount };
 
 // Each set is looked for once per process; a host without it is not asked
-// again.
+// again. The free clones of the symbol sets come first: their files carry
+// their names, so finding them reads no font's name table, where a family
+// found by names alone reads every font file of the host.
 const FontProgram& HostProgram(HostSet set) {
     struct Slot {
         std::once_flag once;
@@ -107,10 +109,10 @@ const FontProgram& HostProgram(HostSet set) {
     std::call_once(slot.once, [&] {
         switch (set) {
             case kHostSymbol:
-                slot.program = ReadHostProgram({"Symbol", "StandardSymbolsPS", "Standard Symbols PS"});
+                slot.program = ReadHostProgram({"StandardSymbolsPS", "Symbol", "Standard Symbols PS"});
                 break;
             case kHostDingbats:
-                slot.program = ReadHostProgram({"ZapfDingbats", "Dingbats", "D050000L"});
+                slot.program = ReadHostProgram({"D050000L", "ZapfDingbats", "Dingbats"});
                 break;
             case kHostCJKSerif:
                 slot.program = ReadHostProgram(
