@@ -602,18 +602,24 @@ std::vector<uint16_t> SimpleTrueTypeGlyphs(const FontProgram& program,
             if (found[code] == 0) found[code] = way(codes[code], static_cast<uint32_t>(code & 0xFFu));
     };
     const auto named = [](const SimpleCodeName& c) { return !c.name.empty() || c.unicode != 0; };
-    each([&](const SimpleCodeName& c, uint32_t) { return named(c) && c.unicode != 0 ? lookup(unicode, c.unicode) : 0; });
+    each([&](const SimpleCodeName& c, uint32_t) {
+        return named(c) && c.unicode != 0 ? lookup(unicode, c.unicode) : 0;
+    });
     each([&](const SimpleCodeName& c, uint32_t) {
         return named(c) && names && !c.name.empty() ? FT_Get_Name_Index(face, c.name.c_str()) : 0;
     });
-    each([&](const SimpleCodeName& c, uint32_t) { return named(c) && c.macCode != 0 ? lookup(roman, c.macCode) : 0; });
+    each([&](const SimpleCodeName& c, uint32_t) {
+        return named(c) && c.macCode != 0 ? lookup(roman, c.macCode) : 0;
+    });
     for (uint32_t base : {0u, 0xF000u, 0xF100u, 0xF200u})
         each([&](const SimpleCodeName&, uint32_t byte) { return lookup(symbol, base | byte); });
     each([&](const SimpleCodeName&, uint32_t byte) { return lookup(roman, byte); });
     // Symbolic programs from some producers keep their codes in a subtable
     // marked (3,1).
     each([&](const SimpleCodeName& c, uint32_t byte) { return c.unicode == 0 ? lookup(unicode, byte) : 0; });
-    each([&](const SimpleCodeName& c, uint32_t byte) { return c.unicode == 0 ? lookup(unicode, 0xF000u | byte) : 0; });
+    each([&](const SimpleCodeName& c, uint32_t byte) {
+        return c.unicode == 0 ? lookup(unicode, 0xF000u | byte) : 0;
+    });
     std::vector<uint16_t> out(codes.size(), 0);
     for (size_t code = 0; code < codes.size(); ++code)
         out[code] = static_cast<uint16_t>(std::min<FT_UInt>(found[code], 0xFFFFu));

@@ -712,8 +712,9 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
                 const int64_t row = outRowLo + static_cast<int64_t>(rk) - surf->y0;
                 const int64_t col = outColLo + static_cast<int64_t>(ck) - surf->x0;
                 if (row >= 0 && row < surf->h && col >= 0 && col < surf->w) {
-                    uint8_t* p = surf->px.data() +
-                                 (static_cast<size_t>(row) * static_cast<size_t>(surf->w) + static_cast<size_t>(col)) * 4;
+                    uint8_t* p = surf->px.data() + (static_cast<size_t>(row) * static_cast<size_t>(surf->w) +
+                                                    static_cast<size_t>(col)) *
+                                                       4;
                     const uint32_t all = weight * shown;
                     if (all == kFullWeight) {
                         p[0] = b;
@@ -1088,7 +1089,8 @@ void Renderer::DrawImage(int32_t index) {
                 if (again) {
                     // The same sources as the row above: the same bytes.
                     for (const auto& [first, last] : runs) {
-                        uint8_t* p = rowPx + static_cast<size_t>(oc0 + static_cast<int64_t>(first) - surf.x0) * 4;
+                        uint8_t* p =
+                            rowPx + static_cast<size_t>(oc0 + static_cast<int64_t>(first) - surf.x0) * 4;
                         std::memcpy(p, p - rowBytes, (last - first) * 4);
                     }
                 } else {
@@ -1110,7 +1112,8 @@ void Renderer::DrawImage(int32_t index) {
                     // Every sample of the row present and opaque: no tests
                     // per pixel.
                     const bool clean =
-                        !hasAlpha && static_cast<uint64_t>(*std::max_element(bases, bases + kSub) + maxCol) < available;
+                        !hasAlpha &&
+                        static_cast<uint64_t>(*std::max_element(bases, bases + kSub) + maxCol) < available;
                     if (clean) {
                         // Nine sub-pixels at 255 each over kFullWeight: the
                         // sum over nine, truncated.
@@ -1129,7 +1132,8 @@ void Renderer::DrawImage(int32_t index) {
                                 done[k] = 1;
                                 uint32_t sum[C];
                                 for (int ch = 0; ch < C; ++ch)
-                                    sum[ch] = weight[0] * line[0][k * C + ch] + weight[1] * line[1][k * C + ch] +
+                                    sum[ch] = weight[0] * line[0][k * C + ch] +
+                                              weight[1] * line[1][k * C + ch] +
                                               weight[2] * line[2][k * C + ch];
                                 p[2] = static_cast<uint8_t>(sum[0] / kNine);
                                 p[1] = static_cast<uint8_t>(sum[C == 1 ? 0 : 1] / kNine);
@@ -1168,7 +1172,8 @@ void Renderer::DrawImage(int32_t index) {
                         for (int32_t a = 0; a < rows; ++a)
                             for (int32_t c = 0; c < t.n; ++c) {
                                 const uint32_t wt = rowWeight[a] * t.weight[c];
-                                const uint8_t* s = pixels + static_cast<uint64_t>(rowSrc[a] + t.src[c]) * comps;
+                                const uint8_t* s =
+                                    pixels + static_cast<uint64_t>(rowSrc[a] + t.src[c]) * comps;
                                 sum[0] += wt * s[0];
                                 sum[1] += wt * s[comps == 1 ? 0 : 1];
                                 sum[2] += wt * s[comps == 1 ? 0 : 2];
@@ -1208,7 +1213,8 @@ void Renderer::DrawImage(int32_t index) {
                             int64_t end = i + 1;
                             while (end <= last && cols[static_cast<size_t>(end - colLo)] == col) ++end;
                             if (col >= 0)
-                                paint(i, j, static_cast<uint64_t>(rowBase + col), static_cast<uint32_t>(end - i));
+                                paint(i, j, static_cast<uint64_t>(rowBase + col),
+                                      static_cast<uint32_t>(end - i));
                             i = end;
                         }
                     }
