@@ -35,7 +35,7 @@ bool ParseCID2UnicodeText(std::string_view text, TCID2Uni& map) {
         uint16_t cid = 0;
         std::u16string dest;
         while (ReadCid(text, end, pos, cid) && cmap_scan::ReadHexUnits(text, end, pos, dest))
-            map.singleCIDs[cid] = dest;
+            map.singleCIDs.Set(cid, dest);
     });
     cmap_scan::ForEachBlock(text, "beginbfrange", "endbfrange", [&](size_t pos, size_t end) {
         uint16_t first = 0, last = 0;

@@ -4,10 +4,11 @@
 // built-in CMaps. A CID maps to a whole UTF-16 destination: one unit, a
 // surrogate pair, or a sequence of several characters.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zorva {
@@ -20,9 +21,48 @@ struct TUniRange {
     std::u16string firstText;
 };
 
+// Destinations of single CIDs, ascending by CID: a map of tens of thousands
+// of entries copies and frees as one block. Entries come in ascending order
+// from every source (CMap blocks, ordered ToUnicode maps); one out of order
+// is placed by moving those after it.
+class CIDTexts {
+public:
+    using Entry = std::pair<uint16_t, std::u16string>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+    // Adds the entry unless cid has one (as a map's emplace).
+    void emplace(uint16_t cid, std::u16string text) { Put(cid, std::move(text), false); }
+    // Adds the entry, replacing cid's own.
+    void Set(uint16_t cid, std::u16string text) { Put(cid, std::move(text), true); }
+    const_iterator find(uint16_t cid) const {
+        const auto it = std::lower_bound(items_.begin(), items_.end(), cid,
+                                         [](const Entry& e, uint16_t c) { return e.first < c; });
+        return it != items_.end() && it->first == cid ? it : items_.end();
+    }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    bool empty() const { return items_.empty(); }
+    size_t size() const { return items_.size(); }
+
+private:
+    void Put(uint16_t cid, std::u16string text, bool replace) {
+        if (items_.empty() || items_.back().first < cid) {
+            items_.emplace_back(cid, std::move(text));
+            return;
+        }
+        const auto it = std::lower_bound(items_.begin(), items_.end(), cid,
+                                         [](const Entry& e, uint16_t c) { return e.first < c; });
+        if (it != items_.end() && it->first == cid) {
+            if (replace) it->second = std::move(text);
+            return;
+        }
+        items_.emplace(it, cid, std::move(text));
+    }
+    std::vector<Entry> items_;
+};
+
 struct TCID2Uni {
     bool loaded = false;
-    std::unordered_map<uint16_t, std::u16string> singleCIDs;
+    CIDTexts singleCIDs;
     std::vector<TUniRange> uniRanges;  // ascending by firstCID
 };
 

@@ -36,7 +36,8 @@ constexpr size_t kGlyphEntryOverhead = 160;
 constexpr size_t kMaxAdvanceEntries = size_t{1} << 16;
 
 struct FaceCacheEntry {
-    std::shared_ptr<const std::string> bytes;  // the face reads from these
+    std::shared_ptr<const std::string> bytes;  // owns what the face reads
+    std::string_view view;                     // what the face reads
     // The last other buffer found to hold the same bytes (a bundle rebuilt
     // for the next page reads its programs anew): asked again, it is known
     // by its owner without comparing the bytes once more. Weak, so that it
@@ -166,9 +167,9 @@ bool KnownSame(const FaceCacheEntry& entry, const std::shared_ptr<const std::str
 }
 
 bool SameProgram(FaceCacheEntry& entry, const FontProgram& program) {
-    if (entry.hash != program.Hash || entry.bytes->size() != program.Bytes->size()) return false;
+    if (entry.hash != program.Hash || entry.view.size() != program.View.size()) return false;
     if (entry.bytes == program.Bytes || KnownSame(entry, program.Bytes)) return true;
-    if (*entry.bytes != *program.Bytes) return false;
+    if (entry.view != program.View) return false;
     entry.sameBytes = program.Bytes;
     entry.sameBytesAt = program.Bytes.get();
     return true;
@@ -206,8 +207,9 @@ FT_Face GetFace(const FontProgram& program, CmapKey& charmap, uint64_t& serial) 
     ++glyphs.stats.faceMisses;
     FaceCacheEntry entry;
     entry.bytes = program.Bytes;
+    entry.view = program.View;
     entry.hash = program.Hash;
-    const std::string& bytes = *entry.bytes;
+    const std::string_view bytes = entry.view;
     // FreeType takes the length as FT_Long.
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<FT_Long>::max())) return nullptr;
     if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
@@ -426,7 +428,21 @@ FontProgram MakeFontProgram(std::shared_ptr<const std::string> bytes) {
     FontProgram program;
     if (!bytes) return program;
     program.Hash = std::hash<std::string_view>{}(std::string_view(*bytes));
+    program.View = *bytes;
     program.Bytes = std::move(bytes);
+    return program;
+}
+
+FontProgram MakeFontProgramOver(std::shared_ptr<const std::string> owner, std::string_view bytes) {
+    FontProgram program;
+    if (!owner) return program;
+    constexpr size_t kEnd = 65536;
+    const std::hash<std::string_view> hash;
+    uint64_t h = hash(bytes.substr(0, kEnd));
+    if (bytes.size() > kEnd) h = h * 31 + hash(bytes.substr(bytes.size() - kEnd));
+    program.Hash = h * 31 + bytes.size();
+    program.View = bytes;
+    program.Bytes = std::move(owner);
     return program;
 }
 
@@ -565,31 +581,49 @@ std::vector<uint16_t> SimpleTrueTypeGlyphs(const FontProgram& program,
         if (map->platform_id == 1 && map->encoding_id == 0 && !roman) roman = map;
     }
     const FT_CharMap kept = face->charmap;
+    // Setting a charmap asks the driver for the map's format each time: it
+    // is set only when the lookup moves to another.
+    FT_CharMap current = face->charmap;
     auto lookup = [&](FT_CharMap map, uint32_t c) -> FT_UInt {
-        if (!map || FT_Set_Charmap(face, map) != 0) return 0;
+        if (!map) return 0;
+        if (map != current) {
+            if (FT_Set_Charmap(face, map) != 0) return 0;
+            current = map;
+        }
         return FT_Get_Char_Index(face, c);
     };
     const bool names = FT_HAS_GLYPH_NAMES(face) != 0;
+    // Each code tries the ways below in turn until one finds a glyph; the
+    // ways run one after the other over all codes, so that the charmap
+    // changes a few times rather than at every code.
+    std::vector<FT_UInt> found(codes.size(), 0);
+    const auto each = [&](auto&& way) {
+        for (size_t code = 0; code < codes.size(); ++code)
+            if (found[code] == 0) found[code] = way(codes[code], static_cast<uint32_t>(code & 0xFFu));
+    };
+    const auto named = [](const SimpleCodeName& c) { return !c.name.empty() || c.unicode != 0; };
+    each([&](const SimpleCodeName& c, uint32_t) {
+        return named(c) && c.unicode != 0 ? lookup(unicode, c.unicode) : 0;
+    });
+    each([&](const SimpleCodeName& c, uint32_t) {
+        return named(c) && names && !c.name.empty() ? FT_Get_Name_Index(face, c.name.c_str()) : 0;
+    });
+    each([&](const SimpleCodeName& c, uint32_t) {
+        return named(c) && c.macCode != 0 ? lookup(roman, c.macCode) : 0;
+    });
+    for (uint32_t base : {0u, 0xF000u, 0xF100u, 0xF200u})
+        each([&](const SimpleCodeName&, uint32_t byte) { return lookup(symbol, base | byte); });
+    each([&](const SimpleCodeName&, uint32_t byte) { return lookup(roman, byte); });
+    // Symbolic programs from some producers keep their codes in a subtable
+    // marked (3,1).
+    each([&](const SimpleCodeName& c, uint32_t byte) { return c.unicode == 0 ? lookup(unicode, byte) : 0; });
+    each([&](const SimpleCodeName& c, uint32_t byte) {
+        return c.unicode == 0 ? lookup(unicode, 0xF000u | byte) : 0;
+    });
     std::vector<uint16_t> out(codes.size(), 0);
-    for (size_t code = 0; code < codes.size(); ++code) {
-        const SimpleCodeName& c = codes[code];
-        const auto byte = static_cast<uint32_t>(code & 0xFFu);
-        FT_UInt g = 0;
-        if (!c.name.empty() || c.unicode != 0) {
-            if (c.unicode != 0) g = lookup(unicode, c.unicode);
-            if (g == 0 && names && !c.name.empty()) g = FT_Get_Name_Index(face, c.name.c_str());
-            if (g == 0 && c.macCode != 0) g = lookup(roman, c.macCode);
-        }
-        for (uint32_t base : {0u, 0xF000u, 0xF100u, 0xF200u})
-            if (g == 0) g = lookup(symbol, base | byte);
-        if (g == 0) g = lookup(roman, byte);
-        // Symbolic programs from some producers keep their codes in a
-        // subtable marked (3,1).
-        if (g == 0 && c.unicode == 0) g = lookup(unicode, byte);
-        if (g == 0 && c.unicode == 0) g = lookup(unicode, 0xF000u | byte);
-        out[code] = static_cast<uint16_t>(std::min<FT_UInt>(g, 0xFFFFu));
-    }
-    if (kept) FT_Set_Charmap(face, kept);
+    for (size_t code = 0; code < codes.size(); ++code)
+        out[code] = static_cast<uint16_t>(std::min<FT_UInt>(found[code], 0xFFFFu));
+    if (kept && kept != current) FT_Set_Charmap(face, kept);
     return out;
 }
 

@@ -26,14 +26,22 @@ namespace zorva {
 // bundle freed and rebuilt for the next page finds its face again, and a
 // buffer address reused for other bytes never finds a stale one.
 struct FontProgram {
+    // Owns the bytes and names the program: the bytes themselves, or, for a
+    // program mapped from a file, an empty string beside the mapping.
     std::shared_ptr<const std::string> Bytes;
+    std::string_view View;  // the bytes the rasterizer reads
     uint64_t Hash = 0;
 
-    bool Empty() const { return !Bytes || Bytes->empty(); }
+    bool Empty() const { return View.empty(); }
 };
 
 FontProgram MakeFontProgram(std::string bytes);
 FontProgram MakeFontProgram(std::shared_ptr<const std::string> bytes);
+// A program over bytes that owner keeps alive (a mapped file). Its hash
+// reads only the ends and the length, so that pages of the file the glyphs
+// never reach are never read; programs of equal hashes are still compared
+// whole before a face is shared.
+FontProgram MakeFontProgramOver(std::shared_ptr<const std::string> owner, std::string_view bytes);
 
 // The charmap a face was opened with.
 enum CmapKey : int {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,14 @@ public:
         cur_ = clip.runs.data() + first;
         end_ = clip.runs.data() + last;
         runs_ = true;
+    }
+    // The end (exclusive) of the visible run holding x, or x when x does
+    // not show. Columns must come in ascending order.
+    int64_t VisibleEnd(int32_t x) {
+        if (none_) return x;
+        if (!runs_) return INT64_MAX;
+        while (cur_ != end_ && cur_[1] <= x) cur_ += 2;
+        return cur_ != end_ && cur_[0] <= x ? cur_[1] : x;
     }
     // Columns must come in ascending order.
     bool Shows(int32_t x) {
@@ -524,14 +533,20 @@ public:
             for (size_t i = 0; i < n; ++i) d[i] += w * src[i];
             rowWeights += w;
         }
+        const auto across = [&]<uint64_t B>(size_t k, uint64_t* h) {
+            for (size_t t = cols.first[k]; t < cols.first[k + 1]; ++t) {
+                const uint64_t wc = cols.taps[t].weight;
+                const uint32_t* col = d + (cols.taps[t].index - lo_) * B;
+                for (uint64_t c = 0; c < B; ++c) h[c] += wc * col[c];
+            }
+        };
         for (size_t k = 0; k < cols.subs.size(); ++k) {
             if (cols.subs[k] == 0) continue;
             uint64_t h[3] = {0, 0, 0};
-            for (size_t t = cols.first[k]; t < cols.first[k + 1]; ++t) {
-                const uint64_t wc = cols.taps[t].weight;
-                const uint32_t* col = d + (cols.taps[t].index - lo_) * bytes_;
-                for (uint64_t c = 0; c < bytes_; ++c) h[c] += wc * col[c];
-            }
+            if (bytes_ == 1)
+                across.template operator()<1>(k, h);
+            else
+                across.template operator()<3>(k, h);
             AreaSums& s = sums[k];
             if (stencil_) {
                 s.a = h[0];
@@ -567,8 +582,10 @@ struct AreaPlacement {
 // pixels along at least one axis: each output pixel takes the area average of the source pixels its
 // footprint covers, in integer weights, built row by row from the source
 // rows it meets; the covered sub-pixels of that pixel all take its colour.
+// surf, when given, takes pixels the image covers whole straight from
+// here, as Coverage would composite them (opaque Normal paint only).
 void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegion& clip, Coverage& paintTo,
-                      const PaintSource& src) {
+                      const PaintSource& src, Surface* surf) {
     const uint64_t width = static_cast<uint64_t>(img.Width), height = static_cast<uint64_t>(img.Height);
     const bool stencil = img.Stencil;
     const uint64_t comps = stencil ? 0 : img.Components == 1 ? 1 : 3;
@@ -681,16 +698,35 @@ void DrawAreaAveraged(const RImage& img, const AreaPlacement& at, const ClipRegi
             const uint64_t total = rows.total[rk] * cols.total[ck];
             const auto weight = static_cast<uint32_t>(std::min<uint64_t>((s.a + total / 2) / total, 255));
             if (weight == 0) continue;
-            if (stencil) {
-                paintTo.Sample(static_cast<int32_t>(firstY), static_cast<int32_t>(firstX), src.r, src.g, src.b,
-                               weight * shown);
-                continue;
-            }
             const auto channel = [&](uint64_t v) {
                 return static_cast<uint8_t>(std::min<uint64_t>((v + s.a / 2) / s.a, 255));
             };
-            const uint8_t r = channel(s.r);
-            const uint8_t g = comps == 1 ? r : channel(s.g), b = comps == 1 ? r : channel(s.b);
+            uint8_t r = src.r, g = src.g, b = src.b;
+            if (!stencil) {
+                r = channel(s.r);
+                g = comps == 1 ? r : channel(s.g);
+                b = comps == 1 ? r : channel(s.b);
+            }
+            if (surf != nullptr && shown == kSub * kSub) {
+                // The pixel's one sample: its colour over weight * 9 of it.
+                const int64_t row = outRowLo + static_cast<int64_t>(rk) - surf->y0;
+                const int64_t col = outColLo + static_cast<int64_t>(ck) - surf->x0;
+                if (row >= 0 && row < surf->h && col >= 0 && col < surf->w) {
+                    uint8_t* p = surf->px.data() + (static_cast<size_t>(row) * static_cast<size_t>(surf->w) +
+                                                    static_cast<size_t>(col)) *
+                                                       4;
+                    const uint32_t all = weight * shown;
+                    if (all == kFullWeight) {
+                        p[0] = b;
+                        p[1] = g;
+                        p[2] = r;
+                        p[3] = 255;
+                    } else {
+                        CoverOpaque(p, r * all, g * all, b * all, all);
+                    }
+                }
+                continue;
+            }
             paintTo.Sample(static_cast<int32_t>(firstY), static_cast<int32_t>(firstX), r, g, b, weight * shown);
         }
     }
@@ -813,7 +849,7 @@ void Renderer::DrawImage(int32_t index) {
         DrawAreaAveraged(img,
                          AreaPlacement{turned, p00.x, p00.y, turned ? vx : ux, turned ? uy : vy, colLo, colHi,
                                        rowLo, rowHi},
-                         clip, paintTo, src);
+                         clip, paintTo, src, clip.IsRect() && paintTo.WholeIsColour() ? &surf : nullptr);
         return;
     }
     if (minU || minV) {
@@ -959,24 +995,271 @@ void Renderer::DrawImage(int32_t index) {
             if (!(v >= 0 && v < 1)) return -1;
             return SourceIndex(1 - v, h) * w;
         };
+        if (rectClip && !stencil && paintTo.WholeIsColour()) {
+            // An opaque pixel whose nine sub-pixels all lie on the image
+            // comes out as their mean colour, truncated, as Coverage would
+            // leave it: such pixels are written straight to the surface,
+            // and an output row reading the same source rows as the one
+            // above copies its pixels. Pixels on the image's edges, or over
+            // missing or translucent samples, go through the samples.
+            const int64_t oc0 = FloorDivSub(colLo), oc1 = FloorDivSub(colHi);
+            const size_t outCols = static_cast<size_t>(oc1 - oc0 + 1);
+            // The distinct source columns of each output column's
+            // sub-columns and how many read each; none where the column is
+            // not all on the image (or off the surface).
+            struct Taps {
+                int64_t src[kSub];
+                uint32_t weight[kSub];
+                int32_t n = 0;
+            };
+            std::vector<Taps> colTaps(outCols);
+            int64_t maxCol = 0;
+            for (size_t k = 0; k < outCols; ++k) {
+                const int64_t base = (oc0 + static_cast<int64_t>(k)) * kSub;
+                const int64_t outCol = oc0 + static_cast<int64_t>(k) - surf.x0;
+                if (base < colLo || base + kSub - 1 > colHi || outCol < 0 || outCol >= surf.w) continue;
+                Taps& t = colTaps[k];
+                bool all = true;
+                for (int32_t s = 0; s < kSub; ++s) {
+                    const int64_t c = cols[static_cast<size_t>(base + s - colLo)];
+                    all = all && c >= 0;
+                    if (t.n > 0 && t.src[t.n - 1] == c) {
+                        ++t.weight[t.n - 1];
+                    } else {
+                        t.src[t.n] = c;
+                        t.weight[t.n++] = 1;
+                    }
+                    maxCol = std::max(maxCol, c);
+                }
+                if (!all) t.n = 0;
+            }
+            std::vector<uint8_t> done(outCols, 0);
+            // Of the last row worked out: the output columns left to the
+            // samples, and the runs [first, last) of those written.
+            std::vector<size_t> pending;
+            std::vector<std::pair<size_t, size_t>> runs;
+            int64_t prevBases[kSub] = {-1, -1, -1};
+            bool prevWhole = false;
+            const size_t rowBytes = static_cast<size_t>(surf.w) * 4;
+            const auto opaqueAt = [&](uint64_t pos) {
+                return pos < available && (!hasAlpha || pos >= img.Alpha.size() || alphaPlane[pos] == 255);
+            };
+            // The last two source rows read, each summed across every
+            // output column's sub-columns (comps sums a column): a source row
+            // shared by several output rows is summed once.
+            struct Line {
+                int64_t base = -1;
+                std::vector<uint32_t> sum;
+            };
+            Line lines[2];
+            size_t nextLine = 0;
+            const auto lineOf = [&](int64_t base) -> const uint32_t* {
+                for (const Line& l : lines)
+                    if (l.base == base) return l.sum.data();
+                Line& l = lines[nextLine];
+                nextLine ^= 1;
+                l.base = base;
+                l.sum.assign(outCols * comps, 0);
+                const auto sumLine = [&]<int C>() {
+                    const uint8_t* row = pixels + static_cast<uint64_t>(base) * C;
+                    uint32_t* out = l.sum.data();
+                    for (size_t k = 0; k < outCols; ++k, out += C) {
+                        const Taps& t = colTaps[k];
+                        for (int32_t c = 0; c < t.n; ++c) {
+                            const uint8_t* px = row + static_cast<uint64_t>(t.src[c]) * C;
+                            for (int ch = 0; ch < C; ++ch) out[ch] += t.weight[c] * px[ch];
+                        }
+                    }
+                };
+                if (comps == 1)
+                    sumLine.template operator()<1>();
+                else
+                    sumLine.template operator()<3>();
+                return l.sum.data();
+            };
+            for (int64_t orow = FloorDivSub(rowLo); orow <= FloorDivSub(rowHi); ++orow) {
+                const int64_t j0 = std::max(rowLo, orow * kSub), j1 = std::min(rowHi, orow * kSub + kSub - 1);
+                int64_t bases[kSub] = {-1, -1, -1};
+                for (int64_t j = j0; j <= j1; ++j) bases[j - orow * kSub] = rowBaseAt(j);
+                const int64_t r = orow - surf.y0;
+                const bool wholeRow = j0 == orow * kSub && j1 == orow * kSub + kSub - 1 && bases[0] >= 0 &&
+                                      bases[1] >= 0 && bases[2] >= 0 && r >= 0 && r < surf.h;
+                uint8_t* rowPx = wholeRow ? surf.px.data() + static_cast<size_t>(r) * rowBytes : nullptr;
+                const bool again = wholeRow && prevWhole && std::equal(bases, bases + kSub, prevBases);
+                if (again) {
+                    // The same sources as the row above: the same bytes.
+                    for (const auto& [first, last] : runs) {
+                        uint8_t* p =
+                            rowPx + static_cast<size_t>(oc0 + static_cast<int64_t>(first) - surf.x0) * 4;
+                        std::memcpy(p, p - rowBytes, (last - first) * 4);
+                    }
+                } else {
+                    std::fill(done.begin(), done.end(), uint8_t{0});
+                }
+                if (wholeRow && !again) {
+                    // The distinct source rows of the sub-rows, as for columns.
+                    int64_t rowSrc[kSub];
+                    uint32_t rowWeight[kSub];
+                    int32_t rows = 0;
+                    for (int32_t s = 0; s < kSub; ++s) {
+                        if (rows > 0 && rowSrc[rows - 1] == bases[s]) {
+                            ++rowWeight[rows - 1];
+                        } else {
+                            rowSrc[rows] = bases[s];
+                            rowWeight[rows++] = 1;
+                        }
+                    }
+                    // Every sample of the row present and opaque: no tests
+                    // per pixel.
+                    const bool clean =
+                        !hasAlpha &&
+                        static_cast<uint64_t>(*std::max_element(bases, bases + kSub) + maxCol) < available;
+                    if (clean) {
+                        // Nine sub-pixels at 255 each over kFullWeight: the
+                        // sum over nine, truncated.
+                        constexpr uint32_t kNine = kSub * kSub;
+                        // Rows past the distinct ones weigh nothing.
+                        const uint32_t* line[kSub];
+                        uint32_t weight[kSub] = {0, 0, 0};
+                        for (int32_t a = 0; a < kSub; ++a) {
+                            line[a] = a < rows ? lineOf(rowSrc[a]) : line[0];
+                            if (a < rows) weight[a] = rowWeight[a];
+                        }
+                        const auto combine = [&]<int C>() {
+                            uint8_t* p = rowPx + static_cast<size_t>(oc0 - surf.x0) * 4;
+                            for (size_t k = 0; k < outCols; ++k, p += 4) {
+                                if (colTaps[k].n == 0) continue;
+                                done[k] = 1;
+                                uint32_t sum[C];
+                                for (int ch = 0; ch < C; ++ch)
+                                    sum[ch] = weight[0] * line[0][k * C + ch] +
+                                              weight[1] * line[1][k * C + ch] +
+                                              weight[2] * line[2][k * C + ch];
+                                p[2] = static_cast<uint8_t>(sum[0] / kNine);
+                                p[1] = static_cast<uint8_t>(sum[C == 1 ? 0 : 1] / kNine);
+                                p[0] = static_cast<uint8_t>(sum[C == 1 ? 0 : 2] / kNine);
+                                p[3] = 255;
+                            }
+                        };
+                        if (comps == 1)
+                            combine.template operator()<1>();
+                        else
+                            combine.template operator()<3>();
+                    }
+                    for (size_t k = 0; !clean && k < outCols; ++k) {
+                        const Taps& t = colTaps[k];
+                        if (t.n == 0) continue;
+                        if (!clean) {
+                            bool ok = true;
+                            for (int32_t a = 0; a < rows; ++a)
+                                for (int32_t c = 0; c < t.n; ++c)
+                                    ok = ok && opaqueAt(static_cast<uint64_t>(rowSrc[a] + t.src[c]));
+                            if (!ok) continue;
+                        }
+                        done[k] = 1;
+                        uint8_t* p = rowPx + static_cast<size_t>(oc0 + static_cast<int64_t>(k) - surf.x0) * 4;
+                        if (rows == 1 && t.n == 1) {
+                            const uint8_t* s = pixels + static_cast<uint64_t>(rowSrc[0] + t.src[0]) * comps;
+                            p[0] = comps == 1 ? s[0] : s[2];
+                            p[1] = comps == 1 ? s[0] : s[1];
+                            p[2] = s[0];
+                            p[3] = 255;
+                            continue;
+                        }
+                        // Nine sub-pixels at 255 each over kFullWeight: the
+                        // sum over nine, truncated.
+                        uint32_t sum[3] = {0, 0, 0};
+                        for (int32_t a = 0; a < rows; ++a)
+                            for (int32_t c = 0; c < t.n; ++c) {
+                                const uint32_t wt = rowWeight[a] * t.weight[c];
+                                const uint8_t* s =
+                                    pixels + static_cast<uint64_t>(rowSrc[a] + t.src[c]) * comps;
+                                sum[0] += wt * s[0];
+                                sum[1] += wt * s[comps == 1 ? 0 : 1];
+                                sum[2] += wt * s[comps == 1 ? 0 : 2];
+                            }
+                        constexpr uint32_t kNine = kSub * kSub;
+                        p[0] = static_cast<uint8_t>(sum[2] / kNine);
+                        p[1] = static_cast<uint8_t>(sum[1] / kNine);
+                        p[2] = static_cast<uint8_t>(sum[0] / kNine);
+                        p[3] = 255;
+                    }
+                }
+                std::copy(bases, bases + kSub, prevBases);
+                prevWhole = wholeRow;
+                if (!again) {
+                    pending.clear();
+                    runs.clear();
+                    for (size_t k = 0; k < outCols; ++k) {
+                        if (done[k] == 0) {
+                            pending.push_back(k);
+                        } else if (!runs.empty() && runs.back().second == k) {
+                            ++runs.back().second;
+                        } else {
+                            runs.emplace_back(k, k + 1);
+                        }
+                    }
+                }
+                // The rest of the row, sub-row by sub-row: sub-columns of one
+                // output column reading the same source column are one sample.
+                for (int64_t j = j0; j <= j1; ++j) {
+                    const int64_t rowBase = bases[j - orow * kSub];
+                    if (rowBase < 0) continue;
+                    for (const size_t k : pending) {
+                        const int64_t base = (oc0 + static_cast<int64_t>(k)) * kSub;
+                        const int64_t last = std::min(colHi, base + kSub - 1);
+                        for (int64_t i = std::max(colLo, base); i <= last;) {
+                            const int64_t col = cols[static_cast<size_t>(i - colLo)];
+                            int64_t end = i + 1;
+                            while (end <= last && cols[static_cast<size_t>(end - colLo)] == col) ++end;
+                            if (col >= 0)
+                                paint(i, j, static_cast<uint64_t>(rowBase + col),
+                                      static_cast<uint32_t>(end - i));
+                            i = end;
+                        }
+                    }
+                }
+            }
+            return;
+        }
         for (int64_t j = rowLo; j <= rowHi;) {
             const int64_t rowBase = rowBaseAt(j);
             int64_t next = j + 1;
-            if (rectClip)
-                while (next <= rowHi && FloorDivSub(next) == FloorDivSub(j) && rowBaseAt(next) == rowBase) ++next;
+            while (next <= rowHi && FloorDivSub(next) == FloorDivSub(j) && rowBaseAt(next) == rowBase) ++next;
             const uint32_t rowsAlike = static_cast<uint32_t>(next - j);
             if (rowBase >= 0) {
-                RowClip rowClip(clip, static_cast<int32_t>(j));
+                RowClip rowClips[kSub] = {RowClip(clip, static_cast<int32_t>(j)),
+                                          RowClip(clip, static_cast<int32_t>(std::min(j + 1, next - 1))),
+                                          RowClip(clip, static_cast<int32_t>(std::min(j + 2, next - 1)))};
+                // phase: the sub-column of i within its output column; a
+                // group stays within one output column and within the
+                // clip's visible runs on each of its sub-rows.
+                int32_t phase = static_cast<int32_t>(colLo - FloorDivSub(colLo) * kSub);
                 for (int64_t i = colLo; i <= colHi;) {
                     const int64_t col = cols[static_cast<size_t>(i - colLo)];
+                    int64_t visibleEnd = INT64_MAX;
+                    uint32_t shown = 0;  // bit r: sub-row j + r shows column i
+                    for (uint32_t r = 0; r < rowsAlike; ++r) {
+                        const int64_t e = rowClips[r].VisibleEnd(static_cast<int32_t>(i));
+                        if (e > i) shown |= 1u << r;
+                        visibleEnd = std::min(visibleEnd, e);
+                    }
+                    const bool all = shown == (1u << rowsAlike) - 1;
                     int64_t end = i + 1;
-                    if (rectClip)
-                        while (end <= colHi && cols[static_cast<size_t>(end - colLo)] == col &&
-                               FloorDivSub(end) == FloorDivSub(i))
-                            ++end;
-                    if (col >= 0 && rowClip.Shows(static_cast<int32_t>(i)))
+                    int32_t endPhase = phase + 1;
+                    while (all && end <= colHi && end < visibleEnd && endPhase < kSub &&
+                           cols[static_cast<size_t>(end - colLo)] == col) {
+                        ++end;
+                        ++endPhase;
+                    }
+                    if (col >= 0 && all) {
                         paint(i, j, static_cast<uint64_t>(rowBase + col), rowsAlike * static_cast<uint32_t>(end - i));
+                    } else if (col >= 0) {
+                        for (uint32_t r = 0; r < rowsAlike; ++r)
+                            if (shown >> r & 1u) paint(i, j + r, static_cast<uint64_t>(rowBase + col));
+                    }
                     i = end;
+                    phase = endPhase == kSub ? 0 : endPhase;
                 }
             }
             j = next;

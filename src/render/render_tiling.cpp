@@ -6,6 +6,7 @@
 // cell square to the device sums each kind of whole pixel once.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -27,6 +28,10 @@ namespace {
 // may hold patterns whose cells hold patterns).
 constexpr double kMaxCellPixels = 4000000;
 constexpr int64_t kMaxCellPixelsPerRender = 64000000;
+// The cells a pass keeps for its later paints hold at most this many
+// pixels; past it the kept ones go (a page of many patterns would otherwise
+// hold every cell to its end), and their pixels go back to the budget.
+constexpr int64_t kMaxKeptCellPixels = 4000000;
 // Cell passes nest at most this deep: a cell that uses its own pattern
 // stops here.
 constexpr int32_t kMaxTilingDepth = 4;
@@ -519,6 +524,7 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
     // One pixel per sub-pixel along each edge of the repeat, of which the
     // image keeps the box and, for a large box, the part the paint reaches.
     // Beyond the limit the whole is rendered coarser.
+    bool firstPaint = false;
     const auto frameAt = [&](double colScale, double rowScale, CellFrame& f) {
         f.stepW = std::max(1.0, std::round(colScale * xStep));
         f.stepH = std::max(1.0, std::round(rowScale * yStep));
@@ -529,14 +535,20 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
         f.r0 = std::max(0.0, f.stepH - std::ceil((by1 - y0) * rs));
         f.r1 = f.stepH;
         f.narrowed = false;
-        if (f.Pixels() > kNarrowAbove) {
+        if (f.Pixels() > kNarrowAbove || firstPaint) {
             const double whole = f.Pixels();
-            NarrowAxis(seen[0], seen[2], x0, xStep, cs, f.stepW, f.c0, f.c1);
-            double ra = 0, rb = f.stepH;  // rows from the bottom
-            NarrowAxis(seen[1], seen[3], y0, yStep, rs, f.stepH, ra, rb);
-            f.r0 = std::max(f.r0, f.stepH - rb);
-            f.r1 = std::min(f.r1, f.stepH - ra);
-            f.narrowed = f.Pixels() < whole;
+            CellFrame n = f;
+            NarrowAxis(seen[0], seen[2], x0, xStep, cs, n.stepW, n.c0, n.c1);
+            double ra = 0, rb = n.stepH;  // rows from the bottom
+            NarrowAxis(seen[1], seen[3], y0, yStep, rs, n.stepH, ra, rb);
+            n.r0 = std::max(n.r0, n.stepH - rb);
+            n.r1 = std::min(n.r1, n.stepH - ra);
+            // A small cell is narrowed on its first paint only, and only
+            // when that saves half of it: later paints make and keep it whole.
+            if (whole > kNarrowAbove || n.Pixels() * 2 <= whole) {
+                f = n;
+                f.narrowed = f.Pixels() < whole;
+            }
         }
         f.c0 = std::max(f.c0, 0.0);
         f.c1 = std::min(f.c1, f.stepW);
@@ -547,6 +559,8 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
     // at a few points per pixel it would alias into the wrong share of
     // ink. It is rendered finer and averaged into one pixel.
     const bool tiny = colScale * xStep <= kSub && rowScale * yStep <= kSub;
+    // A repeat averaged whole is never narrowed.
+    firstPaint = !tiny && tiled_.emplace(index, p).second;
     if (tiny) {
         colScale = kTinyCellPixels / xStep;
         rowScale = kTinyCellPixels / yStep;
@@ -570,17 +584,24 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
                                                static_cast<int64_t>(f.c1), static_cast<int64_t>(f.r1)});
     const auto found = cells_.find(key);
     if (found != cells_.end()) return found->second;
-    // A part of a large cell serves its own paint only: it is not kept, and
-    // its pixels go back to the budget once it is made.
-    std::shared_ptr<const TileCell> once;
-    std::shared_ptr<const TileCell>& slot = f.narrowed ? once : cells_[key];
     if (depth >= kMaxTilingDepth) {
         CutTooDeep("pattern", pat.Name);
+        if (!f.narrowed) cells_[key] = nullptr;
         return nullptr;
     }
     const int64_t w = static_cast<int64_t>(f.c1 - f.c0), h = static_cast<int64_t>(f.r1 - f.r0);
     const int64_t pixels = w * h;
     if (!cellBudget) cellBudget = std::make_shared<int64_t>(kMaxCellPixelsPerRender);
+    if (!f.narrowed && cellsPixels_ + pixels > kMaxKeptCellPixels) {
+        // Cells painting now hold their own references.
+        *cellBudget += cellsPixels_;
+        cellsPixels_ = 0;
+        cells_.clear();
+    }
+    // A part of a large cell serves its own paint only: it is not kept, and
+    // its pixels go back to the budget once it is made.
+    std::shared_ptr<const TileCell> once;
+    std::shared_ptr<const TileCell>& slot = f.narrowed ? once : cells_[key];
     if (*cellBudget < pixels) return nullptr;
     *cellBudget -= pixels;
 
@@ -645,18 +666,30 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
         // The pass painted over transparent black: take the colour back out
         // of the coverage.
         cell->px.assign(cell->Stride() * static_cast<size_t>(h + 1), 0);
+        // (v * 255 + a / 2) / a through a's reciprocal in 24 bits of
+        // fraction: exact for every numerator below 2^16, as these are.
+        static const std::array<uint64_t, 256> kReciprocal = [] {
+            std::array<uint64_t, 256> r{};
+            for (uint64_t a = 1; a < 256; ++a) r[a] = ((uint64_t{1} << 24) + a - 1) / a;
+            return r;
+        }();
         const uint8_t* src = cs0.px.data();
         for (int64_t j = 0; j < h; ++j) {
             uint32_t* row = cell->px.data() + static_cast<size_t>(j) * cell->Stride();
             for (int64_t i = 0; i < w; ++i, src += 4) {
-                const uint8_t a = src[3];
+                const uint32_t a = src[3];
                 if (a == 0) continue;
+                if (a == 255) {
+                    row[i] = PackSample(src[2], src[1], src[0], 255);
+                    continue;
+                }
+                const uint64_t m = kReciprocal[a];
                 uint8_t rgb[3];
                 for (int k = 0; k < 3; ++k) {
-                    const unsigned v = (static_cast<unsigned>(src[2 - k]) * 255u + a / 2u) / a;
-                    rgb[k] = static_cast<uint8_t>(std::min(v, 255u));
+                    const uint64_t v = ((uint64_t{src[2 - k]} * 255u + a / 2u) * m) >> 24;
+                    rgb[k] = static_cast<uint8_t>(std::min<uint64_t>(v, 255u));
                 }
-                row[i] = PackSample(rgb[0], rgb[1], rgb[2], a);
+                row[i] = PackSample(rgb[0], rgb[1], rgb[2], static_cast<uint8_t>(a));
             }
         }
         if (tiny) {
@@ -680,6 +713,7 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
                                static_cast<uint8_t>((b + a / 2) / a), static_cast<uint8_t>(alpha));
         }
         slot = std::move(cell);
+        if (!f.narrowed) cellsPixels_ += pixels;
     } catch (const std::bad_alloc&) {
         // Without room for its cell the pattern paints nothing.
     } catch (const std::length_error&) {

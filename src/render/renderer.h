@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -373,6 +374,10 @@ private:
     // Tiling cells of this pass by pattern and placement; a cell that could
     // not be made is kept as null, so it is not tried again.
     std::map<std::tuple<int32_t, Mat6, std::array<int64_t, 4>>, std::shared_ptr<const TileCell>> cells_;
+    int64_t cellsPixels_ = 0;  // pixels of the cells kept in cells_
+    // Patterns and placements painted in this pass: a pattern's first paint
+    // makes only the part of its cell it reaches.
+    std::set<std::pair<int32_t, Mat6>> tiled_;
     // Text state, beside the graphics state. The matrices are left alone
     // by q and Q; the font, its size and the leading are saved and restored
     // with the graphics state, as readers keep them, so a font chosen

@@ -1,5 +1,10 @@
 #include "render/substitute_programs.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <map>
 #include <mutex>
@@ -29,7 +34,47 @@ FontProgram BuiltInProgram(const std::string& resourceName) {
     return it->second;
 }
 
-// The first of the names the host search finds, read whole. One scan
+// A host file's bytes mapped read-only, for as long as a program over them
+// lives. The string is the program's name and stays empty.
+struct MappedFile {
+    std::string name;
+    void* at = MAP_FAILED;
+    size_t length = 0;
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() {
+        if (at != MAP_FAILED) munmap(at, length);
+    }
+};
+
+// Files this large (the CJK collections, tens of megabytes) are mapped
+// rather than read: a page touches the few glyphs it shows, and the rest
+// of the file never takes memory.
+constexpr uint64_t kMapFrom = uint64_t{4} << 20;
+
+// The program of a large regular file, mapped; empty when the file is
+// smaller than kMapFrom or cannot be mapped (it is then read instead).
+FontProgram MapHostProgram(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat info {};
+    FontProgram program;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) >= kMapFrom &&
+        static_cast<uint64_t>(info.st_size) <= SIZE_MAX) {
+        auto file = std::make_shared<MappedFile>();
+        file->length = static_cast<size_t>(info.st_size);
+        file->at = ::mmap(nullptr, file->length, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (file->at != MAP_FAILED) {
+            const std::string_view bytes(static_cast<const char*>(file->at), file->length);
+            program = MakeFontProgramOver(std::shared_ptr<const std::string>(file, &file->name), bytes);
+        }
+    }
+    ::close(fd);
+    return program;
+}
+
+// The first of the names the host search finds, mapped or read whole. One scan
 // serves the process: each new scan listed every font folder again, which
 // showed on short renders.
 FontProgram ReadHostProgram(const std::vector<std::string>& families) {
@@ -39,6 +84,8 @@ FontProgram ReadHostProgram(const std::vector<std::string>& families) {
     for (const std::string& family : families) {
         const HostFontFace face = FindSystemFontFace(scan, family, 0);
         if (face.path.empty()) continue;
+        FontProgram mapped = MapHostProgram(face.path);
+        if (!mapped.Empty()) return mapped;
         std::string bytes;
         if (ReadRegularFile(face.path, bytes) != FileReadStatus::kOk || bytes.empty()) continue;
         return MakeFontProgram(std::move(bytes));
@@ -49,7 +96,9 @@ FontProgram ReadHostProgram(const std::vector<std::string>& families) {
 enum HostSet { kHostSymbol, kHostDingbats, kHostCJKSans, kHostCJKSerif, kHostSetCount };
 
 // Each set is looked for once per process; a host without it is not asked
-// again.
+// again. The free clones of the symbol sets come first: their files carry
+// their names, so finding them reads no font's name table, where a family
+// found by names alone reads every font file of the host.
 const FontProgram& HostProgram(HostSet set) {
     struct Slot {
         std::once_flag once;
@@ -60,10 +109,10 @@ const FontProgram& HostProgram(HostSet set) {
     std::call_once(slot.once, [&] {
         switch (set) {
             case kHostSymbol:
-                slot.program = ReadHostProgram({"Symbol", "StandardSymbolsPS", "Standard Symbols PS"});
+                slot.program = ReadHostProgram({"StandardSymbolsPS", "Symbol", "Standard Symbols PS"});
                 break;
             case kHostDingbats:
-                slot.program = ReadHostProgram({"ZapfDingbats", "Dingbats", "D050000L"});
+                slot.program = ReadHostProgram({"D050000L", "ZapfDingbats", "Dingbats"});
                 break;
             case kHostCJKSerif:
                 slot.program = ReadHostProgram(

@@ -236,4 +236,41 @@ TEST(KnockoutTilingFidelity, LargeCellsWithinCappedMemory) {
     testsupport::ExpectMeetsReaders("large cells in capped memory", path, kDpi, ours);
 }
 
+// Sixty patterns, each painted twice over small squares: the second paint
+// of each makes its whole cell, a quarter of a million pixels, for later
+// paints. The cells kept for later paints stay under a cap, so the page
+// renders within a capped address space that all sixty would pass, and
+// still as the readers draw it.
+TEST(KnockoutTilingFidelity, ManyKeptCellsWithinCappedMemory) {
+    std::string content = "0.9 0.9 0.9 rg 0 0 200 200 re f\n", patterns;
+    std::vector<std::string> objects = {kCatalog, kPages, "", ""};
+    for (int k = 0; k < 60; ++k) {
+        const std::string name = "/P" + std::to_string(k);
+        const int x = 8 + (k % 10) * 19, y = 8 + (k / 10) * 32;
+        for (const int dy : {0, 14})
+            content += "/Pattern cs " + name + " scn " + std::to_string(x) + " " + std::to_string(y + dy) +
+                       " 15 12 re f\n";
+        patterns += name + " " + std::to_string(5 + k) + " 0 R ";
+        const std::string colour = std::to_string((k % 5) / 5.0) + " " + std::to_string((k % 3) / 3.0) + " " +
+                                   std::to_string((k % 7) / 7.0) + " rg ";
+        objects.push_back(testsupport::StreamObj(
+            "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /Resources << >> /BBox [0 0 160 160] "
+            "/XStep 160 /YStep 160",
+            colour + "0 0 160 160 re f 0.1 0.1 0.1 rg 0 0 5 160 re f 0 0 160 4 re f"));
+    }
+    objects[2] = PageObject("/Pattern << " + patterns + ">>");
+    objects[3] = testsupport::StreamObj("", content);
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+    testsupport::WriteFile(path, testsupport::BuildPdf(objects));
+    // The sixty whole cells would hold 55 MB at once.
+    const int rendered = testsupport::RunInChild(
+        [&] { return renderpictures::RenderImportFileToBmp(path, bmp, kDpi) ? 1 : 0; },
+        [] { testsupport::LimitAddressSpaceAbove(rlim_t{40} << 20); });
+    ASSERT_EQ(rendered, 1);
+    Picture ours;
+    ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours));
+    testsupport::ExpectMeetsReaders("many kept cells in capped memory", path, kDpi, ours);
+}
+
 }  // namespace
