@@ -125,6 +125,31 @@ TEST(ImportedTextFaults, AreaLessImportFilePageStillFails) {
     pdfDeletePDF(h);
 }
 
+// A media box may name any two opposite corners; readers draw the page the
+// rectangle spans (a real file gives [0 792 612 0]).
+TEST(ImportedTextFaults, MediaBoxOfOtherCornersDrawsItsPage) {
+    if (!Have({"/usr/bin/mutool", "/usr/bin/pdftoppm"})) GTEST_SKIP() << "a reader is missing";
+    for (const char* box : {"[0 792 612 0]", "[612 0 0 792]", "[300 500 0 0]"}) {
+        SCOPED_TRACE(box);
+        testsupport::TempDir dir;
+        const std::string pdf = dir.Path("corners.pdf");
+        const std::string content = "0 0 1 rg 20 20 100 50 re f 1 0 0 rg 150 300 120 200 re f";
+        const std::string body = std::string("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n") +
+                                 "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n" +
+                                 "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox " + box +
+                                 " /Contents 4 0 R >> endobj\n4 0 obj << /Length " +
+                                 std::to_string(content.size()) + " >> stream\n" + content +
+                                 "\nendstream endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+        FILE* f = std::fopen(pdf.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(body.data(), 1, body.size(), f);
+        std::fclose(f);
+        const std::vector<Picture> pics = ImportFilePictures(pdf, 1);
+        ASSERT_EQ(pics.size(), 1u);
+        JudgeMedia(pdf, 1, pics[0], box);
+    }
+}
+
 // Text in an OpenType font the engine embeds as a name-keyed CFF program
 // under a CID font, whose CIDs are glyph ids: drawn with the right glyphs
 // both as a page of the import file and as an imported page.
