@@ -233,12 +233,7 @@ bool PdfSourceDoc::GetPageBox(int32_t index, const char* boxName, double& x1, do
 
 bool PdfSourceDoc::GetPageMediaBox(int32_t index, double& x1, double& y1, double& x2, double& y2) {
     x1 = 0, y1 = 0, x2 = 612, y2 = 792;
-    if (!GetPageBox(index, "MediaBox", x1, y1, x2, y2)) return false;
-    // A rectangle may name any two opposite corners: readers draw [0 792 612 0]
-    // as the page [0 0 612 792].
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    return true;
+    return GetPageBox(index, "MediaBox", x1, y1, x2, y2);
 }
 
 }  // namespace zorva

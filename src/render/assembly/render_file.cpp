@@ -355,6 +355,10 @@ bool DrawImportPage(TRuzuvAduDoc& doc, int32_t index, int32_t& width, int32_t& h
     if (!source->GetPageMediaBox(index, x0, y0, x1, y1)) {
         x0 = 0, y0 = 0, x1 = 612, y1 = 792;
     }
+    // A rectangle may name any two opposite corners: readers draw [0 792 612 0]
+    // as the page [0 0 612 792].
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
     const double W = x1 - x0;
     const double H = y1 - y0;
     if (!(W > 0) || !(H > 0)) {
