@@ -235,7 +235,8 @@ TEST(PsrContent, HostileContentEndsCleanly) {
         std::string bytes;
         for (size_t i = 0; i < size; ++i) bytes.push_back(static_cast<char>("E\nI x"[i % 5]));
         const std::string content = "q BI /W 1 ID " + bytes + "\nEI 0 0 1 rg BI ID " + bytes + " EI Q";
-        const std::string expected = "q ; /W 1 INLINE_IMAGE{" + bytes + "} ; 0 0 1 rg ; INLINE_IMAGE{" + bytes + "} ; Q";
+        const std::string expected =
+            "q ; /W 1 INLINE_IMAGE{" + bytes + "} ; 0 0 1 rg ; INLINE_IMAGE{" + bytes + "} ; Q";
         EXPECT_EQ(Program(content), expected) << size;
         PsrContentParser inPlace(content, PsrContentParser::InPlace{});
         EXPECT_EQ(Render(inPlace.Parse()), expected) << size;
