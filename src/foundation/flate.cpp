@@ -149,7 +149,7 @@ public:
     }
 
 private:
-    static constexpr size_t kKeptRoomMax = size_t{1} << 20;
+    static constexpr size_t kKeptRoomMax = size_t{4} << 20;
     libdeflate_compressor* compressors_[10] = {};
     libdeflate_decompressor* decompressor_ = nullptr;
     std::unique_ptr<char[]> kept_;
