@@ -59,8 +59,10 @@ std::string Ascii85Encode(const std::string& data) {
     return out;
 }
 
-std::string Ascii85Decode(const std::string& data) {
+std::string Ascii85Decode(std::string_view data) {
     std::string out;
+    // Five digits make four bytes; sized once, a large image is not copied as it grows.
+    out.reserve(data.size() / 5 * 4 + 4);
     std::array<uint8_t, 5> digits{};
     int n = 0;
     uint32_t value = 0;
@@ -99,7 +101,7 @@ std::string AsciiHexEncode(const std::string& data) {
     return out;
 }
 
-std::string AsciiHexDecode(const std::string& data) {
+std::string AsciiHexDecode(std::string_view data) {
     std::string out;
     out.reserve(data.size() / 2);
     int high = -1;
@@ -143,7 +145,7 @@ std::string RunLengthEncode(const std::string& data) {
     return out;
 }
 
-std::string RunLengthDecode(const std::string& data) {
+std::string RunLengthDecode(std::string_view data) {
     std::string out;
     size_t pos = 0;
     while (pos < data.size()) {

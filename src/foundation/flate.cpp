@@ -39,7 +39,7 @@ private:
 };
 
 // zlib counts input in 32-bit units; hands it the next slice once the last is used.
-void FeedInput(z_stream& zs, const std::string& data, size_t& fed) {
+void FeedInput(z_stream& zs, std::string_view data, size_t& fed) {
     if (zs.avail_in != 0 || fed >= data.size()) return;
     size_t n = std::min<size_t>(data.size() - fed, std::numeric_limits<uInt>::max());
     zs.next_in = reinterpret_cast<const Bytef*>(data.data() + fed);
@@ -60,7 +60,7 @@ void CloseTail(const z_stream& zs, std::string& out) { out.resize(out.size() - z
 
 // zlib in steps: exact about where a stream stops and why, so it serves every
 // stream the whole-buffer inflater cannot finish.
-FlateStatus InflateStreaming(const std::string& data, size_t maxOutput, std::string& out) {
+FlateStatus InflateStreaming(std::string_view data, size_t maxOutput, std::string& out) {
     ZInflater stream;
     if (!stream.Init()) return FlateStatus::kFailed;
     z_stream& zs = *stream;
@@ -136,6 +136,8 @@ public:
         return decompressor_;
     }
     // The kept room when size fits under what a thread keeps, else null.
+    // Larger rooms are the caller's own and go when the call ends, so one
+    // large stream does not stay resident for the life of the thread.
     char* KeptRoom(size_t size) {
         if (size > kKeptRoomMax) return nullptr;
         if (size > keptSize_) {
@@ -147,7 +149,7 @@ public:
     }
 
 private:
-    static constexpr size_t kKeptRoomMax = size_t{16} << 20;
+    static constexpr size_t kKeptRoomMax = size_t{4} << 20;
     libdeflate_compressor* compressors_[10] = {};
     libdeflate_decompressor* decompressor_ = nullptr;
     std::unique_ptr<char[]> kept_;
@@ -161,7 +163,7 @@ thread_local DeflateCodecs tCodecs;
 // fourfold up to the cap, and any stream it does not finish inside the cap
 // (damaged, truncated, capped) goes to zlib, which says exactly where and
 // why it stopped. Neither the room nor the result exceeds the cap.
-FlateStatus Inflate(const std::string& data, size_t maxOutput, std::string& out) {
+FlateStatus Inflate(std::string_view data, size_t maxOutput, std::string& out) {
     if (data.empty()) return FlateStatus::kTruncated;
     if (libdeflate_decompressor* d = tCodecs.Decompressor()) {
         // Page content inflates about fourfold.
@@ -209,9 +211,9 @@ std::string FlateCompress(const std::string& data, int level) {
     return out;
 }
 
-std::string FlateDecompress(const std::string& data) { return FlateDecompress(data, kFlateDefaultMaxOutput); }
+std::string FlateDecompress(std::string_view data) { return FlateDecompress(data, kFlateDefaultMaxOutput); }
 
-std::string FlateDecompress(const std::string& data, size_t maxOutput, FlateStatus* status) {
+std::string FlateDecompress(std::string_view data, size_t maxOutput, FlateStatus* status) {
     std::string out;
     FlateStatus result = Inflate(data, maxOutput, out);
     if (status) *status = result;

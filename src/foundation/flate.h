@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace zorva {
 
@@ -30,10 +31,10 @@ int FlateZlibLevel(int level);
 // inside the limit, else by zlib in steps. Never fails loudly: on damage it
 // returns what was inflated before the fault. At most kFlateDefaultMaxOutput
 // bytes are produced.
-std::string FlateDecompress(const std::string& data);
+std::string FlateDecompress(std::string_view data);
 
 // As above with a caller-set output limit; the result never exceeds maxOutput
 // bytes. When status is given it receives how the inflation ended.
-std::string FlateDecompress(const std::string& data, size_t maxOutput, FlateStatus* status = nullptr);
+std::string FlateDecompress(std::string_view data, size_t maxOutput, FlateStatus* status = nullptr);
 
 }  // namespace zorva

@@ -48,7 +48,7 @@ private:
 
 class BitReader {
 public:
-    explicit BitReader(const std::string& in) : in_(in) {}
+    explicit BitReader(std::string_view in) : in_(in) {}
     // False when the input ends inside the code.
     bool Get(int width, int& code) {
         while (bits_ < width) {
@@ -63,7 +63,7 @@ public:
     }
 
 private:
-    const std::string& in_;
+    std::string_view in_;
     size_t pos_ = 0;
     uint32_t acc_ = 0;
     int bits_ = 0;
@@ -171,7 +171,7 @@ std::string LzwEncode(const std::string& data, int earlyChange) {
     return out;
 }
 
-std::string LzwDecode(const std::string& data, int earlyChange, size_t maxOutput) {
+std::string LzwDecode(std::string_view data, int earlyChange, size_t maxOutput) {
     std::string out;
     auto table = std::make_unique<LzwDecodeTable>();
     BitReader reader(data);

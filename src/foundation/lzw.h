@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace zorva {
 
@@ -15,6 +16,6 @@ std::string LzwEncode(const std::string& data, int earlyChange);
 
 // Decodes until the end code, a code it cannot know, or the end of the input,
 // and returns what was decoded so far, at most maxOutput bytes.
-std::string LzwDecode(const std::string& data, int earlyChange, size_t maxOutput = kLzwDefaultMaxOutput);
+std::string LzwDecode(std::string_view data, int earlyChange, size_t maxOutput = kLzwDefaultMaxOutput);
 
 }  // namespace zorva

@@ -159,15 +159,20 @@ std::string PdfImpRes::DecodeStream(const IPtr<IPdfObj>& obj) const {
     if (source_) return source_->DecodeContentStream(obj);
     IPtr<IPdfStreamObj> s = DRStream(obj);
     if (!s) return {};
-    std::string data = StoredData(*s);
     IPtr<IPdfObj> filter = DR(s->Get("Filter"));
-    if (!filter) return data;
+    if (!filter) return StoredData(*s);
+    // The first filter reads the stored bytes in place; only results are copies.
+    const std::string_view stored =
+        s->DataSize() ? std::string_view(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
+                      : std::string_view();
     if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
-        for (int32_t i = 0; i < chain->Count(); ++i)
+        if (chain->Count() == 0) return StoredData(*s);
+        std::string data = DecodeOneContentFilter(PdfGetName(DR(chain->Items(0))), stored);
+        for (int32_t i = 1; i < chain->Count(); ++i)
             data = ApplyOneFilter(PdfGetName(DR(chain->Items(i))), std::move(data));
         return data;
     }
-    return ApplyOneFilter(PdfGetName(filter), std::move(data));
+    return DecodeOneContentFilter(PdfGetName(filter), stored);
 }
 
 }  // namespace zorva

@@ -309,9 +309,30 @@ PsrOperand PsrContentParser::ParseDict(bool recordMcid) {
     return dict;
 }
 
-void PsrContentParser::CaptureInlineImageBinary(std::string& out) {
-    out.clear();
-    PdfByteReader& in = lexer_->Reader();
+namespace {
+
+// Counts the bytes a capture pushes (the room it needs, the white space it
+// drops at the end included) and keeps the last, without keeping them.
+struct CaptureCount {
+    size_t n = 0;
+    char last = 0;
+    bool empty() const { return n == 0; }
+    char back() const { return last; }
+    void push_back(char c) {
+        ++n;
+        last = c;
+    }
+    void pop_back() {}
+    CaptureCount& operator+=(const char* s) {
+        for (; *s; ++s) push_back(*s);
+        return *this;
+    }
+};
+
+// The bytes after ID up to the EI that ends them: "EI" between white space
+// (or at the start, or at the end of the data).
+template <class Out>
+void ScanInlineImageBinary(PdfByteReader& in, Out& out) {
     uint8_t b = 0;
     if (!in.TryReadByte(b)) return;  // the separator after ID
     while (in.TryReadByte(b)) {
@@ -341,6 +362,22 @@ void PsrContentParser::CaptureInlineImageBinary(std::string& out) {
         if (!out.empty() && IsImageSpace(static_cast<uint8_t>(out.back()))) out.pop_back();
         return;
     }
+}
+
+}  // namespace
+
+void PsrContentParser::CaptureInlineImageBinary(std::string& out) {
+    out.clear();
+    PdfByteReader& in = lexer_->Reader();
+    // The image is measured first and then read again, so that a large one
+    // is held once at its size rather than grown by doubling. Content is
+    // always in memory, where going back is cheap and cannot fail.
+    const int64_t start = in.offset;
+    CaptureCount count;
+    ScanInlineImageBinary(in, count);
+    if (!in.Reposition(start)) return;
+    out.reserve(count.n);
+    ScanInlineImageBinary(in, out);
 }
 
 double PsrNum(const PsrOp& op, int i, double def) {

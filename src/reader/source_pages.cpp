@@ -184,16 +184,20 @@ const std::vector<uint32_t>& PdfSourceDoc::GetPageObjNums() {
 std::string PdfSourceDoc::DecodeContentStream(const IPtr<IPdfObj>& obj) {
     IPtr<IPdfStreamObj> s = DynamicIPtrCast<IPdfStreamObj>(Deref(obj));
     if (!s) return {};
-    std::string data = s->DataSize() ? std::string(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
-                                     : std::string();
+    // The first filter reads the stored bytes in place; only results are copies.
+    const std::string_view stored =
+        s->DataSize() ? std::string_view(reinterpret_cast<const char*>(s->DataPtr()), s->DataSize())
+                      : std::string_view();
     IPtr<IPdfObj> filter = DerefKey(s, "Filter");
-    if (!filter) return data;
+    if (!filter) return std::string(stored);
     if (IPtr<IPdfArray> chain = DynamicIPtrCast<IPdfArray>(filter)) {
-        for (int32_t i = 0; i < chain->Count(); ++i)
+        if (chain->Count() == 0) return std::string(stored);
+        std::string data = DecodeOneContentFilter(PdfGetName(Deref(chain->Items(0))), stored);
+        for (int32_t i = 1; i < chain->Count(); ++i)
             data = DecodeOneContentFilter(PdfGetName(Deref(chain->Items(i))), data);
         return data;
     }
-    return DecodeOneContentFilter(PdfGetName(filter), data);
+    return DecodeOneContentFilter(PdfGetName(filter), stored);
 }
 
 bool PdfSourceDoc::GetPageContentDecoded(int32_t index, std::string& bytes) {

@@ -32,18 +32,18 @@ void SetReaderDecodeCap(size_t cap) { gCap.store(cap == 0 ? kDefaultCap : cap, s
 
 size_t ImportedContentDecodeCap() { return std::min(ReaderDecodeCap(), kImportedContentCap); }
 
-std::string InflateCapped(const std::string& data) {
+std::string InflateCapped(std::string_view data) {
     if (data.empty()) return {};
     return FlateDecompress(data, ReaderDecodeCap());
 }
 
-std::string DecodeOneContentFilter(const std::string& name, const std::string& data) {
+std::string DecodeOneContentFilter(const std::string& name, std::string_view data) {
     if (name == "FlateDecode" || name == "Fl") return InflateCapped(data);
     if (name == "LZWDecode" || name == "LZW") return LzwDecode(data, 1, ReaderDecodeCap());
     if (name == "ASCII85Decode" || name == "A85") return CapTo(Ascii85Decode(data));
     if (name == "ASCIIHexDecode" || name == "AHx") return AsciiHexDecode(data);
     if (name == "RunLengthDecode" || name == "RL") return CapTo(RunLengthDecode(data));
-    return data;
+    return std::string(data);
 }
 
 namespace {

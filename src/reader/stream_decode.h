@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "foundation/pdf_object.h"
 
@@ -21,10 +22,10 @@ void SetReaderDecodeCap(size_t cap);
 size_t ImportedContentDecodeCap();
 
 // zlib inflation of file data within the cap.
-std::string InflateCapped(const std::string& data);
+std::string InflateCapped(std::string_view data);
 
 // One content filter by full or short name; unknown names leave the bytes unchanged.
-std::string DecodeOneContentFilter(const std::string& name, const std::string& data);
+std::string DecodeOneContentFilter(const std::string& name, std::string_view data);
 
 // The data of a stream whose dictionary is dict, through its /Filter (a name
 // or an array, applied in order) and the matching /DecodeParms entries

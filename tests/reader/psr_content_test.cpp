@@ -227,6 +227,20 @@ TEST(PsrContent, HostileContentEndsCleanly) {
     const std::vector<PsrOp> images = imageParser.Parse();
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].inlineData, data);
+
+    // Images longer than a read block, ends that fall on a block's edge, the
+    // space before EI dropped: the operators after each image are read on
+    // from where it ended, by either way of holding the content.
+    for (size_t size : {4093u, 4094u, 4095u, 4096u, 10000u}) {
+        std::string bytes;
+        for (size_t i = 0; i < size; ++i) bytes.push_back(static_cast<char>("E\nI x"[i % 5]));
+        const std::string content = "q BI /W 1 ID " + bytes + "\nEI 0 0 1 rg BI ID " + bytes + " EI Q";
+        const std::string expected =
+            "q ; /W 1 INLINE_IMAGE{" + bytes + "} ; 0 0 1 rg ; INLINE_IMAGE{" + bytes + "} ; Q";
+        EXPECT_EQ(Program(content), expected) << size;
+        PsrContentParser inPlace(content, PsrContentParser::InPlace{});
+        EXPECT_EQ(Render(inPlace.Parse()), expected) << size;
+    }
 }
 
 }  // namespace
