@@ -6,6 +6,7 @@
 // composites each pixel once, by how much of it was covered.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,13 @@ inline double RoundNonNegative(double x) {
     return (x + kShift) - kShift;
 }
 
+// b / 255.0 for every byte b, as the division gives it.
+inline constexpr std::array<double, 256> kByteFraction = [] {
+    std::array<double, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = i / 255.0;
+    return t;
+}();
+
 // What ComposePx does to pixel (row, col) when ComposesPlainNormal holds,
 // without its per-pixel tests and calls: pixels at full or no alpha take
 // the colour or stay, the rest blend at the covered share of the alpha.
@@ -56,8 +64,10 @@ inline void ComposeNormalPx(Surface& surf, int32_t row, int32_t col, const Paint
     if (weight == 0 || row < 0 || col < 0 || row >= surf.h || col >= surf.w) return;
     weight = std::min(weight, kFullWeight);
     double alpha = src.alpha;
-    if (src.softMask != nullptr)
-        alpha = src.softMask->At(int64_t{surf.x0} + col, int64_t{surf.y0} + row) * alpha / 255.0;
+    if (src.softMask != nullptr) {
+        const uint8_t m = src.softMask->At(int64_t{surf.x0} + col, int64_t{surf.y0} + row);
+        alpha = alpha == 1 ? kByteFraction[m] : m * alpha / 255.0;
+    }
     const double a = weight == kFullWeight ? alpha : alpha * (static_cast<double>(weight) / kFullWeight);
     if (a <= 0.001 / kSub / kSub) return;
     uint8_t* out = surf.px.data() +

@@ -156,7 +156,7 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
             const size_t cell = static_cast<size_t>(row) * surf.w + static_cast<size_t>(col);
             uint8_t rgb[3] = {c[2], c[1], c[0]};
             if (a < 255) {
-                const double alpha = a / 255.0;
+                const double alpha = kByteFraction[a];
                 uint8_t start[3] = {0, 0, 0};
                 if (!form.Isolated) {
                     const uint8_t* p = surf.px.data() + cell * 4;
@@ -166,7 +166,7 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
                 }
                 for (int k = 0; k < 3; ++k) rgb[k] = Clamp255((rgb[k] - start[k] * (1 - alpha)) / alpha);
             }
-            src.alpha = a / 255.0 * fillAlpha;
+            src.alpha = kByteFraction[a] * fillAlpha;
             if (plain)
                 ComposeNormalPx(surf, row, col, src, rgb[0], rgb[1], rgb[2], count * 255);
             else
