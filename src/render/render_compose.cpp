@@ -176,6 +176,10 @@ bool HasBackdrop(const Surface& surf, const PaintSource& src) {
 
 }  // namespace
 
+bool ComposesPlainNormal(const Surface& surf, const PaintSource& src) {
+    return !HasBackdrop(surf, src) && src.blend <= 1;
+}
+
 void ComposePx(Surface& surf, size_t cell, const PaintSource& src, uint8_t r, uint8_t g, uint8_t b,
                uint32_t weight) {
     if (weight == 0 || cell >= surf.Cells()) return;

@@ -6,6 +6,7 @@
 // composites each pixel once, by how much of it was covered.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,59 @@ void NS_SetLum(double colour[3], double l);
 // untouched pixels the result is the source colour.
 void ComposePx(Surface& surf, size_t cell, const PaintSource& src, uint8_t r, uint8_t g, uint8_t b,
                uint32_t weight);
+
+// Whether ComposePx paints src over the pixel itself by the Normal mode (no
+// blend, no knockout backdrop): the case ComposeNormalPx takes.
+bool ComposesPlainNormal(const Surface& surf, const PaintSource& src);
+
+// Round half to even of a value in [0, 2^51), inline: adding and taking off
+// 1.5 * 2^52 leaves the nearest integer under the default rounding.
+inline double RoundNonNegative(double x) {
+    constexpr double kShift = 6755399441055744.0;
+    return (x + kShift) - kShift;
+}
+
+// b / 255.0 for every byte b, as the division gives it.
+inline constexpr std::array<double, 256> kByteFraction = [] {
+    std::array<double, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = i / 255.0;
+    return t;
+}();
+
+// What ComposePx does to pixel (row, col) when ComposesPlainNormal holds,
+// without its per-pixel tests and calls: pixels at full or no alpha take
+// the colour or stay, the rest blend at the covered share of the alpha.
+inline void ComposeNormalPx(Surface& surf, int32_t row, int32_t col, const PaintSource& src, uint8_t r,
+                            uint8_t g, uint8_t b, uint32_t weight) {
+    if (weight == 0 || row < 0 || col < 0 || row >= surf.h || col >= surf.w) return;
+    weight = std::min(weight, kFullWeight);
+    double alpha = src.alpha;
+    if (src.softMask != nullptr) {
+        const uint8_t m = src.softMask->At(int64_t{surf.x0} + col, int64_t{surf.y0} + row);
+        alpha = alpha == 1 ? kByteFraction[m] : m * alpha / 255.0;
+    }
+    const double a = weight == kFullWeight ? alpha : alpha * (static_cast<double>(weight) / kFullWeight);
+    if (a <= 0.001 / kSub / kSub) return;
+    uint8_t* out = surf.px.data() +
+                   (static_cast<size_t>(row) * static_cast<size_t>(surf.w) + static_cast<size_t>(col)) * 4;
+    if (a == 1) {
+        out[0] = b;
+        out[1] = g;
+        out[2] = r;
+        out[3] = 255;
+        return;
+    }
+    if (!(a < 1)) {
+        ComposePx(surf, static_cast<size_t>(row) * static_cast<size_t>(surf.w) + static_cast<size_t>(col),
+                  src, r, g, b, weight);
+        return;
+    }
+    const double rest = 1 - a;
+    out[0] = static_cast<uint8_t>(RoundNonNegative(b * a + out[0] * rest));
+    out[1] = static_cast<uint8_t>(RoundNonNegative(g * a + out[1] * rest));
+    out[2] = static_cast<uint8_t>(RoundNonNegative(r * a + out[2] * rest));
+    out[3] = static_cast<uint8_t>(std::min(RoundNonNegative((out[3] / 255.0 * rest + a) * 255.0), 255.0));
+}
 
 // Opaque Normal paint over the part w / kFullWeight of pixel p (blue, green,
 // red, alpha), the colour given as its sums over that part: each painted
@@ -186,14 +240,22 @@ void ForEachCoveredPixel(const ClipRegion& region, const Surface& surf, Fn fn) {
     const int64_t base = FloorDivSub(sx0) * kSub;  // sub-pixel column of counts[0]
     const int64_t c0 = FloorDivSub(sx0) - surf.x0;
     std::vector<uint8_t> count(static_cast<size_t>(CeilDivSub(sx1) - FloorDivSub(sx0)));
+    // A rectangle covers every sub-row alike: one sub-row's counts times
+    // the row's sub-rows.
+    std::vector<uint8_t> once;
+    if (region.IsRect()) {
+        once.assign(count.size(), 0);
+        AddSubRun(once.data(), sx0 - base, sx1 - base, 1);
+    }
     for (int64_t r = FloorDivSub(sy0); r < CeilDivSub(sy1); ++r) {
-        std::fill(count.begin(), count.end(), uint8_t{0});
         const int64_t ya = std::max(r * kSub, sy0), yb = std::min(r * kSub + kSub, sy1);
-        for (int64_t y = ya; y < yb; ++y) {
-            if (region.IsRect()) {
-                AddSubRun(count.data(), sx0 - base, sx1 - base, 1);
-                continue;
-            }
+        if (region.IsRect()) {
+            const uint8_t rows = static_cast<uint8_t>(yb - ya);
+            for (size_t i = 0; i < count.size(); ++i) count[i] = static_cast<uint8_t>(once[i] * rows);
+        } else {
+            std::fill(count.begin(), count.end(), uint8_t{0});
+        }
+        for (int64_t y = ya; y < yb && !region.IsRect(); ++y) {
             const size_t k = static_cast<size_t>(y - region.y0);
             for (uint32_t i = region.rowStart[k]; i < region.rowStart[k + 1]; i += 2) {
                 const int64_t a = std::max<int64_t>(region.runs[i], sx0), b = std::min<int64_t>(region.runs[i + 1], sx1);

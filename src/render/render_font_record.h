@@ -4,9 +4,12 @@
 // font the content names, in the form it paints from.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fonts/cid_to_unicode.h"
@@ -38,18 +41,56 @@ using RGlyphOutline = std::vector<RGlyphContour>;
 // none. Readers see a constant table; a builder edits it through Edit(),
 // which first takes a private copy when another record shares it, so a
 // change never reaches a record handed out before.
+// Makes the outline of one slot of a table filled on first use; false when
+// the glyph cannot be made (its slot stays empty).
+class RGlyphSource {
+public:
+    virtual ~RGlyphSource() = default;
+    virtual bool Make(size_t index, RGlyphOutline& out) const = 0;
+};
+
 class RGlyphTable {
 public:
     using Table = std::vector<RGlyphOutline>;
 
+    // A table of n slots whose outlines the source makes when a slot is
+    // first read, so a large program costs only the glyphs a page draws.
+    static RGlyphTable OnFirstUse(size_t n, std::shared_ptr<const RGlyphSource> source) {
+        RGlyphTable t;
+        t.table_ = std::make_shared<Table>(n);
+        t.lazy_ = std::make_shared<Lazy>(n, std::move(source));
+        return t;
+    }
+
     size_t size() const { return table_ ? table_->size() : 0; }
     bool empty() const { return size() == 0; }
-    const RGlyphOutline& operator[](size_t i) const { return (*table_)[i]; }
-    Table::const_iterator begin() const { return table_ ? table_->cbegin() : Table::const_iterator{}; }
-    Table::const_iterator end() const { return table_ ? table_->cend() : Table::const_iterator{}; }
+    const RGlyphOutline& operator[](size_t i) const {
+        if (lazy_) lazy_->Ensure(i, *table_);
+        return (*table_)[i];
+    }
+    // Whether slot i holds a glyph that could be made (always, for a table
+    // filled up front).
+    bool Made(size_t i) const {
+        if (!lazy_ || i >= size()) return true;
+        return lazy_->Ensure(i, *table_);
+    }
+    // The outlines made so far; a table filled on first use shows none, as
+    // its slots may be filling on another thread.
+    Table::const_iterator begin() const {
+        return table_ && !lazy_ ? table_->cbegin() : Table::const_iterator{};
+    }
+    Table::const_iterator end() const { return table_ && !lazy_ ? table_->cend() : Table::const_iterator{}; }
 
     // The table for filling, this record's own.
     Table& Edit() {
+        if (lazy_) {
+            // Every slot made into a table of its own, filled up front.
+            auto whole = std::make_shared<Table>(table_->size());
+            for (size_t i = 0; i < whole->size(); ++i) (*whole)[i] = std::as_const(*this)[i];
+            table_ = std::move(whole);
+            lazy_.reset();
+            return *table_;
+        }
         if (!table_)
             table_ = std::make_shared<Table>();
         else if (table_.use_count() != 1)
@@ -61,12 +102,39 @@ public:
     RGlyphOutline& operator[](size_t i) { return Edit()[i]; }
     void assign(size_t n, const RGlyphOutline& outline) { Edit().assign(n, outline); }
     void resize(size_t n) { Edit().resize(n); }
-    void clear() { table_.reset(); }
+    void clear() {
+        table_.reset();
+        lazy_.reset();
+    }
     // Whether both name the same table (not merely equal ones).
     bool SharesWith(const RGlyphTable& other) const { return table_ && table_ == other.table_; }
 
 private:
+    // The slots' states (0 not made yet, 1 made, 2 cannot be made), shared
+    // by every record holding the table; a slot is written once, under the
+    // lock, and read without it once its state says made.
+    struct Lazy {
+        Lazy(size_t n, std::shared_ptr<const RGlyphSource> s)
+            : source(std::move(s)), state(std::make_unique<std::atomic<uint8_t>[]>(n)) {}
+        bool Ensure(size_t i, Table& table) {
+            uint8_t st = state[i].load(std::memory_order_acquire);
+            if (st == 0) {
+                const std::lock_guard<std::mutex> hold(lock);
+                st = state[i].load(std::memory_order_relaxed);
+                if (st == 0) {
+                    st = source->Make(i, table[i]) ? 1 : 2;
+                    if (st == 2) table[i].clear();
+                    state[i].store(st, std::memory_order_release);
+                }
+            }
+            return st == 1;
+        }
+        std::shared_ptr<const RGlyphSource> source;
+        std::unique_ptr<std::atomic<uint8_t>[]> state;
+        std::mutex lock;
+    };
     std::shared_ptr<Table> table_;
+    std::shared_ptr<Lazy> lazy_;
 };
 
 struct RFont {

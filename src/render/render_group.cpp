@@ -147,6 +147,7 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
         const double fillAlpha = gs.fillAlpha >= 0 ? std::min(gs.fillAlpha, 1.0) : 0;
         PaintSource src = SourceFor(Rgb8{}, 0);
         const uint8_t* childPx = child.surf.px.data();
+        const bool plain = ComposesPlainNormal(surf, src);
         ForEachCoveredPixel(*landing, surf, [&](int32_t row, int32_t col, uint32_t count) {
             const int32_t cx = col + surf.x0 - area.x0, cy = row + surf.y0 - area.y0;
             const uint8_t* c = childPx + (static_cast<size_t>(cy) * w + static_cast<size_t>(cx)) * 4;
@@ -155,7 +156,7 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
             const size_t cell = static_cast<size_t>(row) * surf.w + static_cast<size_t>(col);
             uint8_t rgb[3] = {c[2], c[1], c[0]};
             if (a < 255) {
-                const double alpha = a / 255.0;
+                const double alpha = kByteFraction[a];
                 uint8_t start[3] = {0, 0, 0};
                 if (!form.Isolated) {
                     const uint8_t* p = surf.px.data() + cell * 4;
@@ -165,8 +166,11 @@ bool Renderer::ExecuteGroupForm(int32_t index) {
                 }
                 for (int k = 0; k < 3; ++k) rgb[k] = Clamp255((rgb[k] - start[k] * (1 - alpha)) / alpha);
             }
-            src.alpha = a / 255.0 * fillAlpha;
-            ComposePx(surf, cell, src, rgb[0], rgb[1], rgb[2], count * 255);
+            src.alpha = kByteFraction[a] * fillAlpha;
+            if (plain)
+                ComposeNormalPx(surf, row, col, src, rgb[0], rgb[1], rgb[2], count * 255);
+            else
+                ComposePx(surf, cell, src, rgb[0], rgb[1], rgb[2], count * 255);
         });
         return true;
     } catch (const std::bad_alloc&) {

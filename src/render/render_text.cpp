@@ -427,7 +427,7 @@ void Renderer::ShowOutlines(const RFont& font, const std::string& s) {
     double penX = 0, penY = 0;
     for (const TextCode& tc : codes) {
         const uint32_t c = tc.code;
-        const double w0 = c < font.Advances.size() ? font.Advances[c] * k : 0;
+        const double w0 = c < font.Advances.size() && font.Glyphs.Made(c) ? font.Advances[c] * k : 0;
         double gx = penX, gy = penY;
         VerticalMetric vm;
         if (vertical) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -204,6 +205,35 @@ bool EmbedsProgram(const PdfImpRes& ctx, const IPtr<IPdfDict>& descriptor) {
     return false;
 }
 
+// The outlines of a CFF program by CID, made as each is first drawn.
+class CffCidOutlines final : public RGlyphSource {
+public:
+    CffCidOutlines(CFFReadFont cff, bool cidKeyed) : cff_(std::move(cff)), cidKeyed_(cidKeyed) {}
+    bool Make(size_t cid, RGlyphOutline& out) const override {
+        const int32_t glyph = GlyphOf(cid);
+        if (glyph < 0) return false;
+        std::vector<CFFContour> contours;
+        int32_t advance = 0;
+        if (!CFFGlyphContours(cff_, glyph, contours, advance)) return false;
+        out.reserve(contours.size());
+        for (const CFFContour& c : contours) {
+            std::vector<RGlyphPt>& pts = out.emplace_back();
+            pts.reserve(c.size());
+            for (const CFFPointF& p : c) pts.push_back(RGlyphPt{p.x, p.y});
+        }
+        return true;
+    }
+
+private:
+    int32_t GlyphOf(size_t cid) const {
+        if (cid > static_cast<size_t>(INT32_MAX)) return -1;
+        if (cidKeyed_) return CFFGIDForCID(cff_, static_cast<int32_t>(cid));
+        return cid < cff_.charStrings.size() ? static_cast<int32_t>(cid) : -1;
+    }
+    CFFReadFont cff_;
+    bool cidKeyed_;
+};
+
 }  // namespace
 
 bool AddImportUnicodeSubstituteFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font,
@@ -315,26 +345,13 @@ bool AddImportType0CffFontH(const PdfImpRes& ctx, const IPtr<IPdfDict>& font, co
         rec.CMap = std::move(cmap);
         rec.HasCMap = true;
     }
-    RGlyphTable::Table& glyphs = rec.Glyphs.Edit();
-    glyphs.resize(static_cast<size_t>(n));
+    // The PDF's widths place the glyphs, not the program's own advances; a
+    // glyph the program cannot draw advances nothing (see RGlyphTable::Made).
     rec.Advances.assign(static_cast<size_t>(n), 0);
-    std::vector<CFFContour> contours;
-    for (int32_t cid = 0; cid < n; ++cid) {
-        const int32_t glyph = glyphOf(cid);
-        if (glyph < 0) continue;
-        int32_t advance = 0;
-        contours.clear();
-        if (!CFFGlyphContours(cff, glyph, contours, advance)) continue;
-        // The PDF's widths place the glyphs, not the program's own advances.
-        rec.Advances[static_cast<size_t>(cid)] = widths[static_cast<size_t>(cid)];
-        auto& out = glyphs[static_cast<size_t>(cid)];
-        out.reserve(contours.size());
-        for (const CFFContour& c : contours) {
-            std::vector<RGlyphPt>& pts = out.emplace_back();
-            pts.reserve(c.size());
-            for (const CFFPointF& p : c) pts.push_back(RGlyphPt{p.x, p.y});
-        }
-    }
+    for (int32_t cid = 0; cid < n; ++cid)
+        if (glyphOf(cid) >= 0) rec.Advances[static_cast<size_t>(cid)] = widths[static_cast<size_t>(cid)];
+    rec.Glyphs = RGlyphTable::OnFirstUse(static_cast<size_t>(n),
+                                         std::make_shared<const CffCidOutlines>(std::move(cff), cidKeyed));
     ApplyVerticalMetrics(ctx, encoding, descendant, rec);
     bundle.Fonts.push_back(std::move(rec));
     return true;
