@@ -1,5 +1,6 @@
 // Tiling patterns. The cell is rendered by a pass of its own, one cell
-// pixel per sub-pixel of the painting pass, once per pass and placement;
+// pixel per device pixel of the painting pass (per sub-pixel for a small
+// repeat), once per pass and placement;
 // each painted sub-pixel then takes its centre back into pattern space,
 // wraps it into the cell by the steps and samples the nearest cell pixel.
 // Positions in the cell are fixed point and found by integer steps, and a
@@ -502,6 +503,11 @@ void NarrowAxis(double lo, double hi, double start, double step, double scale, d
 constexpr double kNarrowAbove = 250000;
 // Pixels across a repeat within one device pixel, before it is averaged.
 constexpr double kTinyCellPixels = 16;
+// A repeat this many device pixels across or more is rendered one cell
+// pixel per device pixel: the pass renders its own sub-pixels, and paints
+// wrap positions in pattern space, so placements stay where they belong.
+// Finer, the cell would cost nine times the pixels for the same picture.
+constexpr double kCoarseFrom = 8;
 
 }  // namespace
 
@@ -521,8 +527,8 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
     const double bx1 = box ? std::max(bb[0], bb[2]) : x0 + xStep,
                  by1 = box ? std::max(bb[1], bb[3]) : y0 + yStep;
 
-    // One pixel per sub-pixel along each edge of the repeat, of which the
-    // image keeps the box and, for a large box, the part the paint reaches.
+    // One pixel per device pixel (or sub-pixel) along each edge of the
+    // repeat, of which the image keeps the box and, for a large box, the part the paint reaches.
     // Beyond the limit the whole is rendered coarser.
     bool firstPaint = false;
     const auto frameAt = [&](double colScale, double rowScale, CellFrame& f) {
@@ -564,6 +570,9 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
     if (tiny) {
         colScale = kTinyCellPixels / xStep;
         rowScale = kTinyCellPixels / yStep;
+    } else if (colScale * xStep >= kCoarseFrom * kSub && rowScale * yStep >= kCoarseFrom * kSub) {
+        colScale /= kSub;
+        rowScale /= kSub;
     }
     CellFrame f;
     if (!frameAt(colScale, rowScale, f)) return nullptr;
