@@ -123,6 +123,33 @@ struct PixelSums {
         b += (v >> 16 & 0xFF) * a;
         w += a;
     }
+    // The same sample n times over.
+    void Add(uint32_t v, uint32_t n) {
+        const uint32_t a = (v >> 24) * n;
+        r += (v & 0xFF) * a;
+        g += (v >> 8 & 0xFF) * a;
+        b += (v >> 16 & 0xFF) * a;
+        w += a;
+    }
+};
+
+// The distinct values of three in order, each with how often it comes:
+// a cell near the device's scale gives a pixel's samples two or one.
+struct Runs {
+    uint32_t v[kSub] = {0, 0, 0}, n[kSub] = {0, 0, 0};
+    int count = 0;
+    static Runs Of(const uint32_t* t) {
+        Runs r;
+        for (int i = 0; i < kSub; ++i) {
+            if (r.count > 0 && r.v[r.count - 1] == t[i]) {
+                ++r.n[r.count - 1];
+            } else {
+                r.v[r.count] = t[i];
+                r.n[r.count++] = 1;
+            }
+        }
+        return r;
+    }
 };
 
 // A pixel all of whose samples are painted; covered opaquely, it takes
@@ -191,9 +218,10 @@ constexpr size_t kMaxClassPixels = size_t{1} << 18;
 // arrive in ascending order; each output row is composited once when done.
 class TilePainter final : public SpanSink {
 public:
-    // Only surface columns first..last (within the surface) are painted.
+    // Only surface columns first..last (within the surface) are painted,
+    // on at most rows sub-rows.
     TilePainter(Surface& surf, const TileCell& cell, const CellAxis& u, const CellAxis& v, const PaintSource& src,
-                bool stencil, int32_t first, int32_t last)
+                bool stencil, int32_t first, int32_t last, double rows)
         : surf_(surf), cell_(cell), u_(u), v_(v), src_(src) {
         subA_ = int64_t{first} * kSub;
         subB_ = int64_t{last} * kSub + kSub - 1;
@@ -224,7 +252,7 @@ public:
                 if (at >= axis.mod) at -= axis.mod;
             }
             colPart_ = scratch_->colPart.data();
-            if (direct_) {
+            if (direct_ && Repeats(rows)) {
                 scratch_->rowClasses.clear();
                 scratch_->colClasses.clear();
                 scratch_->stored = 0;
@@ -295,6 +323,19 @@ public:
     }
 
 private:
+    // Whether a paint of a cell square to the device reaches past one repeat
+    // across or down, so that the tables of whole pixels are read again:
+    // otherwise filling them costs more than it saves.
+    bool Repeats(double rows) const {
+        const auto beyond = [](const CellAxis& a, uint64_t per, double n) {
+            const uint64_t step = std::min(per, a.mod - per);
+            return step == 0 || !(n * static_cast<double>(step) < static_cast<double>(a.mod));
+        };
+        const double cols = static_cast<double>(subB_ - subA_ + 1);
+        return square_ ? beyond(u_, u_.perX, cols) || beyond(v_, v_.perY, rows)
+                       : beyond(v_, v_.perX, cols) || beyond(u_, u_.perY, rows);
+    }
+
     // Marks sub-pixel columns a..b (from the surface's first) of the current
     // row painted; spread places a pixel's three bits of one sub-row on the
     // sub-rows painted.
@@ -327,6 +368,7 @@ private:
         row_ = row;
         if (values_ != nullptr) return;
         for (int s = 0; s < kSub; ++s) rowPart_[s] = RowPart(row * kSub + s);
+        rowRuns_ = Runs::Of(rowPart_);
         rowClass_ = -1;
         if (colClass_ == nullptr) return;
         const Triple t{{rowPart_[0], rowPart_[1], rowPart_[2]}};
@@ -367,6 +409,14 @@ private:
             const uint32_t* vals = values_ + static_cast<size_t>(c) * kSub;
             for (int s = 0; s < kSub; ++s, vals += stride)
                 for (int j = 0; j < kSub; ++j) sums.Add(vals[j]);
+            return sums;
+        }
+        if (m == 0x1FF && values_ == nullptr) {
+            // Sample runs that read the same cell pixel are summed at once.
+            const Runs cols = Runs::Of(colPart_ + static_cast<size_t>(c) * kSub);
+            for (int s = 0; s < rowRuns_.count; ++s)
+                for (int j = 0; j < cols.count; ++j)
+                    sums.Add(Shade(cell_.px[cols.v[j] + rowRuns_.v[s]]), cols.n[j] * rowRuns_.n[s]);
             return sums;
         }
         ForSamples(c, m, [&](int, int, uint32_t p) { sums.Add(p); });
@@ -449,6 +499,7 @@ private:
     const uint32_t* colPart_ = nullptr;
     int32_t* colClass_ = nullptr;
     uint32_t rowPart_[kSub] = {0, 0, 0};
+    Runs rowRuns_;
     int32_t rowClass_ = -1;
 };
 
@@ -779,7 +830,7 @@ void Renderer::PaintTiling(int32_t index, const DevPath& path, FillRule rule, co
     if (!(last >= 0) || !(first < surf.w)) return;
     // An uncoloured pattern is painted in the colour given with its name.
     TilePainter painter(surf, *cell, u, v, src, pat.PaintType == 2, static_cast<int32_t>(std::max(first, 0.0)),
-                        static_cast<int32_t>(std::min<double>(last, surf.w - 1)));
+                        static_cast<int32_t>(std::min<double>(last, surf.w - 1)), sy1 - sy0 + 2);
     FillThroughClip(path, rule, *gs.clip, painter);
 }
 
