@@ -549,6 +549,27 @@ void NarrowAxis(double lo, double hi, double start, double step, double scale, d
     b = std::min(b, std::ceil(to) + 2);
 }
 
+// The pixels of a cell's pass, kept by the thread between cells: a page of
+// many patterns would otherwise take and give back memory for each.
+struct CellPass {
+    SurfacePixels px;
+    void Trim() {
+        if (px.capacity() > (size_t{1} << 22)) SurfacePixels().swap(px);
+    }
+};
+// Lends the buffer to the surface's pixels for a scope.
+class LentPixels {
+public:
+    LentPixels(SurfacePixels& kept, SurfacePixels& to) : kept_(kept), to_(to) { kept_.swap(to_); }
+    ~LentPixels() { kept_.swap(to_); }
+    LentPixels(const LentPixels&) = delete;
+    LentPixels& operator=(const LentPixels&) = delete;
+
+private:
+    SurfacePixels& kept_;
+    SurfacePixels& to_;
+};
+
 // Images of this many pixels or fewer cover the whole box, so that paints
 // of other areas share them.
 constexpr double kNarrowAbove = 250000;
@@ -701,6 +722,10 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
         Surface& cs0 = child.surf;
         cs0.w = cell->w;
         cs0.h = cell->h;
+        // The pass paints into the thread's buffer, which goes back (with
+        // whatever the pass left in the surface) when the cell is made.
+        ScratchLease<CellPass> pass;
+        const LentPixels lent(pass->px, cs0.px);
         cs0.px.resize(static_cast<size_t>(pixels) * 4);
         std::memset(cs0.px.data(), 0, cs0.px.size());
         cs0.overBlack = true;
