@@ -220,8 +220,8 @@ class TilePainter final : public SpanSink {
 public:
     // Only surface columns first..last (within the surface) are painted,
     // on at most rows sub-rows.
-    TilePainter(Surface& surf, const TileCell& cell, const CellAxis& u, const CellAxis& v, const PaintSource& src,
-                bool stencil, int32_t first, int32_t last, double rows)
+    TilePainter(Surface& surf, const TileCell& cell, const CellAxis& u, const CellAxis& v,
+                const PaintSource& src, bool stencil, int32_t first, int32_t last, double rows)
         : surf_(surf), cell_(cell), u_(u), v_(v), src_(src) {
         subA_ = int64_t{first} * kSub;
         subB_ = int64_t{last} * kSub + kSub - 1;
@@ -854,7 +854,8 @@ void Renderer::PaintTiling(int32_t index, const DevPath& path, FillRule rule, co
     const double first = std::floor(bounds.x0 / kSub) - 1 - surf.x0, last = std::floor(bounds.x1 / kSub) + 1 - surf.x0;
     if (!(last >= 0) || !(first < surf.w)) return;
     // An uncoloured pattern is painted in the colour given with its name.
-    TilePainter painter(surf, *cell, u, v, src, pat.PaintType == 2, static_cast<int32_t>(std::max(first, 0.0)),
+    TilePainter painter(surf, *cell, u, v, src, pat.PaintType == 2,
+                        static_cast<int32_t>(std::max(first, 0.0)),
                         static_cast<int32_t>(std::min<double>(last, surf.w - 1)), sy1 - sy0 + 2);
     FillThroughClip(path, rule, *gs.clip, painter);
 }
