@@ -575,16 +575,20 @@ private:
 constexpr double kNarrowAbove = 250000;
 // Pixels across a repeat within one device pixel, before it is averaged.
 constexpr double kTinyCellPixels = 16;
-// A repeat this many device pixels across or more is rendered one cell
-// pixel per device pixel: the pass renders its own sub-pixels, and paints
-// wrap positions in pattern space, so placements stay where they belong.
-// Finer, the cell would cost nine times the pixels for the same picture.
+// A repeat this many device pixels across or more, painted where fewer
+// than kCoarseRepeats of it show, is rendered one cell pixel per device
+// pixel: the cell would otherwise cost nine times the pixels it paints.
+// The pass renders its own sub-pixels, and paints wrap positions in pattern
+// space, so placements stay where they belong; sampled at device scale the
+// edges soften a little, which a cell that repeats across its paint keeps
+// from, as its cost is shared.
 constexpr double kCoarseFrom = 8;
+constexpr double kCoarseRepeats = 4;
 
 }  // namespace
 
 std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& p,
-                                                     const std::array<double, 4>& seen) {
+                                                     const std::array<double, 4>& seen, double repeats) {
     const RPattern& pat = res->Patterns[static_cast<size_t>(index)];
     const double xStep = std::fabs(pat.XStep), yStep = std::fabs(pat.YStep);
     if (!(xStep > 0) || !(yStep > 0) || !std::isfinite(xStep) || !std::isfinite(yStep)) return nullptr;
@@ -642,7 +646,8 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
     if (tiny) {
         colScale = kTinyCellPixels / xStep;
         rowScale = kTinyCellPixels / yStep;
-    } else if (colScale * xStep >= kCoarseFrom * kSub && rowScale * yStep >= kCoarseFrom * kSub) {
+    } else if (colScale * xStep >= kCoarseFrom * kSub && rowScale * yStep >= kCoarseFrom * kSub &&
+               repeats < kCoarseRepeats) {
         colScale /= kSub;
         rowScale /= kSub;
     }
@@ -838,7 +843,18 @@ void Renderer::PaintTiling(int32_t index, const DevPath& path, FillRule rule, co
             seen = {std::min(seen[0], px), std::min(seen[1], py), std::max(seen[2], px),
                     std::max(seen[3], py)};
         }
-    const std::shared_ptr<const TileCell> cell = TilingCell(index, p, seen);
+    // The repeats the path spans, from its bounds alone: a tile of the page
+    // makes the same cell as the whole page.
+    std::array<double, 4> spans{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const double x : {bounds.x0, bounds.x1})
+        for (const double y : {bounds.y0, bounds.y1}) {
+            const double px = inv[0] * x + inv[2] * y + inv[4], py = inv[1] * x + inv[3] * y + inv[5];
+            spans = {std::min(spans[0], px), std::min(spans[1], py), std::max(spans[2], px),
+                     std::max(spans[3], py)};
+        }
+    const double repeats =
+        (spans[2] - spans[0]) / std::fabs(pat.XStep) * ((spans[3] - spans[1]) / std::fabs(pat.YStep));
+    const std::shared_ptr<const TileCell> cell = TilingCell(index, p, seen, repeats);
     if (!cell) return;
     // Cell pixels per pattern unit, and the cell position of the centre of
     // device sub-pixel (0, 0) with its steps to the right and down.
