@@ -1,5 +1,6 @@
 // Tiling patterns. The cell is rendered by a pass of its own, one cell
-// pixel per sub-pixel of the painting pass, once per pass and placement;
+// pixel per device pixel of the painting pass (per sub-pixel for a small
+// repeat), once per pass and placement;
 // each painted sub-pixel then takes its centre back into pattern space,
 // wraps it into the cell by the steps and samples the nearest cell pixel.
 // Positions in the cell are fixed point and found by integer steps, and a
@@ -122,6 +123,33 @@ struct PixelSums {
         b += (v >> 16 & 0xFF) * a;
         w += a;
     }
+    // The same sample n times over.
+    void Add(uint32_t v, uint32_t n) {
+        const uint32_t a = (v >> 24) * n;
+        r += (v & 0xFF) * a;
+        g += (v >> 8 & 0xFF) * a;
+        b += (v >> 16 & 0xFF) * a;
+        w += a;
+    }
+};
+
+// The distinct values of three in order, each with how often it comes:
+// a cell near the device's scale gives a pixel's samples two or one.
+struct Runs {
+    uint32_t v[kSub] = {0, 0, 0}, n[kSub] = {0, 0, 0};
+    int count = 0;
+    static Runs Of(const uint32_t* t) {
+        Runs r;
+        for (int i = 0; i < kSub; ++i) {
+            if (r.count > 0 && r.v[r.count - 1] == t[i]) {
+                ++r.n[r.count - 1];
+            } else {
+                r.v[r.count] = t[i];
+                r.n[r.count++] = 1;
+            }
+        }
+        return r;
+    }
 };
 
 // A pixel all of whose samples are painted; covered opaquely, it takes
@@ -190,9 +218,10 @@ constexpr size_t kMaxClassPixels = size_t{1} << 18;
 // arrive in ascending order; each output row is composited once when done.
 class TilePainter final : public SpanSink {
 public:
-    // Only surface columns first..last (within the surface) are painted.
-    TilePainter(Surface& surf, const TileCell& cell, const CellAxis& u, const CellAxis& v, const PaintSource& src,
-                bool stencil, int32_t first, int32_t last)
+    // Only surface columns first..last (within the surface) are painted,
+    // on at most rows sub-rows.
+    TilePainter(Surface& surf, const TileCell& cell, const CellAxis& u, const CellAxis& v,
+                const PaintSource& src, bool stencil, int32_t first, int32_t last, double rows)
         : surf_(surf), cell_(cell), u_(u), v_(v), src_(src) {
         subA_ = int64_t{first} * kSub;
         subB_ = int64_t{last} * kSub + kSub - 1;
@@ -223,7 +252,7 @@ public:
                 if (at >= axis.mod) at -= axis.mod;
             }
             colPart_ = scratch_->colPart.data();
-            if (direct_) {
+            if (direct_ && Repeats(rows)) {
                 scratch_->rowClasses.clear();
                 scratch_->colClasses.clear();
                 scratch_->stored = 0;
@@ -294,6 +323,19 @@ public:
     }
 
 private:
+    // Whether a paint of a cell square to the device reaches past one repeat
+    // across or down, so that the tables of whole pixels are read again:
+    // otherwise filling them costs more than it saves.
+    bool Repeats(double rows) const {
+        const auto beyond = [](const CellAxis& a, uint64_t per, double n) {
+            const uint64_t step = std::min(per, a.mod - per);
+            return step == 0 || !(n * static_cast<double>(step) < static_cast<double>(a.mod));
+        };
+        const double cols = static_cast<double>(subB_ - subA_ + 1);
+        return square_ ? beyond(u_, u_.perX, cols) || beyond(v_, v_.perY, rows)
+                       : beyond(v_, v_.perX, cols) || beyond(u_, u_.perY, rows);
+    }
+
     // Marks sub-pixel columns a..b (from the surface's first) of the current
     // row painted; spread places a pixel's three bits of one sub-row on the
     // sub-rows painted.
@@ -326,6 +368,7 @@ private:
         row_ = row;
         if (values_ != nullptr) return;
         for (int s = 0; s < kSub; ++s) rowPart_[s] = RowPart(row * kSub + s);
+        rowRuns_ = Runs::Of(rowPart_);
         rowClass_ = -1;
         if (colClass_ == nullptr) return;
         const Triple t{{rowPart_[0], rowPart_[1], rowPart_[2]}};
@@ -366,6 +409,14 @@ private:
             const uint32_t* vals = values_ + static_cast<size_t>(c) * kSub;
             for (int s = 0; s < kSub; ++s, vals += stride)
                 for (int j = 0; j < kSub; ++j) sums.Add(vals[j]);
+            return sums;
+        }
+        if (m == 0x1FF && values_ == nullptr) {
+            // Sample runs that read the same cell pixel are summed at once.
+            const Runs cols = Runs::Of(colPart_ + static_cast<size_t>(c) * kSub);
+            for (int s = 0; s < rowRuns_.count; ++s)
+                for (int j = 0; j < cols.count; ++j)
+                    sums.Add(Shade(cell_.px[cols.v[j] + rowRuns_.v[s]]), cols.n[j] * rowRuns_.n[s]);
             return sums;
         }
         ForSamples(c, m, [&](int, int, uint32_t p) { sums.Add(p); });
@@ -448,6 +499,7 @@ private:
     const uint32_t* colPart_ = nullptr;
     int32_t* colClass_ = nullptr;
     uint32_t rowPart_[kSub] = {0, 0, 0};
+    Runs rowRuns_;
     int32_t rowClass_ = -1;
 };
 
@@ -497,16 +549,46 @@ void NarrowAxis(double lo, double hi, double start, double step, double scale, d
     b = std::min(b, std::ceil(to) + 2);
 }
 
+// The pixels of a cell's pass, kept by the thread between cells: a page of
+// many patterns would otherwise take and give back memory for each.
+struct CellPass {
+    SurfacePixels px;
+    void Trim() {
+        if (px.capacity() > (size_t{1} << 22)) SurfacePixels().swap(px);
+    }
+};
+// Lends the buffer to the surface's pixels for a scope.
+class LentPixels {
+public:
+    LentPixels(SurfacePixels& kept, SurfacePixels& to) : kept_(kept), to_(to) { kept_.swap(to_); }
+    ~LentPixels() { kept_.swap(to_); }
+    LentPixels(const LentPixels&) = delete;
+    LentPixels& operator=(const LentPixels&) = delete;
+
+private:
+    SurfacePixels& kept_;
+    SurfacePixels& to_;
+};
+
 // Images of this many pixels or fewer cover the whole box, so that paints
 // of other areas share them.
 constexpr double kNarrowAbove = 250000;
 // Pixels across a repeat within one device pixel, before it is averaged.
 constexpr double kTinyCellPixels = 16;
+// A repeat this many device pixels across or more, painted where fewer
+// than kCoarseRepeats of it show, is rendered one cell pixel per device
+// pixel: the cell would otherwise cost nine times the pixels it paints.
+// The pass renders its own sub-pixels, and paints wrap positions in pattern
+// space, so placements stay where they belong; sampled at device scale the
+// edges soften a little, which a cell that repeats across its paint keeps
+// from, as its cost is shared.
+constexpr double kCoarseFrom = 8;
+constexpr double kCoarseRepeats = 4;
 
 }  // namespace
 
 std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& p,
-                                                     const std::array<double, 4>& seen) {
+                                                     const std::array<double, 4>& seen, double repeats) {
     const RPattern& pat = res->Patterns[static_cast<size_t>(index)];
     const double xStep = std::fabs(pat.XStep), yStep = std::fabs(pat.YStep);
     if (!(xStep > 0) || !(yStep > 0) || !std::isfinite(xStep) || !std::isfinite(yStep)) return nullptr;
@@ -521,8 +603,8 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
     const double bx1 = box ? std::max(bb[0], bb[2]) : x0 + xStep,
                  by1 = box ? std::max(bb[1], bb[3]) : y0 + yStep;
 
-    // One pixel per sub-pixel along each edge of the repeat, of which the
-    // image keeps the box and, for a large box, the part the paint reaches.
+    // One pixel per device pixel (or sub-pixel) along each edge of the
+    // repeat, of which the image keeps the box and, for a large box, the part the paint reaches.
     // Beyond the limit the whole is rendered coarser.
     bool firstPaint = false;
     const auto frameAt = [&](double colScale, double rowScale, CellFrame& f) {
@@ -564,6 +646,10 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
     if (tiny) {
         colScale = kTinyCellPixels / xStep;
         rowScale = kTinyCellPixels / yStep;
+    } else if (colScale * xStep >= kCoarseFrom * kSub && rowScale * yStep >= kCoarseFrom * kSub &&
+               repeats < kCoarseRepeats) {
+        colScale /= kSub;
+        rowScale /= kSub;
     }
     CellFrame f;
     if (!frameAt(colScale, rowScale, f)) return nullptr;
@@ -641,6 +727,10 @@ std::shared_ptr<const TileCell> Renderer::TilingCell(int32_t index, const Mat6& 
         Surface& cs0 = child.surf;
         cs0.w = cell->w;
         cs0.h = cell->h;
+        // The pass paints into the thread's buffer, which goes back (with
+        // whatever the pass left in the surface) when the cell is made.
+        ScratchLease<CellPass> pass;
+        const LentPixels lent(pass->px, cs0.px);
         cs0.px.resize(static_cast<size_t>(pixels) * 4);
         std::memset(cs0.px.data(), 0, cs0.px.size());
         cs0.overBlack = true;
@@ -753,7 +843,18 @@ void Renderer::PaintTiling(int32_t index, const DevPath& path, FillRule rule, co
             seen = {std::min(seen[0], px), std::min(seen[1], py), std::max(seen[2], px),
                     std::max(seen[3], py)};
         }
-    const std::shared_ptr<const TileCell> cell = TilingCell(index, p, seen);
+    // The repeats the path spans, from its bounds alone: a tile of the page
+    // makes the same cell as the whole page.
+    std::array<double, 4> spans{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const double x : {bounds.x0, bounds.x1})
+        for (const double y : {bounds.y0, bounds.y1}) {
+            const double px = inv[0] * x + inv[2] * y + inv[4], py = inv[1] * x + inv[3] * y + inv[5];
+            spans = {std::min(spans[0], px), std::min(spans[1], py), std::max(spans[2], px),
+                     std::max(spans[3], py)};
+        }
+    const double repeats =
+        (spans[2] - spans[0]) / std::fabs(pat.XStep) * ((spans[3] - spans[1]) / std::fabs(pat.YStep));
+    const std::shared_ptr<const TileCell> cell = TilingCell(index, p, seen, repeats);
     if (!cell) return;
     // Cell pixels per pattern unit, and the cell position of the centre of
     // device sub-pixel (0, 0) with its steps to the right and down.
@@ -769,8 +870,9 @@ void Renderer::PaintTiling(int32_t index, const DevPath& path, FillRule rule, co
     const double first = std::floor(bounds.x0 / kSub) - 1 - surf.x0, last = std::floor(bounds.x1 / kSub) + 1 - surf.x0;
     if (!(last >= 0) || !(first < surf.w)) return;
     // An uncoloured pattern is painted in the colour given with its name.
-    TilePainter painter(surf, *cell, u, v, src, pat.PaintType == 2, static_cast<int32_t>(std::max(first, 0.0)),
-                        static_cast<int32_t>(std::min<double>(last, surf.w - 1)));
+    TilePainter painter(surf, *cell, u, v, src, pat.PaintType == 2,
+                        static_cast<int32_t>(std::max(first, 0.0)),
+                        static_cast<int32_t>(std::min<double>(last, surf.w - 1)), sy1 - sy0 + 2);
     FillThroughClip(path, rule, *gs.clip, painter);
 }
 

@@ -325,9 +325,10 @@ private:
     // The cell of tiling pattern index placed by p (pattern space to page
     // space), rendered once per pass and placement; null when it cannot be
     // made. seen: the pattern-space rectangle x0, y0, x1, y1 the paint can
-    // reach, so that a large cell is rendered only where it shows.
+    // reach, so that a large cell is rendered only where it shows; repeats:
+    // how many repeats the painted path spans, wherever the pass is cut.
     std::shared_ptr<const TileCell> TilingCell(int32_t index, const Mat6& p,
-                                               const std::array<double, 4>& seen);
+                                               const std::array<double, 4>& seen, double repeats);
 
     // Pass state outside the graphics state.
     DevPath path_;

@@ -96,6 +96,15 @@ TEST(RenderTiling, PatternPagesMeetTheReaders) {
                   "/Fm0 Do 0 0.6 0.2 rg 12 12 10 10 re f"),
           testsupport::StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 12 12]",
                                  "0.5 0 0.5 rg " + Disc(6, 6, 5))}},
+        // A large cell placed off the pixel grid, painted where less than one
+        // repeat shows.
+        {"large cell, less than a repeat painted",
+         "/Pattern cs /P0 scn 6 8 60 52 re f /Pattern cs /P1 scn 76 8 60 80 re f",
+         "/Pattern << /P0 5 0 R /P1 6 0 R >>",
+         {Pattern("/PaintType 1 /BBox [0 0 70 70] /XStep 70 /YStep 70 /Matrix [1 0 0 1 3.3 2.7]",
+                  "0.2 0.5 0.9 rg 0 0 70 35 re f 1 0.8 0 rg " + Disc(35, 40, 20)),
+          Pattern("/PaintType 1 /BBox [0 0 90 90] /XStep 90 /YStep 90 /Matrix [1 0 0 1 70.4 5.6]",
+                  "0 0.6 0.3 rg 10 10 50 60 re f 0.8 0 0.4 rg " + Disc(40, 70, 14))}},
     };
     for (const Case& c : cases)
         pagefidelity::JudgeFile(c.label, pagefidelity::OnePage(144, 96, c.content, c.resources, c.extra),
