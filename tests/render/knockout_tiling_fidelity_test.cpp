@@ -203,6 +203,21 @@ TEST(KnockoutTilingFidelity, PatternsOfForms) {
     }
 }
 
+// The page of these objects renders in a child whose address space is
+// capped 40 MB above what it holds, and as the readers draw it.
+void ExpectRendersInCappedMemory(const std::vector<std::string>& objects, const char* label) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
+    testsupport::WriteFile(path, testsupport::BuildPdf(objects));
+    const int rendered = testsupport::RunInChild(
+        [&] { return renderpictures::RenderImportFileToBmp(path, bmp, kDpi) ? 1 : 0; },
+        [] { testsupport::LimitAddressSpaceAbove(rlim_t{40} << 20); });
+    ASSERT_EQ(rendered, 1);
+    Picture ours;
+    ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours));
+    testsupport::ExpectMeetsReaders(label, path, kDpi, ours);
+}
+
 // Four patterns of one large cell, each placed its own way over a small
 // square: each is rendered only where its square shows, so the page renders
 // within a capped address space, and still as the readers draw it.
@@ -223,17 +238,8 @@ TEST(KnockoutTilingFidelity, LargeCellsWithinCappedMemory) {
     }
     objects[2] = PageObject("/Pattern << " + patterns + ">>");
     objects[3] = testsupport::StreamObj("", content);
-    testsupport::TempDir dir;
-    const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
-    testsupport::WriteFile(path, testsupport::BuildPdf(objects));
     // Each placement's whole cell would take 4,000,000 pixels of 4 bytes.
-    const int rendered = testsupport::RunInChild(
-        [&] { return renderpictures::RenderImportFileToBmp(path, bmp, kDpi) ? 1 : 0; },
-        [] { testsupport::LimitAddressSpaceAbove(rlim_t{40} << 20); });
-    ASSERT_EQ(rendered, 1);
-    Picture ours;
-    ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours));
-    testsupport::ExpectMeetsReaders("large cells in capped memory", path, kDpi, ours);
+    ExpectRendersInCappedMemory(objects, "large cells in capped memory");
 }
 
 // Sixty patterns, each painted twice over small squares: the second paint
@@ -260,17 +266,8 @@ TEST(KnockoutTilingFidelity, ManyKeptCellsWithinCappedMemory) {
     }
     objects[2] = PageObject("/Pattern << " + patterns + ">>");
     objects[3] = testsupport::StreamObj("", content);
-    testsupport::TempDir dir;
-    const std::string path = dir.Path("page.pdf"), bmp = dir.Path("ours.bmp");
-    testsupport::WriteFile(path, testsupport::BuildPdf(objects));
     // The sixty whole cells would hold 55 MB at once.
-    const int rendered = testsupport::RunInChild(
-        [&] { return renderpictures::RenderImportFileToBmp(path, bmp, kDpi) ? 1 : 0; },
-        [] { testsupport::LimitAddressSpaceAbove(rlim_t{40} << 20); });
-    ASSERT_EQ(rendered, 1);
-    Picture ours;
-    ASSERT_TRUE(renderpictures::ReadBmp24(bmp, ours));
-    testsupport::ExpectMeetsReaders("many kept cells in capped memory", path, kDpi, ours);
+    ExpectRendersInCappedMemory(objects, "many kept cells in capped memory");
 }
 
 }  // namespace
