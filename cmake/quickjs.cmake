@@ -2,8 +2,9 @@
 # into deps/quickjs and patched in the build tree so that a regular
 # expression and the built-ins that loop over lengths stop at the script's
 # time budget, running out of memory cannot free the pending exception,
-# indexing an object that is not an array reads no unwritten memory, and the
-# Unicode tables are read without misaligned loads. Scripts get no file or OS
+# indexing an object that is not an array reads no unwritten memory, the
+# Unicode tables are read without misaligned loads, and a double is turned
+# into an int only when it has an int value. Scripts get no file or OS
 # access: the engine's libc layer is left out, as is its big-number code.
 set(ZORVA_QJS_SOURCE ${PROJECT_SOURCE_DIR}/deps/quickjs)
 set(ZORVA_QJS_PATCHES
@@ -12,7 +13,8 @@ set(ZORVA_QJS_PATCHES
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/fast-array-read.patch
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/builtin-interrupt.patch
   ${PROJECT_SOURCE_DIR}/third_party/quickjs/unaligned-table-read.patch
-  ${PROJECT_SOURCE_DIR}/third_party/quickjs/null-list-copy.patch)
+  ${PROJECT_SOURCE_DIR}/third_party/quickjs/null-list-copy.patch
+  ${PROJECT_SOURCE_DIR}/third_party/quickjs/float-to-int-range.patch)
 if(NOT EXISTS ${ZORVA_QJS_SOURCE}/quickjs.c)
   message(FATAL_ERROR "deps/quickjs is missing: run scripts/fetch-js-engine (it fetches the JavaScript engine's source with npm; scripts/setup runs it too)")
 endif()
@@ -65,7 +67,10 @@ if(ZORVA_SANITIZE)
   # The engine hands memcpy a null pointer with length 0 on every evaluation,
   # and packs opcodes by shifting into the sign bit of an int, which GCC
   # defines as two's complement and only the shift check reports.
-  target_compile_options(zorva_quickjs PRIVATE -fno-sanitize=nonnull-attribute -fno-sanitize=shift)
+  # GCC's undefined-behaviour set leaves out float-to-int conversions, which
+  # the engine does on every number it makes.
+  target_compile_options(zorva_quickjs PRIVATE -fno-sanitize=nonnull-attribute -fno-sanitize=shift
+    -fsanitize=float-cast-overflow)
 endif()
 target_include_directories(zorva_quickjs SYSTEM INTERFACE $<BUILD_INTERFACE:${ZORVA_QJS_DIR}>)
 target_link_libraries(zorva_quickjs PRIVATE m Threads::Threads)

@@ -225,6 +225,35 @@ TEST(JsRunner, NamesWithLettersPastAsciiRun) {
     }
 }
 
+// Numbers without a value of the integer type the engine wants (NaN, the
+// infinities, values past its range) once went through an undefined
+// float-to-int conversion on the way, which a sanitizer build stops on.
+TEST(JsRunner, NumbersWithoutAnIntValueStayNumbers) {
+    struct {
+        const char* script;
+        const char* result;
+    } const cases[] = {
+        {"+'x'", "NaN"},
+        {"Number('Infinity')", "Infinity"},
+        {"-Number('1e999')", "-Infinity"},
+        {"+'4294967296'", "4294967296"},
+        {"+'-2147483649'", "-2147483649"},
+        {"+'2147483647' + 0", "2147483647"},
+        {"Math.round(-0.4) === 0 && 1 / Math.round(-0.4)", "-Infinity"},
+        {"String(1e300)", "1e+300"},
+        {"String(-(2**53))", "-9007199254740992"},
+        {"[1, 2, 3].slice(0, 2**63).join()", "1,2,3"},
+        {"try { [].length = 2**32 } catch (e) { e.name }", "RangeError"},
+        {"try { [].length = 4**32 - 1 } catch (e) { e.name }", "RangeError"},
+        {"var a = []; a.length = 2**32 - 1; a.length", "4294967295"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Doc doc;
+        EXPECT_EQ(Text(pdfExecuteJavaScriptA(doc.h, c.script, "{}")), c.result);
+    }
+}
+
 // Where exactly the limit falls decides which allocation fails: inside
 // the stack trace of an error being thrown, a failure once freed that error
 // and wrote into it. Sweep the limit in small steps over a small runtime so
