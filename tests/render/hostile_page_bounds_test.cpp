@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "render/render_pictures.h"
+#include "support/capped_import.h"
 #include "support/child_process.h"
 #include "support/oracle.h"
 #include "support/page_judge.h"
@@ -145,16 +146,7 @@ TEST(HostilePageBounds, RenderWithinTheCapAndTellWhatIsCut) {
                 pdfDeletePDF(doc);
                 return rendered ? 0 : 2;
             },
-            [&] {
-                doc = pdfNewPDF();
-                if (pdfCreateNewPDFA(doc, "") != -1 || pdfOpenImportFileA(doc, file.c_str(), 0, "") != 0 ||
-                    pdfImportPDFFile(doc) < 1) {
-                    pdfDeletePDF(doc);
-                    doc = nullptr;
-                }
-                if (doc) pdfClearErrorLog(doc);
-                LimitAddressSpaceAbove(extra);
-            });
+            [&] { doc = ImportWholeThenCap(file, extra); });
         ASSERT_EQ(result, 0) << "1: not opened, 2: not rendered (or out of memory)";
         const std::string told = ReadFile(log);
         if (page.told) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/capped_import.h"
 #include "support/child_process.h"
 #include "support/last_message.h"
 #include "support/oracle.h"
@@ -130,16 +131,7 @@ TEST(LongPathMemory, TwoMillionCurvesRenderWithinTheCap) {
                 pdfDeletePDF(doc);
                 return rendered ? (cut ? 3 : 0) : 2;
             },
-            [&] {
-                doc = pdfNewPDF();
-                if (pdfCreateNewPDFA(doc, "") != -1 || pdfOpenImportFileA(doc, file.c_str(), 0, "") != 0 ||
-                    pdfImportPDFFile(doc) < 1) {
-                    pdfDeletePDF(doc);
-                    doc = nullptr;
-                }
-                if (doc) pdfClearErrorLog(doc);
-                LimitAddressSpaceAbove(extra);
-            });
+            [&] { doc = ImportWholeThenCap(file, extra); });
         ASSERT_EQ(result, 0) << "1: not opened, 2: not rendered (or out of memory), 3: something was cut";
 
         // The picture against an independent renderer of the same file.
