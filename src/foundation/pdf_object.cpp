@@ -259,7 +259,7 @@ public:
     void ShareBody(PdfStreamBody body) override;
 
 private:
-    void PutLength(size_t length) { Put("Length", PdfInt(static_cast<int64_t>(length))); }
+    void PutLength(size_t length) { Put("Length", PdfSharedInt(static_cast<int64_t>(length))); }
     std::string_view Bytes() const { return body_ ? std::string_view(*body_) : std::string_view(); }
 
     PdfStreamBody body_;  // null when the stream holds no data
