@@ -122,9 +122,29 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveMiss(uint32_t objNum) {
             }
         }
         if (!member) result = DecryptLoaded(result, objNum, gen);
+        if (result && !member) releasable_.push_back(objNum);
     }
     if (result) objCache[objNum] = result;
     return result;
+}
+
+void PdfSourceDoc::ReleaseUnheldObjects() {
+    // Inside a locked call a caller may still read what it resolved.
+    if (LockDepth() > 0) return;
+    SourceExclusiveScope scope(cacheLock, LockDepth());
+    if (!resolving.empty()) return;
+    std::vector<uint32_t> held;
+    for (const uint32_t n : releasable_) {
+        const auto it = objCache.find(n);
+        if (it == objCache.end()) continue;
+        // The cache's own reference is the only one: no copy, page list or
+        // caller can meet this object again but through a new lookup.
+        if (it->second && it->second->RefCount() == 1)
+            objCache.erase(it);
+        else
+            held.push_back(n);
+    }
+    releasable_ = std::move(held);
 }
 
 IPtr<IPdfObj> PdfSourceDoc::ResolveRegular(uint32_t objNum, int64_t offset, bool& numberMatched) {

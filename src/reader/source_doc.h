@@ -52,6 +52,12 @@ public:
     IPtr<IPdfObj> DerefKey(const IPtr<IPdfDict>& dict, const std::string& key);
     // Replaces a file source by an in-memory copy of at most limit bytes.
     bool DetachToMemory(int64_t limit);
+    // Forgets the objects read from their own place in the file since the
+    // last call that nothing outside the cache holds any more, so that a
+    // file copied part by part does not stay parsed whole until it closes;
+    // one asked for again is read again. Object-stream members stay: their
+    // reading is bounded by what the file may make the reader parse.
+    void ReleaseUnheldObjects();
     static int32_t& LockDepth();
 
     // Pages, counted from 0.
@@ -158,6 +164,9 @@ private:
     std::atomic<uint64_t> lookups_{0};
     std::shared_mutex cacheLock;
     std::unordered_map<uint32_t, IPtr<IPdfObj>> objCache;
+    // Numbers cached from their own place since ReleaseUnheldObjects last
+    // ran, and the ones it found still held.
+    std::vector<uint32_t> releasable_;
     std::vector<uint32_t> resolving;
     bool rebuildTried = false;
     std::vector<uint32_t> pageObjNums;
