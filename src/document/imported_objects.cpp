@@ -43,9 +43,7 @@ namespace {
 // cost memory are font programs, images and form contents.
 constexpr size_t kShareMinBytes = 512;
 
-uint64_t BodyKey(const std::string& bytes) {
-    return std::hash<std::string_view>{}(bytes) ^ bytes.size();
-}
+uint64_t BodyKey(const std::string& bytes) { return std::hash<std::string_view>{}(bytes) ^ bytes.size(); }
 
 }  // namespace
 

@@ -75,7 +75,8 @@ IPtr<IPdfObj> TPdfObjectImporter::CopyDirect(const IPtr<IPdfObj>& value) {
             const auto* src = dynamic_cast<const IPdfStreamObj*>(value.get());
             if (!src) return PdfStreamObj();
             // The source's /Length gives way to the one the body puts last.
-            IPtr<IPdfStreamObj> copy = PdfStreamObj(static_cast<size_t>(src->Count()) + (src->HasKey("Length") ? 0 : 1));
+            IPtr<IPdfStreamObj> copy =
+                PdfStreamObj(static_cast<size_t>(src->Count()) + (src->HasKey("Length") ? 0 : 1));
             for (int32_t i = 0; i < src->Count(); ++i) {
                 const std::string key = src->KeyAt(i);
                 if (key != "Length") copy->Put(key, CopyDirect(src->ValAt(i)));

@@ -128,6 +128,11 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveMiss(uint32_t objNum) {
     return result;
 }
 
+size_t PdfSourceDoc::CachedObjectCount() {
+    std::shared_lock shared(cacheLock);
+    return objCache.size();
+}
+
 void PdfSourceDoc::ReleaseUnheldObjects() {
     // Inside a locked call a caller may still read what it resolved.
     if (LockDepth() > 0) return;
@@ -138,11 +143,20 @@ void PdfSourceDoc::ReleaseUnheldObjects() {
         const auto it = objCache.find(n);
         if (it == objCache.end()) continue;
         // The cache's own reference is the only one: no copy, page list or
-        // caller can meet this object again but through a new lookup.
-        if (it->second && it->second->RefCount() == 1)
-            objCache.erase(it);
-        else
-            held.push_back(n);
+        // caller can meet this object again but through a new lookup. A
+        // stream whose bytes a copy shares stays: forgetting it would give
+        // back only its dictionary, and reading it again would make a second
+        // copy of the bytes.
+        const IPtr<IPdfObj>& obj = it->second;
+        if (!obj) continue;
+        if (obj->RefCount() > 1) {
+            held.push_back(n);  // looked at again next time
+            continue;
+        }
+        const IPdfStreamObj* stream =
+            obj->Kind() == PdfObjKind::Stream ? dynamic_cast<const IPdfStreamObj*>(obj.get()) : nullptr;
+        // Body() hands out one more reference than the stream's own.
+        if (!stream || stream->Body().use_count() <= 2) objCache.erase(it);
     }
     releasable_ = std::move(held);
 }

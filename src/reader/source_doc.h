@@ -47,6 +47,9 @@ public:
     // How many objects have been asked for so far: the work a caller does
     // in this file, which tests compare across file sizes.
     uint64_t LookupCount() const { return lookups_.load(std::memory_order_relaxed); }
+    // How many objects the cache holds parsed: what a reader of the file
+    // left in memory, which tests compare with the file's object count.
+    size_t CachedObjectCount();
     IPtr<IPdfObj> Deref(const IPtr<IPdfObj>& obj);
     IPtr<IPdfDict> DerefDict(const IPtr<IPdfObj>& obj);
     IPtr<IPdfObj> DerefKey(const IPtr<IPdfDict>& dict, const std::string& key);
