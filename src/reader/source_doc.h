@@ -168,8 +168,13 @@ private:
     std::shared_mutex cacheLock;
     std::unordered_map<uint32_t, IPtr<IPdfObj>> objCache;
     // Numbers cached from their own place since ReleaseUnheldObjects last
-    // ran, and the ones it found still held.
+    // ran; the ones it found still held, looked at again only once there
+    // are twice as many as at the last look (objects held for long, such as
+    // a file's named destinations, cost no work on every call); and how
+    // many that last look kept.
     std::vector<uint32_t> releasable_;
+    std::vector<uint32_t> held_;
+    size_t heldLastLook_ = 0;
     std::vector<uint32_t> resolving;
     bool rebuildTried = false;
     std::vector<uint32_t> pageObjNums;
