@@ -43,14 +43,31 @@ namespace {
 // cost memory are font programs, images and form contents.
 constexpr size_t kShareMinBytes = 512;
 
-uint64_t BodyKey(const std::string& bytes) { return std::hash<std::string_view>{}(bytes) ^ bytes.size(); }
+// Bodies of one key compared at most: the table only saves memory (the
+// writer merges equal streams on its own), so a key many bodies share
+// costs no more than this many comparisons per body.
+constexpr int kMaxCompared = 8;
+
+// A key from the size and three slices of the bytes, not all of them:
+// equal bodies get equal keys, and bodies that merely share one are told
+// apart by comparing them.
+uint64_t BodyKey(const std::string& bytes) {
+    constexpr size_t kSlice = 256;
+    const std::hash<std::string_view> hash;
+    const std::string_view all(bytes);
+    if (all.size() <= 3 * kSlice) return hash(all) ^ all.size();
+    uint64_t key = hash(all.substr(0, kSlice));
+    key = key * 31 ^ hash(all.substr(all.size() / 2 - kSlice / 2, kSlice));
+    key = key * 31 ^ hash(all.substr(all.size() - kSlice));
+    return key ^ all.size();
+}
 
 }  // namespace
 
 PdfStreamBody ImportedObjects::SharedBody(PdfStreamBody body) {
     const uint64_t key = BodyKey(*body);
     auto [at, end] = bodies_.equal_range(key);
-    while (at != end) {
+    for (int compared = 0; at != end && compared < kMaxCompared; ++compared) {
         PdfStreamBody held = at->second.lock();
         if (!held) {
             at = bodies_.erase(at);
