@@ -265,12 +265,16 @@ TEST(ImportMemory, StoredContentAnswersQuestionsAboutThePage) {
 
 namespace {
 
-// A page drawing one form XObject whose content shows word, padded with
-// comment lines to the same length for every word of that length, so that
-// files differing only in the word hold bodies of equal size.
+// A page drawing one form XObject whose content shows word between
+// comment lines, the same for every word of one length: files differing
+// only in the word hold bodies of equal size that differ only away from
+// their start, middle and end.
 std::string FormPage(const std::string& word) {
-    std::string form = "BT /F1 24 Tf 72 700 Td (" + word + ") Tj ET\n";
-    while (form.size() < 900) form += "% padding to make the body a large one\n";
+    const std::string line = "% padding to make the body a large one\n";
+    std::string form;
+    while (form.size() < 400) form += line;
+    form += "BT /F1 24 Tf 72 700 Td (" + word + ") Tj ET\n";
+    while (form.size() < 2000) form += line;
     return BuildPdf(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /X1 5 0 R "
@@ -303,7 +307,7 @@ TEST(ImportMemory, EqualStreamsOfMergedFilesAreHeldOnce) {
     int forms = 0;
     for (uint32_t n = 1; n <= pool.PoolSize(); ++n) {
         const auto stream = zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(pool.PoolAt(n));
-        if (!stream || stream->DataSize() < 900) continue;
+        if (!stream || stream->DataSize() < 2000) continue;
         const std::string bytes(reinterpret_cast<const char*>(stream->DataPtr()), stream->DataSize());
         for (const char* word : {"AlphaWord", "BravoWord"})
             if (bytes.find(word) != std::string::npos) bodies[word].insert(stream->DataPtr());
