@@ -1,6 +1,9 @@
 #include "document/imported_objects.h"
 
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <string_view>
 
 #include "document/doc.h"
 #include "document/page.h"
@@ -13,6 +16,7 @@ ImportedObjects::ImportedObjects(TRuzuvAduDoc&) {}
 void ImportedObjects::OnReset() {
     std::unique_lock guard(lock_);
     pool_.clear();
+    bodies_.clear();
     pageLanding_.clear();
     structPagePlaceholders.clear();
     structAnnotPlaceholders.clear();
@@ -33,9 +37,62 @@ uint32_t ImportedObjects::AllocObjNum() {
     return static_cast<uint32_t>(pool_.size());
 }
 
+namespace {
+
+// Bodies shorter than this are not worth a table entry: the duplicates that
+// cost memory are font programs, images and form contents.
+constexpr size_t kShareMinBytes = 512;
+
+// Bodies of one key compared at most: the table only saves memory (the
+// writer merges equal streams on its own), so a key many bodies share
+// costs no more than this many comparisons per body.
+constexpr int kMaxCompared = 8;
+
+// A key from the size and three slices of the bytes, not all of them:
+// equal bodies get equal keys, and bodies that merely share one are told
+// apart by comparing them.
+uint64_t BodyKey(const std::string& bytes) {
+    constexpr size_t kSlice = 256;
+    const std::hash<std::string_view> hash;
+    const std::string_view all(bytes);
+    if (all.size() <= 3 * kSlice) return hash(all) ^ all.size();
+    uint64_t key = hash(all.substr(0, kSlice));
+    key = key * 31 ^ hash(all.substr(all.size() / 2 - kSlice / 2, kSlice));
+    key = key * 31 ^ hash(all.substr(all.size() - kSlice));
+    return key ^ all.size();
+}
+
+}  // namespace
+
+PdfStreamBody ImportedObjects::SharedBody(PdfStreamBody body) {
+    const uint64_t key = BodyKey(*body);
+    auto [at, end] = bodies_.equal_range(key);
+    for (int compared = 0; at != end && compared < kMaxCompared; ++compared) {
+        PdfStreamBody held = at->second.lock();
+        if (!held) {
+            at = bodies_.erase(at);
+            continue;
+        }
+        if (held == body) return body;
+        if (held->size() == body->size() && std::memcmp(held->data(), body->data(), body->size()) == 0)
+            return held;
+        ++at;
+    }
+    bodies_.emplace(key, body);
+    return body;
+}
+
 void ImportedObjects::StoreObject(uint32_t n, const IPtr<IPdfObj>& obj) {
     std::unique_lock guard(lock_);
     if (n == 0 || n > pool_.size()) return;
+    if (obj && obj->Kind() == PdfObjKind::Stream) {
+        auto* stream = dynamic_cast<IPdfStreamObj*>(obj.get());
+        if (PdfStreamBody body = stream ? stream->Body() : nullptr; body && body->size() >= kShareMinBytes) {
+            // Equal bytes, so the stream reads and writes as before.
+            PdfStreamBody shared = SharedBody(body);
+            if (shared != body) stream->ShareBody(std::move(shared));
+        }
+    }
     pool_[n - 1] = obj;
 }
 

@@ -5,6 +5,7 @@
 // lazily imported page from its source the first time it is needed.
 
 #include <cstdint>
+#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -118,6 +119,13 @@ private:
     // Render threads read the pool while a page materialises and appends.
     mutable std::shared_mutex lock_;
     std::vector<IPtr<IPdfObj>> pool_;
+    // The large stream bodies pooled so far by hash of their bytes, so that
+    // a stream whose bytes equal an earlier one's holds that body instead
+    // of a second copy: files merged together often embed the same fonts
+    // and images. Not owning: a body goes with the last stream holding it.
+    std::unordered_multimap<uint64_t, std::weak_ptr<const std::string>> bodies_;
+    // The body equal to body already pooled, or body itself (entered).
+    PdfStreamBody SharedBody(PdfStreamBody body);
     std::unordered_map<uint64_t, int32_t> pageLanding_;
 };
 

@@ -129,6 +129,7 @@ public:
     int32_t Count() const override { return static_cast<int32_t>(items_.size()); }
     IPtr<IPdfObj> Items(int32_t index) const override { return items_.at(static_cast<size_t>(index)); }
     void ShrinkToFit() { items_.shrink_to_fit(); }
+    void Reserve(size_t room) { items_.reserve(room); }
 
 private:
     std::vector<IPtr<IPdfObj>> items_;
@@ -230,6 +231,7 @@ public:
         if (it != entries_.end()) entries_.erase(it);
     }
     void ShrinkToFit() { entries_.shrink_to_fit(); }
+    void Reserve(size_t room) { entries_.reserve(room); }
 
 private:
     const KVPair* Find(const std::string& key) const {
@@ -257,7 +259,7 @@ public:
     void ShareBody(PdfStreamBody body) override;
 
 private:
-    void PutLength(size_t length) { Put("Length", PdfInt(static_cast<int64_t>(length))); }
+    void PutLength(size_t length) { Put("Length", PdfSharedInt(static_cast<int64_t>(length))); }
     std::string_view Bytes() const { return body_ ? std::string_view(*body_) : std::string_view(); }
 
     PdfStreamBody body_;  // null when the stream holds no data
@@ -353,6 +355,27 @@ IPtr<IPdfObj> PdfRef(uint32_t objNum, uint16_t gen) { return IPtr<IPdfObj>(new P
 IPtr<IPdfArray> PdfArray() { return IPtr<IPdfArray>(new PdfArrayImpl()); }
 IPtr<IPdfDict> PdfDict() { return IPtr<IPdfDict>(new PdfDictImpl()); }
 IPtr<IPdfStreamObj> PdfStreamObj() { return IPtr<IPdfStreamObj>(new PdfStreamObjImpl()); }
+
+IPtr<IPdfArray> PdfArray(size_t room) {
+    auto* array = new PdfArrayImpl();
+    IPtr<IPdfArray> held(array);
+    array->Reserve(room);
+    return held;
+}
+
+IPtr<IPdfDict> PdfDict(size_t room) {
+    auto* dict = new PdfDictImpl();
+    IPtr<IPdfDict> held(dict);
+    dict->Reserve(room);
+    return held;
+}
+
+IPtr<IPdfStreamObj> PdfStreamObj(size_t room) {
+    auto* stream = new PdfStreamObjImpl();
+    IPtr<IPdfStreamObj> held(stream);
+    stream->Reserve(room);
+    return held;
+}
 
 IPtr<IPdfObj> PdfSharedInt(int64_t value) {
     if (value < kSharedIntLow || value >= kSharedIntHigh) return PdfInt(value);

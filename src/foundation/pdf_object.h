@@ -112,6 +112,12 @@ IPtr<IPdfArray> PdfArray();
 IPtr<IPdfDict> PdfDict();
 // Empty dictionary (no /Length yet) and no data.
 IPtr<IPdfStreamObj> PdfStreamObj();
+// The same with room for `room` items or entries, for copies whose size is
+// known: growing by doubling leaves up to half of the room unused for the
+// life of the object.
+IPtr<IPdfArray> PdfArray(size_t room);
+IPtr<IPdfDict> PdfDict(size_t room);
+IPtr<IPdfStreamObj> PdfStreamObj(size_t room);
 
 // A small integer may be one object shared by every holder (parsers use it
 // for values inside containers, where millions of them repeat); others are new.

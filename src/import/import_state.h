@@ -98,6 +98,8 @@ public:
     uint32_t ImportPageH(uint32_t n);
     uint32_t ImportPageExOntoCurrentH(uint32_t n);
     int32_t ImportWholePDFH();
+    // Lets the open file forget the parsed objects a page import left unheld.
+    void ReleaseCopiedSourceObjects();
     void RegisterImportPageLanding(int32_t src, int32_t dst);
     // Tells the host that page src (0-based) of the import file kept its
     // content as stored because it was too large to decode.

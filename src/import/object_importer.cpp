@@ -59,22 +59,24 @@ IPtr<IPdfObj> TPdfObjectImporter::CopyDirect(const IPtr<IPdfObj>& value) {
     switch (value->Kind()) {
         case PdfObjKind::Array: {
             const auto* src = dynamic_cast<const IPdfArray*>(value.get());
-            IPtr<IPdfArray> copy = PdfArray();
+            IPtr<IPdfArray> copy = PdfArray(src ? static_cast<size_t>(src->Count()) : 0);
             // Direct containers nest no deeper than the parser allows.
             for (int32_t i = 0; src && i < src->Count(); ++i) copy->Add(CopyDirect(src->Items(i)));
             return copy;
         }
         case PdfObjKind::Dict: {
             const auto* src = dynamic_cast<const IPdfDict*>(value.get());
-            IPtr<IPdfDict> copy = PdfDict();
+            IPtr<IPdfDict> copy = PdfDict(src ? static_cast<size_t>(src->Count()) : 0);
             for (int32_t i = 0; src && i < src->Count(); ++i)
                 copy->Put(src->KeyAt(i), CopyDirect(src->ValAt(i)));
             return copy;
         }
         case PdfObjKind::Stream: {
             const auto* src = dynamic_cast<const IPdfStreamObj*>(value.get());
-            IPtr<IPdfStreamObj> copy = PdfStreamObj();
-            if (!src) return copy;
+            if (!src) return PdfStreamObj();
+            // The source's /Length gives way to the one the body puts last.
+            IPtr<IPdfStreamObj> copy =
+                PdfStreamObj(static_cast<size_t>(src->Count()) + (src->HasKey("Length") ? 0 : 1));
             for (int32_t i = 0; i < src->Count(); ++i) {
                 const std::string key = src->KeyAt(i);
                 if (key != "Length") copy->Put(key, CopyDirect(src->ValAt(i)));

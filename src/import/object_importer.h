@@ -40,6 +40,13 @@ private:
     TRuzuvAduDoc& doc_;
 };
 
+// The numbers of the last page box a copy wrote, shared by the next box
+// with equal numbers.
+struct BoxNumbers {
+    std::array<double, 4> values{};
+    std::array<IPtr<IPdfObj>, 4> items;
+};
+
 // Copies from one source into one sink; a source object reachable from
 // several copied values is copied once per importer.
 class TPdfObjectImporter {
@@ -163,6 +170,7 @@ private:
     std::unordered_map<uint32_t, uint32_t> map_;  // source number -> pool number
     std::vector<PendingCopy> pending_;
     bool draining_ = false;
+    BoxNumbers lastBox_;
 };
 
 // A stream's stored data with its filters and predictors undone, every

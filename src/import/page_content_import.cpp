@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -114,19 +115,46 @@ size_t InflatedSize(const uint8_t* data, size_t size, size_t budget, bool& cappe
     return total;
 }
 
-IPtr<IPdfArray> BoxArray(const std::array<double, 4>& box) {
-    IPtr<IPdfArray> array = PdfArray();
-    for (double v : box) array->Add(PdfReal(v));
+// The names every form copy repeats, made once and shared by all of them
+// (names never change). Never destroyed, so that documents released during
+// exit still hold valid names.
+struct FormNames {
+    const IPtr<IPdfObj> xobject = PdfNameObj("XObject");
+    const IPtr<IPdfObj> form = PdfNameObj("Form");
+    const IPtr<IPdfObj> flate = PdfNameObj("FlateDecode");
+};
+const FormNames& Names() {
+    static const FormNames* const names = new FormNames();
+    return *names;
+}
+
+// Merged pages mostly share one page size: the numbers of the box are
+// taken from the last box (numbers never change) when they are equal.
+IPtr<IPdfArray> BoxArray(const std::array<double, 4>& box, BoxNumbers* last = nullptr) {
+    IPtr<IPdfArray> array = PdfArray(box.size());
+    for (size_t i = 0; i < box.size(); ++i) {
+        if (!last) {
+            array->Add(PdfReal(box[i]));
+            continue;
+        }
+        if (!last->items[i] || std::bit_cast<uint64_t>(last->values[i]) != std::bit_cast<uint64_t>(box[i])) {
+            last->values[i] = box[i];
+            last->items[i] = PdfReal(box[i]);
+        }
+        array->Add(last->items[i]);
+    }
     return array;
 }
 
 // A form XObject over box and resources, without data yet: the shell that
 // draws one content stream kept as stored.
-IPtr<IPdfStreamObj> ContentForm(const std::array<double, 4>& box, const IPtr<IPdfObj>& resources) {
-    IPtr<IPdfStreamObj> form = PdfStreamObj();
-    form->Put("Type", PdfNameObj("XObject"));
-    form->Put("Subtype", PdfNameObj("Form"));
-    form->Put("BBox", BoxArray(box));
+IPtr<IPdfStreamObj> ContentForm(const std::array<double, 4>& box, const IPtr<IPdfObj>& resources,
+                                BoxNumbers* last = nullptr) {
+    // Room for these entries, the filter and the length.
+    IPtr<IPdfStreamObj> form = PdfStreamObj(7);
+    form->Put("Type", Names().xobject);
+    form->Put("Subtype", Names().form);
+    form->Put("BBox", BoxArray(box, last));
     form->Put("Resources", resources);
     return form;
 }
@@ -266,7 +294,7 @@ std::string TPdfObjectImporter::StoredContentForms(const IPtr<IPdfDict>& page,
         IPtr<IPdfStreamObj> stored =
             DynamicIPtrCast<IPdfStreamObj>(parts ? source_->Deref(parts->Items(i)) : contents);
         if (!stored) continue;
-        IPtr<IPdfStreamObj> form = ContentForm(box, formResources);
+        IPtr<IPdfStreamObj> form = ContentForm(box, formResources, &lastBox_);
         // Pages sharing one large stream hold it once.
         ShareStoredData(stored, *form);
         const uint32_t number = sink_->AllocObjNum();
@@ -312,11 +340,12 @@ uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 
     IPtr<IPdfDict> page = source_->GetPage(index);
     if (!page) return 0;
     box = SourceMediaBox(*source_, page);
-    IPtr<IPdfStreamObj> form = PdfStreamObj();
-    form->Put("Type", PdfNameObj("XObject"));
-    form->Put("Subtype", PdfNameObj("Form"));
-    form->Put("FormType", PdfInt(1));
-    form->Put("BBox", BoxArray(box));
+    // Room for these entries, the filter and the length.
+    IPtr<IPdfStreamObj> form = PdfStreamObj(7);
+    form->Put("Type", Names().xobject);
+    form->Put("Subtype", Names().form);
+    form->Put("FormType", PdfSharedInt(1));
+    form->Put("BBox", BoxArray(box, &lastBox_));
     IPtr<IPdfObj> resources = page->Get("Resources");
     IPtr<IPdfObj> copied = resources ? ImportValue(resources) : IPtr<IPdfObj>(PdfDict());
     // One stream the form can hold as stored: its bytes are shared, not
@@ -345,7 +374,7 @@ uint32_t TPdfObjectImporter::ImportPageAsForm(int32_t index, std::array<double, 
     }
     std::string packed = content.empty() ? std::string() : FlateCompress(content, 6);
     if (!packed.empty()) {
-        form->Put("Filter", PdfNameObj("FlateDecode"));
+        form->Put("Filter", Names().flate);
         form->AdoptData(std::move(packed));
     } else {
         // Empty content, or a compressor that gave up: the bytes as they are.

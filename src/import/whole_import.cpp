@@ -90,6 +90,12 @@ uint32_t ImportState::ImportPageExOntoCurrentH(uint32_t n) {
     return r;
 }
 
+void ImportState::ReleaseCopiedSourceObjects() {
+    // The page's objects are in the pool now; the file's parsed ones that
+    // nothing holds would otherwise stay until the file closes.
+    if (ctx.source) ctx.source->ReleaseUnheldObjects();
+}
+
 int32_t ImportState::ImportWholePDFH() {
     if (!doc_.content.open && !doc_.ResetNewDocument(std::string())) return 0;
     if (!ctx.source) return 0;
@@ -113,6 +119,7 @@ int32_t ImportState::ImportWholePDFH() {
                 doc_.EndPage();
                 ++count;
             }
+            ReleaseCopiedSourceObjects();
             continue;
         }
         // A progress procedure may have closed the import file.
@@ -142,6 +149,7 @@ int32_t ImportState::ImportWholePDFH() {
         }
         doc_.EndPage();
         if (t > 0) ++count;
+        ReleaseCopiedSourceObjects();
     }
     // After the pages: bookmarks reach the merged pages through where their
     // source pages landed.

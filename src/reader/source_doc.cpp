@@ -122,9 +122,49 @@ IPtr<IPdfObj> PdfSourceDoc::ResolveMiss(uint32_t objNum) {
             }
         }
         if (!member) result = DecryptLoaded(result, objNum, gen);
+        if (result && !member) releasable_.push_back(objNum);
     }
     if (result) objCache[objNum] = result;
     return result;
+}
+
+size_t PdfSourceDoc::CachedObjectCount() {
+    std::shared_lock shared(cacheLock);
+    return objCache.size();
+}
+
+void PdfSourceDoc::ReleaseUnheldObjects() {
+    // Inside a locked call a caller may still read what it resolved.
+    if (LockDepth() > 0) return;
+    SourceExclusiveScope scope(cacheLock, LockDepth());
+    if (!resolving.empty()) return;
+    // Forgets n when the cache's own reference is the only one: no copy,
+    // page list or caller can meet the object again but through a new
+    // lookup. A stream whose bytes a copy shares stays: forgetting it would
+    // give back only its dictionary, and reading it again would make a
+    // second copy of the bytes. Numbers still held go to stillHeld.
+    auto release = [this](uint32_t n, std::vector<uint32_t>& stillHeld) {
+        const auto it = objCache.find(n);
+        if (it == objCache.end() || !it->second) return;
+        const IPtr<IPdfObj>& obj = it->second;
+        if (obj->RefCount() > 1) {
+            stillHeld.push_back(n);
+            return;
+        }
+        const IPdfStreamObj* stream =
+            obj->Kind() == PdfObjKind::Stream ? dynamic_cast<const IPdfStreamObj*>(obj.get()) : nullptr;
+        // Body() hands out one more reference than the stream's own.
+        if (!stream || stream->Body().use_count() <= 2) objCache.erase(it);
+    };
+    for (const uint32_t n : releasable_) release(n, held_);
+    releasable_.clear();
+    constexpr size_t kFewHeld = 64;
+    if (held_.size() >= 2 * heldLastLook_ + kFewHeld) {
+        std::vector<uint32_t> still;
+        for (const uint32_t n : held_) release(n, still);
+        held_ = std::move(still);
+        heldLastLook_ = held_.size();
+    }
 }
 
 IPtr<IPdfObj> PdfSourceDoc::ResolveRegular(uint32_t objNum, int64_t offset, bool& numberMatched) {

@@ -47,11 +47,20 @@ public:
     // How many objects have been asked for so far: the work a caller does
     // in this file, which tests compare across file sizes.
     uint64_t LookupCount() const { return lookups_.load(std::memory_order_relaxed); }
+    // How many objects the cache holds parsed: what a reader of the file
+    // left in memory, which tests compare with the file's object count.
+    size_t CachedObjectCount();
     IPtr<IPdfObj> Deref(const IPtr<IPdfObj>& obj);
     IPtr<IPdfDict> DerefDict(const IPtr<IPdfObj>& obj);
     IPtr<IPdfObj> DerefKey(const IPtr<IPdfDict>& dict, const std::string& key);
     // Replaces a file source by an in-memory copy of at most limit bytes.
     bool DetachToMemory(int64_t limit);
+    // Forgets the objects read from their own place in the file since the
+    // last call that nothing outside the cache holds any more, so that a
+    // file copied part by part does not stay parsed whole until it closes;
+    // one asked for again is read again. Object-stream members stay: their
+    // reading is bounded by what the file may make the reader parse.
+    void ReleaseUnheldObjects();
     static int32_t& LockDepth();
 
     // Pages, counted from 0.
@@ -158,6 +167,14 @@ private:
     std::atomic<uint64_t> lookups_{0};
     std::shared_mutex cacheLock;
     std::unordered_map<uint32_t, IPtr<IPdfObj>> objCache;
+    // Numbers cached from their own place since ReleaseUnheldObjects last
+    // ran; the ones it found still held, looked at again only once there
+    // are twice as many as at the last look (objects held for long, such as
+    // a file's named destinations, cost no work on every call); and how
+    // many that last look kept.
+    std::vector<uint32_t> releasable_;
+    std::vector<uint32_t> held_;
+    size_t heldLastLook_ = 0;
     std::vector<uint32_t> resolving;
     bool rebuildTried = false;
     std::vector<uint32_t> pageObjNums;

@@ -224,8 +224,11 @@ private:
 };
 
 RecentGlyphs& ThreadRecentGlyphs() {
-    thread_local RecentGlyphs recent;
-    return recent;
+    // On the heap, made on first use: the library's thread-local block is
+    // set up whole for every thread that touches any thread-local of it, so
+    // slots held in the block would cost each importing or saving thread too.
+    thread_local const std::unique_ptr<RecentGlyphs> recent = std::make_unique<RecentGlyphs>();
+    return *recent;
 }
 
 // Where the glyphs of one program at one size and transform put their

@@ -78,12 +78,15 @@ public:
 
     // The table of the colour, made or reused for this thread.
     static uint32_t* For(const PaintSource& src) {
-        thread_local OverWhite tables[kTables];
+        // On the heap, as the glyph cache is: the library's thread-local
+        // block is set up whole for every thread, drawing text or not.
+        thread_local const std::unique_ptr<std::array<OverWhite, kTables>> tables =
+            std::make_unique<std::array<OverWhite, kTables>>();
         thread_local size_t next = 0;
         const uint32_t key = 1u << 24 | uint32_t{src.r} << 16 | uint32_t{src.g} << 8 | src.b;
-        for (OverWhite& t : tables)
+        for (OverWhite& t : *tables)
             if (t.key_ == key) return t.px_.data();
-        OverWhite& t = tables[next];
+        OverWhite& t = (*tables)[next];
         next = (next + 1) % kTables;
         t.key_ = key;
         t.px_.fill(0);

@@ -61,6 +61,8 @@ IPdfDict* AsDict(const IPtr<IPdfObj>& obj) {
 
 bool SameBytes(const IPdfStreamObj& a, const IPdfStreamObj& b) {
     if (a.DataSize() != b.DataSize()) return false;
+    // The pool holds equal bodies once, so most equal pairs share theirs.
+    if (a.DataPtr() == b.DataPtr()) return true;
     return a.DataSize() == 0 || std::memcmp(a.DataPtr(), b.DataPtr(), a.DataSize()) == 0;
 }
 

@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -259,4 +261,109 @@ TEST(ImportMemory, StoredContentAnswersQuestionsAboutThePage) {
         // Asking decoded nothing into the page.
         EXPECT_EQ(doc.content.pages.front()->Content(), nullptr);
     }
+}
+
+namespace {
+
+// A page drawing one form XObject whose content shows word between
+// comment lines, the same for every word of one length: files differing
+// only in the word hold bodies of equal size that differ only away from
+// their start, middle and end.
+std::string FormPage(const std::string& word) {
+    const std::string line = "% padding to make the body a large one\n";
+    std::string form;
+    while (form.size() < 400) form += line;
+    form += "BT /F1 24 Tf 72 700 Td (" + word + ") Tj ET\n";
+    while (form.size() < 2000) form += line;
+    return BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /X1 5 0 R "
+         ">> >> /Contents 4 0 R >>",
+         StreamObj("", "q /X1 Do Q\n"),
+         StreamObj("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 6 "
+                   "0 R >> >>",
+                   form),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+}  // namespace
+
+TEST(ImportMemory, EqualStreamsOfMergedFilesAreHeldOnce) {
+    // Bravo's form has the size of Alpha's but other bytes: it stays its own.
+    const std::vector<std::string> words = {"AlphaWord", "BravoWord", "AlphaWord"};
+    TempDir dir;
+    const std::string out = dir.Path("merged.pdf");
+    testsupport::PdfHandle handle(testsupport::Start::kDocument, out);
+    zorva::TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
+    for (const std::string& word : words) {
+        ASSERT_TRUE(testsupport::OpenImportBytes(doc, FormPage(word)));
+        ASSERT_EQ(zorva::ImportStateOf(doc).ImportWholePDFH(), 1);
+        pdfCloseImportFile(handle.h);
+    }
+
+    // The pooled forms, by the word their bytes show: one body per word.
+    const zorva::ImportedObjects& pool = doc.Part<zorva::ImportedObjects>();
+    std::map<std::string, std::set<const uint8_t*>> bodies;
+    int forms = 0;
+    for (uint32_t n = 1; n <= pool.PoolSize(); ++n) {
+        const auto stream = zorva::DynamicIPtrCast<zorva::IPdfStreamObj>(pool.PoolAt(n));
+        if (!stream || stream->DataSize() < 2000) continue;
+        const std::string bytes(reinterpret_cast<const char*>(stream->DataPtr()), stream->DataSize());
+        for (const char* word : {"AlphaWord", "BravoWord"})
+            if (bytes.find(word) != std::string::npos) bodies[word].insert(stream->DataPtr());
+        ++forms;
+    }
+    EXPECT_EQ(forms, 3);
+    EXPECT_EQ(bodies["AlphaWord"].size(), 1u);
+    EXPECT_EQ(bodies["BravoWord"].size(), 1u);
+
+    ASSERT_NE(pdfCloseFile(handle.h), 0);
+    const Judged judged = Judge(out);
+    EXPECT_EQ(judged.pages, 3);
+    EXPECT_TRUE(judged.clean);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string text = importtest::PageText(out, static_cast<int>(i + 1));
+        EXPECT_NE(text.find(words[i]), std::string::npos) << "page " << i + 1 << ": " << text;
+    }
+}
+
+TEST(ImportMemory, WholeFileImportForgetsWhatItCopiedAndReadsItAgainWhenAsked) {
+    // Pages with a content stream of their own each and one shared font.
+    constexpr int kPages = 60;
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+        const int page = 4 + 2 * i;
+        kids += std::to_string(page) + " 0 R ";
+        bodies.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+            ">> >> /Contents " +
+            std::to_string(page + 1) + " 0 R >>");
+        bodies.push_back(
+            StreamObj("", "BT /F1 24 Tf 72 700 Td (Sheet" + std::to_string(i + 1) + "Mark) Tj ET\n"));
+    }
+    bodies[1] = "<< /Type /Pages /Count " + std::to_string(kPages) + " /Kids [" + kids + "] >>";
+    const std::string source = BuildPdf(bodies);
+
+    TempDir dir;
+    const std::string out = dir.Path("out.pdf");
+    testsupport::PdfHandle handle(testsupport::Start::kDocument, out);
+    zorva::TRuzuvAduDoc& doc = testsupport::DocOf(handle.h);
+    ASSERT_TRUE(testsupport::OpenImportBytes(doc, source));
+    ASSERT_EQ(zorva::ImportStateOf(doc).ImportWholePDFH(), kPages);
+    // Every page and content stream was parsed; far fewer stay parsed.
+    zorva::PdfSourceDoc& src = *zorva::ImportStateOf(doc).ctx.source;
+    EXPECT_LT(src.CachedObjectCount(), static_cast<size_t>(kPages / 2));
+
+    // Page 1 again, as a page of its own: its objects are read anew.
+    doc.settings.importFlags = kPageMode;
+    ASSERT_EQ(pdfImportPage(handle.h, 1), kPages + 1);
+    ASSERT_NE(pdfCloseFile(handle.h), 0);
+    const Judged judged = Judge(out);
+    EXPECT_EQ(judged.pages, kPages + 1);
+    EXPECT_TRUE(judged.clean);
+    EXPECT_NE(importtest::PageText(out, 1).find("Sheet1Mark"), std::string::npos);
+    EXPECT_NE(importtest::PageText(out, kPages).find("Sheet60Mark"), std::string::npos);
+    EXPECT_NE(importtest::PageText(out, kPages + 1).find("Sheet1Mark"), std::string::npos);
 }
