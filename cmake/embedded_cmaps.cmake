@@ -39,6 +39,4 @@ foreach(rel ${ZORVA_EMBEDDED_CMAPS})
     COMMENT "Deflating CMap ${name}"
     VERBATIM)
   target_sources(zorva_objs PRIVATE ${out})
-  # A data blob has no use for the library's precompiled header.
-  set_source_files_properties(${out} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endforeach()

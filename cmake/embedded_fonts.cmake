@@ -49,6 +49,4 @@ foreach(pair ${ZORVA_EMBEDDED_FONTS})
     COMMENT "Deflating ${file}"
     VERBATIM)
   target_sources(zorva_objs PRIVATE ${out})
-  # A data blob has no use for the library's precompiled header.
-  set_source_files_properties(${out} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endforeach()

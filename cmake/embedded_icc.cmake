@@ -19,4 +19,3 @@ add_custom_command(OUTPUT ${ZORVA_ICC_OUT}
   COMMENT "Deflating sRGB.icc"
   VERBATIM)
 target_sources(zorva_objs PRIVATE ${ZORVA_ICC_OUT})
-set_source_files_properties(${ZORVA_ICC_OUT} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
