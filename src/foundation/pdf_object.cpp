@@ -356,26 +356,23 @@ IPtr<IPdfArray> PdfArray() { return IPtr<IPdfArray>(new PdfArrayImpl()); }
 IPtr<IPdfDict> PdfDict() { return IPtr<IPdfDict>(new PdfDictImpl()); }
 IPtr<IPdfStreamObj> PdfStreamObj() { return IPtr<IPdfStreamObj>(new PdfStreamObjImpl()); }
 
-IPtr<IPdfArray> PdfArray(size_t room) {
-    auto* array = new PdfArrayImpl();
-    IPtr<IPdfArray> held(array);
-    array->Reserve(room);
+namespace {
+
+// A new container with room for `room` items, held before it reserves so
+// that a failed reservation frees it.
+template <class Impl, class Interface>
+IPtr<Interface> WithRoom(size_t room) {
+    auto* made = new Impl();
+    IPtr<Interface> held(made);
+    made->Reserve(room);
     return held;
 }
 
-IPtr<IPdfDict> PdfDict(size_t room) {
-    auto* dict = new PdfDictImpl();
-    IPtr<IPdfDict> held(dict);
-    dict->Reserve(room);
-    return held;
-}
+}  // namespace
 
-IPtr<IPdfStreamObj> PdfStreamObj(size_t room) {
-    auto* stream = new PdfStreamObjImpl();
-    IPtr<IPdfStreamObj> held(stream);
-    stream->Reserve(room);
-    return held;
-}
+IPtr<IPdfArray> PdfArray(size_t room) { return WithRoom<PdfArrayImpl, IPdfArray>(room); }
+IPtr<IPdfDict> PdfDict(size_t room) { return WithRoom<PdfDictImpl, IPdfDict>(room); }
+IPtr<IPdfStreamObj> PdfStreamObj(size_t room) { return WithRoom<PdfStreamObjImpl, IPdfStreamObj>(room); }
 
 IPtr<IPdfObj> PdfSharedInt(int64_t value) {
     if (value < kSharedIntLow || value >= kSharedIntHigh) return PdfInt(value);
