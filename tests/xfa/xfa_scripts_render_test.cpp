@@ -244,12 +244,14 @@ TEST(XfaScriptsRender, ManySlowScriptsShareTheFormsBudget) {
         bool ownBudgetToo;     // some scripts also run out of their own 250 ms
     };
     const Case cases[] = {
-        // Each pass copies the growing text: many milliseconds a script, far
-        // below the step limit.
+        // Each pass copies the growing text: about 12 ms a script here, so
+        // the 400 take twice the form's budget on a machine twice as fast,
+        // while one still ends within its own 250 ms under the sanitizers
+        // on a loaded machine; far below the step limit.
         {"FormCalc",
-         "<script>var s = \"\" var i = 0 while (i &lt; 30000) do s = Concat(s, \"x\") i = i + 1 endwhile "
+         "<script>var s = \"\" var i = 0 while (i &lt; 15000) do s = Concat(s, \"x\") i = i + 1 endwhile "
          "Concat(\"r\", Len(s))</script>",
-         "r30000", false},
+         "r15000", false},
         {"JavaScript", "<script contentType=\"application/x-javascript\">for (;;) {}</script>", "", true},
     };
     for (const Case& c : cases) {
