@@ -23,7 +23,7 @@ install(FILES ${PROJECT_BINARY_DIR}/zorvaConfig.cmake ${PROJECT_BINARY_DIR}/zorv
 # The .pc file finds its prefix from its own place, so the tree can move.
 file(RELATIVE_PATH ZORVA_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" ZORVA_PC_TO_PREFIX "${ZORVA_PC_TO_PREFIX}")
-set(ZORVA_PC_REQUIRES_PRIVATE "zlib libdeflate freetype2 jbig2dec")
+set(ZORVA_PC_REQUIRES_PRIVATE "zlib libdeflate")
 set(ZORVA_PC_LIBS_PRIVATE "-lpthread -ldl")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zorva.pc.in ${PROJECT_BINARY_DIR}/zorva.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zorva.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

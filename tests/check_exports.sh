@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Fails when libzorva.so exports anything but the export families, or
-# needs a window toolkit library (the preview window's module carries that).
+# needs a window toolkit library (the preview window's module carries that),
+# or needs a library the engine opens on first use (the crypto library, the
+# printing client, FreeType, the JBIG2 decoder): loading those at start
+# costs every host their mapping.
 set -euo pipefail
 lib=$1
 bad=$(nm -D --defined-only "$lib" | awk '{print $NF}' |
@@ -13,5 +16,9 @@ fi
 toolkit=$(readelf -d "$lib" | grep NEEDED | grep -E 'lib(gtk|gdk|gdk_pixbuf|glib|gobject|gio|pango|cairo|atk|X11|xcb)[-.]' || true)
 if [ -n "$toolkit" ]; then
   echo "the library needs window toolkit libraries:"; echo "$toolkit"; exit 1
+fi
+lazy=$(readelf -d "$lib" | grep NEEDED | grep -E 'lib(crypto|cups|freetype|jbig2dec)[-.]' || true)
+if [ -n "$lazy" ]; then
+  echo "the library needs libraries it should open on first use:"; echo "$lazy"; exit 1
 fi
 echo "$count exports, all in the export families"

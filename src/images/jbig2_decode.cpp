@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "images/image_loader.h"
+#include "images/jbig2_library_calls.h"
 
 // The decoder's header defines `inline` away for old C compilers, which
 // breaks any C++ header read after it: it comes last, and the macro goes.
@@ -232,6 +233,9 @@ bool DecodeJbig2(const std::string& data, const std::string& globals, Jbig2Page&
     alloc.base.realloc = CapRealloc;
     alloc.cap = static_cast<size_t>((uint64_t{64} << 20) + 3 * pageBytes);
     Messages messages;
+
+    if (!Jbig2LibraryAvailable())
+        return Fail(out, why, "the JBIG2 decoder (" ZORVA_JBIG2_SONAME ") could not be opened");
 
     Contexts c;
     if (!shared->empty()) {

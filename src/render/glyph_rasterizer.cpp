@@ -14,8 +14,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "document/work_report.h"
 #include "foundation/glyph_settings.h"
 #include "render/cp1252_units.h"
+#include "render/freetype_calls.h"
 
 namespace zorva {
 
@@ -191,7 +193,13 @@ FT_Face GetFace(const FontProgram& program, CmapKey& charmap, uint64_t& serial) 
     serial = 0;
     if (program.Empty()) return nullptr;
     FT_Library library = GetLibrary();
-    if (!library) return nullptr;
+    if (!library) {
+        // Every glyph fails alike: the page's report says why once.
+        WorkReport::Cut(FreeTypeAvailable()
+                            ? "text not drawn: FreeType could not be started"
+                            : "text not drawn: FreeType (" ZORVA_FREETYPE_SONAME ") could not be opened");
+        return nullptr;
+    }
     std::vector<FaceCacheEntry>& cache = FaceCache();
     GlyphCache& glyphs = Glyphs();
     for (size_t i = 0; i < cache.size(); ++i) {

@@ -1,0 +1,82 @@
+// FreeType is opened on the first glyph the renderer draws, not when the
+// engine is loaded: a host that only merges, fills or signs never draws a
+// glyph, and mapping FreeType with the PNG and Brotli libraries it brings
+// costs every one of them about half a megabyte of resident memory. The
+// calls the glyph rasterizer makes are defined here under their own names
+// and forward to the library once it is open; the export map keeps these
+// names inside the engine.
+
+#include "render/freetype_calls.h"
+
+#include <dlfcn.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <mutex>
+
+namespace {
+
+void* FreeTypeLibrary() {
+    static void* handle = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        handle = dlopen(ZORVA_FREETYPE_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) handle = dlopen("libfreetype.so", RTLD_NOW | RTLD_LOCAL);
+    });
+    return handle;
+}
+
+// The library's function of that name, or null when the library or the
+// function is missing; callers then see the call's failure value.
+template <class Fn>
+Fn Find(const char* name) {
+    void* handle = FreeTypeLibrary();
+    return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+}
+
+}  // namespace
+
+namespace zorva {
+
+bool FreeTypeAvailable() { return FreeTypeLibrary() != nullptr; }
+
+}  // namespace zorva
+
+#define ZORVA_FREETYPE_CALL(ret, name, params, args, failure)                      \
+    extern "C" ret name params {                                                    \
+        static const auto fn = Find<decltype(&name)>(#name);                        \
+        if (!fn) return failure;                                                    \
+        return fn args;                                                             \
+    }
+#define ZORVA_FREETYPE_VOID_CALL(name, params, args)                                \
+    extern "C" void name params {                                                   \
+        static const auto fn = Find<decltype(&name)>(#name);                        \
+        if (fn) fn args;                                                            \
+    }
+
+// Every failing FT_Error call says the library could not be opened.
+#define ZORVA_FT_MISSING FT_Err_Cannot_Open_Resource
+
+ZORVA_FREETYPE_CALL(FT_Error, FT_Init_FreeType, (FT_Library * alibrary), (alibrary), ZORVA_FT_MISSING)
+ZORVA_FREETYPE_CALL(FT_Error, FT_New_Memory_Face,
+                    (FT_Library library, const FT_Byte* file_base, FT_Long file_size, FT_Long face_index,
+                     FT_Face* aface),
+                    (library, file_base, file_size, face_index, aface), ZORVA_FT_MISSING)
+ZORVA_FREETYPE_CALL(FT_Error, FT_Done_Face, (FT_Face face), (face), ZORVA_FT_MISSING)
+ZORVA_FREETYPE_CALL(FT_Error, FT_Set_Pixel_Sizes, (FT_Face face, FT_UInt pixel_width, FT_UInt pixel_height),
+                    (face, pixel_width, pixel_height), ZORVA_FT_MISSING)
+ZORVA_FREETYPE_VOID_CALL(FT_Set_Transform, (FT_Face face, FT_Matrix* matrix, FT_Vector* delta),
+                         (face, matrix, delta))
+ZORVA_FREETYPE_CALL(FT_Error, FT_Load_Glyph, (FT_Face face, FT_UInt glyph_index, FT_Int32 load_flags),
+                    (face, glyph_index, load_flags), ZORVA_FT_MISSING)
+ZORVA_FREETYPE_CALL(FT_UInt, FT_Get_Char_Index, (FT_Face face, FT_ULong charcode), (face, charcode), 0)
+ZORVA_FREETYPE_CALL(FT_Error, FT_Select_Charmap, (FT_Face face, FT_Encoding encoding), (face, encoding),
+                    ZORVA_FT_MISSING)
+ZORVA_FREETYPE_CALL(FT_Error, FT_Set_Charmap, (FT_Face face, FT_CharMap charmap), (face, charmap),
+                    ZORVA_FT_MISSING)
+ZORVA_FREETYPE_CALL(FT_UInt, FT_Get_Name_Index, (FT_Face face, const FT_String* glyph_name), (face, glyph_name),
+                    0)
+ZORVA_FREETYPE_CALL(FT_Error, FT_Outline_Decompose,
+                    (FT_Outline * outline, const FT_Outline_Funcs* func_interface, void* user),
+                    (outline, func_interface, user), ZORVA_FT_MISSING)
