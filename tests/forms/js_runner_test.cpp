@@ -246,6 +246,9 @@ TEST(JsRunner, NumbersWithoutAnIntValueStayNumbers) {
         {"try { [].length = 2**32 } catch (e) { e.name }", "RangeError"},
         {"try { [].length = 4**32 - 1 } catch (e) { e.name }", "RangeError"},
         {"var a = []; a.length = 2**32 - 1; a.length", "4294967295"},
+        // A script cannot block: the timeout is read before that is said.
+        {"try { Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 2**63) } catch (e) { e.name }",
+         "TypeError"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
