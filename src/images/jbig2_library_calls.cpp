@@ -7,11 +7,8 @@
 
 #include "images/jbig2_library_calls.h"
 
-#include <dlfcn.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 // The decoder's header defines `inline` away for old C compilers: it comes
 // last, and the macro goes.
@@ -20,45 +17,26 @@
 #undef inline
 #endif
 
+#include "foundation/library_on_first_use.h"
+
 namespace {
 
-void* DecoderLibrary() {
-    static void* handle = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        handle = dlopen(ZORVA_JBIG2_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) handle = dlopen("libjbig2dec.so", RTLD_NOW | RTLD_LOCAL);
-    });
-    return handle;
-}
-
-// The library's function of that name, or null when the library or the
-// function is missing; callers then see the call's failure value.
-template <class Fn>
-Fn Find(const char* name) {
-    void* handle = DecoderLibrary();
-    return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+zorva::LibraryOnFirstUse& DecoderLibrary() {
+    static zorva::LibraryOnFirstUse library(ZORVA_JBIG2_SONAME, "libjbig2dec.so");
+    return library;
 }
 
 }  // namespace
 
 namespace zorva {
 
-bool Jbig2LibraryAvailable() { return DecoderLibrary() != nullptr; }
+bool Jbig2LibraryAvailable() { return DecoderLibrary().Handle() != nullptr; }
 
 }  // namespace zorva
 
-#define ZORVA_JBIG2_CALL(ret, name, params, args, failure)                         \
-    extern "C" ret name params {                                                    \
-        static const auto fn = Find<decltype(&name)>(#name);                        \
-        if (!fn) return failure;                                                    \
-        return fn args;                                                             \
-    }
-#define ZORVA_JBIG2_VOID_CALL(name, params, args)                                   \
-    extern "C" void name params {                                                   \
-        static const auto fn = Find<decltype(&name)>(#name);                        \
-        if (fn) fn args;                                                            \
-    }
+#define ZORVA_JBIG2_CALL(ret, name, params, args, failure) \
+    ZORVA_FORWARD_CALL(DecoderLibrary(), ret, name, params, args, failure)
+#define ZORVA_JBIG2_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(DecoderLibrary(), name, params, args)
 
 // jbig2_ctx_new is a macro over this call, which passes the header's version
 // for the library to check.

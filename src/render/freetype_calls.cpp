@@ -8,52 +8,30 @@
 
 #include "render/freetype_calls.h"
 
-#include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include <mutex>
+#include "foundation/library_on_first_use.h"
 
 namespace {
 
-void* FreeTypeLibrary() {
-    static void* handle = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        handle = dlopen(ZORVA_FREETYPE_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) handle = dlopen("libfreetype.so", RTLD_NOW | RTLD_LOCAL);
-    });
-    return handle;
-}
-
-// The library's function of that name, or null when the library or the
-// function is missing; callers then see the call's failure value.
-template <class Fn>
-Fn Find(const char* name) {
-    void* handle = FreeTypeLibrary();
-    return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+zorva::LibraryOnFirstUse& FreeTypeLibrary() {
+    static zorva::LibraryOnFirstUse library(ZORVA_FREETYPE_SONAME, "libfreetype.so");
+    return library;
 }
 
 }  // namespace
 
 namespace zorva {
 
-bool FreeTypeAvailable() { return FreeTypeLibrary() != nullptr; }
+bool FreeTypeAvailable() { return FreeTypeLibrary().Handle() != nullptr; }
 
 }  // namespace zorva
 
-#define ZORVA_FREETYPE_CALL(ret, name, params, args, failure)                      \
-    extern "C" ret name params {                                                    \
-        static const auto fn = Find<decltype(&name)>(#name);                        \
-        if (!fn) return failure;                                                    \
-        return fn args;                                                             \
-    }
-#define ZORVA_FREETYPE_VOID_CALL(name, params, args)                                \
-    extern "C" void name params {                                                   \
-        static const auto fn = Find<decltype(&name)>(#name);                        \
-        if (fn) fn args;                                                            \
-    }
+#define ZORVA_FREETYPE_CALL(ret, name, params, args, failure) \
+    ZORVA_FORWARD_CALL(FreeTypeLibrary(), ret, name, params, args, failure)
+#define ZORVA_FREETYPE_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(FreeTypeLibrary(), name, params, args)
 
 // Every failing FT_Error call says the library could not be opened.
 #define ZORVA_FT_MISSING FT_Err_Cannot_Open_Resource

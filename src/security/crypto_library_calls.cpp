@@ -7,7 +7,6 @@
 
 #include "security/crypto_library_calls.h"
 
-#include <dlfcn.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/err.h>
@@ -16,47 +15,26 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
-#include <mutex>
+#include "foundation/library_on_first_use.h"
 
 namespace {
 
-void* CryptoLibrary() {
-    static void* handle = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        handle = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-        if (!handle) handle = dlopen("libcrypto.so", RTLD_NOW | RTLD_LOCAL);
-    });
-    return handle;
-}
-
-// The library's function of that name, or null when the library or the
-// function is missing; callers then see the call's failure value.
-template <class Fn>
-Fn Find(const char* name) {
-    void* handle = CryptoLibrary();
-    return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+zorva::LibraryOnFirstUse& CryptoLibrary() {
+    static zorva::LibraryOnFirstUse library("libcrypto.so.3", "libcrypto.so");
+    return library;
 }
 
 }  // namespace
 
 namespace zorva {
 
-bool CryptoLibraryAvailable() { return CryptoLibrary() != nullptr; }
+bool CryptoLibraryAvailable() { return CryptoLibrary().Handle() != nullptr; }
 
 }  // namespace zorva
 
-#define ZORVA_CRYPTO_CALL(ret, name, params, args, failure)                        \
-    extern "C" ret name params {                                                    \
-        static const auto fn = Find<decltype(&name)>(#name);                        \
-        if (!fn) return failure;                                                    \
-        return fn args;                                                             \
-    }
-#define ZORVA_CRYPTO_VOID_CALL(name, params, args)                                  \
-    extern "C" void name params {                                                   \
-        static const auto fn = Find<decltype(&name)>(#name);                        \
-        if (fn) fn args;                                                            \
-    }
+#define ZORVA_CRYPTO_CALL(ret, name, params, args, failure) \
+    ZORVA_FORWARD_CALL(CryptoLibrary(), ret, name, params, args, failure)
+#define ZORVA_CRYPTO_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(CryptoLibrary(), name, params, args)
 
 ZORVA_CRYPTO_CALL(long, BIO_ctrl, (BIO * bp, int cmd, long larg, void* parg), (bp, cmd, larg, parg), 0)
 ZORVA_CRYPTO_VOID_CALL(BIO_free_all, (BIO * a), (a))

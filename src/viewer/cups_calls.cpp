@@ -7,43 +7,21 @@
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
-#include <dlfcn.h>
 
-#include <mutex>
+#include "foundation/library_on_first_use.h"
 
 namespace {
 
-void* ClientLibrary() {
-    static void* handle = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!handle) handle = dlopen("libcups.so", RTLD_NOW | RTLD_LOCAL);
-    });
-    return handle;
-}
-
-// The library's function of that name, or null when the library or the
-// function is missing; callers then see the call's failure value.
-template <class Fn>
-Fn Find(const char* name) {
-    void* handle = ClientLibrary();
-    return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+zorva::LibraryOnFirstUse& ClientLibrary() {
+    static zorva::LibraryOnFirstUse library("libcups.so.2", "libcups.so");
+    return library;
 }
 
 }  // namespace
 
-#define ZORVA_CUPS_CALL(ret, name, params, args, failure)                          \
-    extern "C" ret name params {                                                    \
-        static const auto fn = Find<decltype(&name)>(#name);                        \
-        if (!fn) return failure;                                                    \
-        return fn args;                                                             \
-    }
-#define ZORVA_CUPS_VOID_CALL(name, params, args)                                    \
-    extern "C" void name params {                                                   \
-        static const auto fn = Find<decltype(&name)>(#name);                        \
-        if (fn) fn args;                                                            \
-    }
+#define ZORVA_CUPS_CALL(ret, name, params, args, failure) \
+    ZORVA_FORWARD_CALL(ClientLibrary(), ret, name, params, args, failure)
+#define ZORVA_CUPS_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(ClientLibrary(), name, params, args)
 
 ZORVA_CUPS_CALL(cups_dest_t*, cupsGetNamedDest, (http_t * http, const char* name, const char* instance),
                 (http, name, instance), nullptr)
