@@ -245,9 +245,9 @@ TEST(XfaScriptsRender, ManySlowScriptsShareTheFormsBudget) {
     };
     const Case cases[] = {
         // Each pass copies the growing text: about 12 ms a script here, so
-        // the 400 take twice the form's budget on a machine twice as fast,
-        // while one still ends within its own 250 ms under the sanitizers
-        // on a loaded machine; far below the step limit.
+        // the 400 outlast the form's budget even on a machine twice as
+        // fast, while one still ends within its own 250 ms under the
+        // sanitizers on a loaded machine; far below the step limit.
         {"FormCalc",
          "<script>var s = \"\" var i = 0 while (i &lt; 15000) do s = Concat(s, \"x\") i = i + 1 endwhile "
          "Concat(\"r\", Len(s))</script>",
