@@ -15,8 +15,10 @@ namespace zorva {
 
 class LibraryOnFirstUse {
 public:
-    // soname is tried first, then the development name.
-    LibraryOnFirstUse(const char* soname, const char* fallback) : soname_(soname), fallback_(fallback) {}
+    // soname is tried first, then the development name. Constant, so that
+    // a library object at namespace scope is ready before any static
+    // initializer can call through it.
+    constexpr LibraryOnFirstUse(const char* soname, const char* fallback) : soname_(soname), fallback_(fallback) {}
 
     // The library's handle, or null when neither name opens.
     void* Handle() {

@@ -21,22 +21,19 @@
 
 namespace {
 
-zorva::LibraryOnFirstUse& DecoderLibrary() {
-    static zorva::LibraryOnFirstUse library(ZORVA_JBIG2_SONAME, "libjbig2dec.so");
-    return library;
-}
+constinit zorva::LibraryOnFirstUse decoder(ZORVA_JBIG2_SONAME, "libjbig2dec.so");
 
 }  // namespace
 
 namespace zorva {
 
-bool Jbig2LibraryAvailable() { return DecoderLibrary().Handle() != nullptr; }
+bool Jbig2LibraryAvailable() { return decoder.Handle() != nullptr; }
 
 }  // namespace zorva
 
 #define ZORVA_JBIG2_CALL(ret, name, params, args, failure) \
-    ZORVA_FORWARD_CALL(DecoderLibrary(), ret, name, params, args, failure)
-#define ZORVA_JBIG2_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(DecoderLibrary(), name, params, args)
+    ZORVA_FORWARD_CALL(decoder, ret, name, params, args, failure)
+#define ZORVA_JBIG2_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(decoder, name, params, args)
 
 // jbig2_ctx_new is a macro over this call, which passes the header's version
 // for the library to check.

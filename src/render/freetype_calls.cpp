@@ -16,22 +16,19 @@
 
 namespace {
 
-zorva::LibraryOnFirstUse& FreeTypeLibrary() {
-    static zorva::LibraryOnFirstUse library(ZORVA_FREETYPE_SONAME, "libfreetype.so");
-    return library;
-}
+constinit zorva::LibraryOnFirstUse freeType(ZORVA_FREETYPE_SONAME, "libfreetype.so");
 
 }  // namespace
 
 namespace zorva {
 
-bool FreeTypeAvailable() { return FreeTypeLibrary().Handle() != nullptr; }
+bool FreeTypeAvailable() { return freeType.Handle() != nullptr; }
 
 }  // namespace zorva
 
 #define ZORVA_FREETYPE_CALL(ret, name, params, args, failure) \
-    ZORVA_FORWARD_CALL(FreeTypeLibrary(), ret, name, params, args, failure)
-#define ZORVA_FREETYPE_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(FreeTypeLibrary(), name, params, args)
+    ZORVA_FORWARD_CALL(freeType, ret, name, params, args, failure)
+#define ZORVA_FREETYPE_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(freeType, name, params, args)
 
 // Every failing FT_Error call says the library could not be opened.
 #define ZORVA_FT_MISSING FT_Err_Cannot_Open_Resource

@@ -19,22 +19,19 @@
 
 namespace {
 
-zorva::LibraryOnFirstUse& CryptoLibrary() {
-    static zorva::LibraryOnFirstUse library("libcrypto.so.3", "libcrypto.so");
-    return library;
-}
+constinit zorva::LibraryOnFirstUse crypto("libcrypto.so.3", "libcrypto.so");
 
 }  // namespace
 
 namespace zorva {
 
-bool CryptoLibraryAvailable() { return CryptoLibrary().Handle() != nullptr; }
+bool CryptoLibraryAvailable() { return crypto.Handle() != nullptr; }
 
 }  // namespace zorva
 
 #define ZORVA_CRYPTO_CALL(ret, name, params, args, failure) \
-    ZORVA_FORWARD_CALL(CryptoLibrary(), ret, name, params, args, failure)
-#define ZORVA_CRYPTO_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(CryptoLibrary(), name, params, args)
+    ZORVA_FORWARD_CALL(crypto, ret, name, params, args, failure)
+#define ZORVA_CRYPTO_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(crypto, name, params, args)
 
 ZORVA_CRYPTO_CALL(long, BIO_ctrl, (BIO * bp, int cmd, long larg, void* parg), (bp, cmd, larg, parg), 0)
 ZORVA_CRYPTO_VOID_CALL(BIO_free_all, (BIO * a), (a))

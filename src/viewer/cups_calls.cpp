@@ -12,16 +12,13 @@
 
 namespace {
 
-zorva::LibraryOnFirstUse& ClientLibrary() {
-    static zorva::LibraryOnFirstUse library("libcups.so.2", "libcups.so");
-    return library;
-}
+constinit zorva::LibraryOnFirstUse client("libcups.so.2", "libcups.so");
 
 }  // namespace
 
 #define ZORVA_CUPS_CALL(ret, name, params, args, failure) \
-    ZORVA_FORWARD_CALL(ClientLibrary(), ret, name, params, args, failure)
-#define ZORVA_CUPS_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(ClientLibrary(), name, params, args)
+    ZORVA_FORWARD_CALL(client, ret, name, params, args, failure)
+#define ZORVA_CUPS_VOID_CALL(name, params, args) ZORVA_FORWARD_VOID_CALL(client, name, params, args)
 
 ZORVA_CUPS_CALL(cups_dest_t*, cupsGetNamedDest, (http_t * http, const char* name, const char* instance),
                 (http, name, instance), nullptr)
