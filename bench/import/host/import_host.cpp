@@ -10,6 +10,9 @@
 //                                       path a line) whole with the default
 //                                       flags and saves the document to out;
 //                                       prints "merge-times import_s=... save_s=..."
+//   import_host render <list> <folder>  renders every page of every file named
+//                                       in list at 150 dpi into BMPs in folder
+//                                       (scripts/order-hot-code profiles it)
 
 #include <dlfcn.h>
 
@@ -33,6 +36,7 @@ struct Library {
     decltype(&pdfCloseFile) close = nullptr;
     decltype(&pdfDeletePDF) deletePdf = nullptr;
     decltype(&pdfGetErrorMessage) error = nullptr;
+    decltype(&pdfRenderPDFFileExA) render = nullptr;
 
     bool Load() {
         void* lib = dlopen(ZORVA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -54,6 +58,7 @@ struct Library {
         get(close, "pdfCloseFile");
         get(deletePdf, "pdfDeletePDF");
         get(error, "pdfGetErrorMessage");
+        get(render, "pdfRenderPDFFileExA");
         return ok;
     }
 };
@@ -101,6 +106,23 @@ int Merge(const Library& z, const char* list, const char* out) {
     return 0;
 }
 
+// A file that does not open or render is reported on stderr and skipped.
+int Render(const Library& z, const char* list, const char* folder) {
+    std::ifstream in(list);
+    int n = 0;
+    for (std::string file; std::getline(in, file);) {
+        if (file.empty()) continue;
+        void* pdf = z.newPdf();
+        if (!pdf) return 1;
+        const std::string out = std::string(folder) + "/" + std::to_string(++n) + ".bmp";
+        if (!z.create(pdf, "") || z.openImport(pdf, file.c_str(), 0, nullptr) != 0 ||
+            z.render(pdf, out.c_str(), 150, 0, 0, 0, 0, 0) != -1)
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), z.error(pdf));
+        z.deletePdf(pdf);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,5 +132,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "load") == 0) return 0;
     if (argc == 3 && std::strcmp(argv[1], "open") == 0) return Open(z, argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "merge") == 0) return Merge(z, argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "render") == 0) return Render(z, argv[2], argv[3]);
     return 2;
 }
