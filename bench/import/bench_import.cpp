@@ -565,7 +565,9 @@ void RegisterCorpus(int count) {
 // pinned to one core (ZORVA_BENCH_CPU, default the last core this process
 // may use), the two taking their runs in turn: one warm-up each, then the
 // median of ZORVA_BENCH_REPEATS (default 5). Peaks come from rusage (see
-// bench/support/child_runner.h for the floor under them).
+// bench/support/child_runner.h for the floor under them). Before the runs
+// the shared library's file leaves the page cache, so that the warm-up
+// reads it from disk as an installed library is read.
 
 constexpr size_t kRealMergeFiles = 200;
 
@@ -579,6 +581,19 @@ struct HostFigures {
     std::map<std::string, double> printed;
 };
 
+// How much of a library's code a process maps depends on how the file's
+// pages came into the cache: the same bytes just written by the linker map
+// up to 1.7 MB more than when read back from disk. Written pages are
+// flushed first; pages of a file that is mapped stay, which this process
+// does not do (it links the static archive).
+void DropLibraryFromPageCache() {
+    const int fd = open(ZORVA_LIBRARY_PATH, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (fdatasync(fd) != 0 || posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0)
+        std::fprintf(stderr, "the library's pages could not leave the page cache: start-up figures may read high\n");
+    close(fd);
+}
+
 // The commands in turn, each its runs pinned to cpu.
 std::vector<HostFigures> MeasureHostTurns(const std::vector<std::vector<std::string>>& commands, int cpu) {
     const int repeats = benchtiming::Repeats();
@@ -586,6 +601,7 @@ std::vector<HostFigures> MeasureHostTurns(const std::vector<std::vector<std::str
     std::vector<std::vector<double>> secs(commands.size()), peaks(commands.size());
     std::vector<std::map<std::string, std::vector<double>>> printed(commands.size());
     std::vector<bool> failed(commands.size(), false);
+    DropLibraryFromPageCache();
     for (int round = -1; round < repeats; ++round) {  // round -1: the warm-up
         for (size_t k = 0; k < commands.size(); ++k) {
             if (failed[k]) continue;
